@@ -1,0 +1,53 @@
+#include "maskcraft/plan.h"
+
+#include <algorithm>
+#include <string>
+
+#include "maskcraft/numeric.h"
+
+namespace maskcraft {
+
+int SubnetBitsFor(std::int32_t count, NetworkPlan& plan) noexcept {
+    struct Row {
+        std::int32_t upTo;
+        int bits;
+    };
+    // RFC 950: b bits give 2^b - 2 usable subnets; no count takes 1 bit.
+    static constexpr Row kRows[] = {{1, 0}, {2, 2}, {6, 3}, {14, 4}, {30, 5}, {62, 6}, {126, 7}, {254, 8}};
+    int bits = 0;
+    if (count >= 0) {
+        for (const Row& row : kRows) {
+            if (count <= row.upTo) {
+                bits = row.bits;
+                break;
+            }
+        }
+    }
+    plan.MaxSubnets = static_cast<std::int16_t>(bits == 0 ? 1 : (1 << bits) - 2);
+    return bits;
+}
+
+std::int32_t MaskOctetFor(std::int32_t bits) noexcept {
+    const auto ones = static_cast<std::size_t>(std::clamp(bits, 0, 8));
+    // The ones and zeros are written out and read back as a decimal number,
+    // then taken digit by digit as binary.
+    const std::string pattern = std::string(ones, '1') + std::string(8 - ones, '0');
+    return BinaryDigitsValue(RoundToInt32(ReadNumber(pattern)));
+}
+
+std::int32_t BinaryDigitsValue(std::int32_t number) noexcept {
+    // Digits of |number| from the last; the sign's position adds nothing.
+    std::int64_t magnitude = number;
+    if (magnitude < 0) magnitude = -magnitude;
+    std::int64_t sum = 0;
+    for (std::int64_t weight = 1; magnitude > 0; magnitude /= 10, weight *= 2) sum += (magnitude % 10) * weight;
+    return static_cast<std::int32_t>(sum);
+}
+
+std::optional<std::string> IncrementText(int bits) {
+    if (bits == 0) return std::string();
+    if (bits < 2 || bits > 8) return std::nullopt;
+    return std::to_string(1 << (8 - bits));
+}
+
+}  // namespace maskcraft

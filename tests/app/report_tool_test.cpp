@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "report_cli.h"
+
+namespace maskcraft {
+namespace {
+
+struct ToolRun {
+    int code;
+    std::string out, err;
+};
+
+ToolRun RunTool(std::vector<std::string> args) {
+    args.insert(args.begin(), "maskcraft-report");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    const int code = RunReportTool(static_cast<int>(argv.size()), argv.data(), out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::size_t LineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+struct RefusedCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;  // empty: any one-line usage message
+};
+
+class RefusedTest : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedTest, ExitsTwoWithOneLineOnStderrOnly) {
+    const ToolRun run = RunTool(GetParam().args);
+    EXPECT_EQ(2, run.code);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(1u, LineCount(run.err)) << run.err;
+    EXPECT_EQ(0u, run.err.rfind("maskcraft-report: ", 0)) << run.err;
+    if (*GetParam().message) {
+        EXPECT_EQ(std::string("maskcraft-report: ") + GetParam().message + "\n", run.err);
+    }
+}
+
+constexpr const char* kOctet =
+    "Each octet may not be larger than 8 bits wide. Each octet must be in the range 0 - 255 decimal.";
+constexpr const char* kCount = "This software does not support more than 254 subnets at present.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedTest,
+    testing::Values(RefusedCase{"first_octet_above_255", {"300", "6"}, kOctet},
+                    RefusedCase{"open_octet_above_255", {"172.300", "6"}, kOctet},
+                    RefusedCase{"hex_octet_above_255", {"&H1FF", "6"}, ""},
+                    RefusedCase{"count_above_254", {"10", "255"}, kCount},
+                    RefusedCase{"count_beyond_double", {"10", "1E999"}, kCount},
+                    RefusedCase{"missing_count", {"10"}, ""}, RefusedCase{"no_operands", {}, ""},
+                    RefusedCase{"five_octets", {"10.0.0.0.0", "2"}, ""},
+                    RefusedCase{"octet_too_long", {"1720", "2"}, ""},
+                    RefusedCase{"unknown_option", {"--fast", "10", "2"}, ""},
+                    RefusedCase{"extra_operand", {"10", "2", "3"}, ""},
+                    RefusedCase{"json_empty_open_octet", {"--json", "172", "6"}, ""},
+                    RefusedCase{"json_negative_octet", {"--json", "--", "-5", "6"}, ""},
+                    RefusedCase{"json_exponent_octet", {"--json", "1e1", "6"}, ""}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ReportTool, PrintsTheReportWithLfOrCrLf) {
+    const ToolRun lf = RunTool({"192.168.1", "2"});
+    EXPECT_EQ(0, lf.code);
+    EXPECT_EQ("", lf.err);
+    EXPECT_EQ(std::string::npos, lf.out.find('\r'));
+    EXPECT_EQ(18u, LineCount(lf.out));
+    EXPECT_NE(std::string::npos, lf.out.find("Network Address: 192.168.1.0\n"));
+    EXPECT_NE(std::string::npos, lf.out.find("SubNet 2: \t192.168.1.129\tto\t192.168.1.190\n"));
+
+    const ToolRun crlf = RunTool({"--crlf", "192.168.1", "2"});
+    EXPECT_EQ(18u, LineCount(crlf.out));
+    EXPECT_NE(std::string::npos, crlf.out.find("SubNet 2: \t192.168.1.129\tto\t192.168.1.190\r\n"));
+}
+
+TEST(ReportTool, OperandsMayBeginWithAMinusAfterDoubleDash) {
+    const ToolRun run = RunTool({"--", "-5", "3"});
+    EXPECT_EQ(0, run.code) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("Network Address: -5.0.0.0\n"));
+    EXPECT_NE(std::string::npos, run.out.find("Address Class: \n"));
+}
+
+TEST(ReportTool, LockedOctetsKeepZeroAndSayWhatWasIgnored) {
+    const ToolRun run = RunTool({"10.5.0.7", "2"});
+    EXPECT_EQ(0, run.code);
+    EXPECT_NE(std::string::npos, run.out.find("Network Address: 10.0.0.0\n"));
+    EXPECT_EQ(2u, LineCount(run.err)) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("\"5\""));
+    EXPECT_NE(std::string::npos, run.err.find("\"7\""));
+
+    EXPECT_EQ("", RunTool({"172.16.0.0", "6"}).err);
+}
+
+TEST(ReportTool, MissingOpenOctetsAreEmptyTexts) {
+    const ToolRun run = RunTool({"192", "2"});
+    EXPECT_EQ(0, run.code);
+    EXPECT_NE(std::string::npos, run.out.find("Network Address: 192...0\n"));
+    EXPECT_NE(std::string::npos, run.out.find("SubNet 1: \t192...65\tto\t192...126\n"));
+}
+
+TEST(ReportTool, JsonPlan) {
+    const ToolRun run = RunTool({"--json", "172.16", "6"});
+    ASSERT_EQ(0, run.code) << run.err;
+    const auto plan = nlohmann::json::parse(run.out);
+    EXPECT_EQ("172.16.0.0", plan["network_address"]);
+    EXPECT_EQ("Class B", plan["address_class"]);
+    EXPECT_EQ("B", plan["class"]);
+    EXPECT_EQ("255.255.224.0", plan["subnet_mask"]);
+    EXPECT_EQ(19, plan["prefix_length"]);
+    EXPECT_EQ(3, plan["subnet_bits"]);
+    EXPECT_EQ(32, plan["increment"]);
+    EXPECT_EQ(6, plan["maximum_subnets"]);
+    EXPECT_EQ(6, plan["requested_subnets"]);
+    EXPECT_EQ(8190, plan["usable_hosts_per_subnet"]);
+    ASSERT_EQ(6u, plan["subnets"].size());
+    const nlohmann::json last = {{"number", 6},
+                                 {"network", "172.16.192.0"},
+                                 {"first_host", "172.16.192.1"},
+                                 {"last_host", "172.16.223.254"},
+                                 {"broadcast", "172.16.223.255"}};
+    EXPECT_EQ(last, plan["subnets"][5]);
+}
+
+TEST(ReportTool, JsonWithoutClassOrHosts) {
+    const auto loopback = nlohmann::json::parse(RunTool({"--json", "127", "6"}).out);
+    EXPECT_TRUE(loopback["class"].is_null());
+    EXPECT_TRUE(loopback["subnet_mask"].is_null());
+    EXPECT_TRUE(loopback["subnets"].empty());
+
+    const auto tiny = nlohmann::json::parse(RunTool({"--json", "192.168.1", "200"}).out);
+    EXPECT_EQ(0, tiny["usable_hosts_per_subnet"]);
+    EXPECT_TRUE(tiny["subnets"].empty());
+}
+
+TEST(ReportTool, HelpAndVersionGoToStdout) {
+    const ToolRun help = RunTool({"--help"});
+    EXPECT_EQ(0, help.code);
+    EXPECT_NE(std::string::npos, help.out.find("ADDRESS"));
+    const ToolRun version = RunTool({"--version"});
+    EXPECT_EQ(0, version.code);
+    EXPECT_NE(std::string::npos, version.out.find("1.0"));
+}
+
+}  // namespace
+}  // namespace maskcraft

@@ -1,0 +1,12 @@
+# Runs EXE with ARGS (a ;-list) and checks the exit status and both streams.
+string(REPLACE "," ";" args "${ARGS}")
+execute_process(COMMAND ${EXE} ${args} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT code STREQUAL CODE)
+  message(FATAL_ERROR "exit status ${code}, expected ${CODE}\nstdout: ${out}\nstderr: ${err}")
+endif()
+if(NOT out MATCHES "${OUT}")
+  message(FATAL_ERROR "stdout does not match ${OUT}:\n${out}")
+endif()
+if(NOT err MATCHES "${ERR}")
+  message(FATAL_ERROR "stderr does not match ${ERR}:\n${err}")
+endif()
