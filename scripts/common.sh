@@ -7,6 +7,8 @@ BUILD=${MASKCRAFT_BUILD_DIR:-$ROOT/build}
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libqt6svg6
   libcli11-dev nlohmann-json3-dev libgtest-dev fonts-liberation)
+# What the tests need beyond the build: pdftotext reads printed reports back.
+TEST_PACKAGES=(poppler-utils)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then

@@ -1,0 +1,150 @@
+// The main frame: menus, the menu swap with the report, Show Addresses.
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "mdiform1.h"
+#include "report.h"
+
+using maskcraft::MDIForm1;
+
+class MDIForm1Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startsWithFrameMenus();
+    void showAddressesWithEmptyFields();
+    void reportMenusReplaceFramesWhileActive();
+    void showingAgainReplacesTheText();
+    void reportViewFitsTheWindow();
+    void exitClosesEverything();
+
+private:
+    QStringList MenuBarTitles() const {
+        QStringList titles;
+        for (QAction* a : frame_->menuBar()->actions()) titles << a->text();
+        return titles;
+    }
+    // The item of that name among the menus the bar shows now.
+    QAction* ShownItem(const QString& name) const {
+        for (QAction* top : frame_->menuBar()->actions())
+            for (QAction* item : top->menu()->actions())
+                if (item->objectName() == name) return item;
+        return nullptr;
+    }
+    void Trigger(const QString& name) {
+        QAction* item = ShownItem(name);
+        QVERIFY2(item, qPrintable(name));
+        item->trigger();
+    }
+    void Type(const char* field, const QString& text) {
+        auto* edit = frame_->findChild<QLineEdit*>(field);
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+    QString ViewText() const { return frame_->findChild<QPlainTextEdit*>("RichTextBox1")->toPlainText(); }
+    bool ReportShown() const { return frame_->ReportWindow()->parentWidget()->isVisible(); }
+
+    maskcraft::NetworkPlan plan_;
+    QPointer<MDIForm1> frame_;
+};
+
+void MDIForm1Test::init() {
+    plan_ = {};
+    frame_ = new MDIForm1(plan_);
+    frame_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame_));
+}
+
+void MDIForm1Test::cleanup() { delete frame_; }
+
+void MDIForm1Test::startsWithFrameMenus() {
+    // A maximised child names itself in the frame's caption.
+    QCOMPARE(frame_->windowTitle(), QStringLiteral("The Maskcraft - [Network Details]"));
+    QCOMPARE(MenuBarTitles(), (QStringList{"&File", "&View", "&Help"}));
+    QVERIFY(!ShownItem("printmenu")->isEnabled());
+    QVERIFY(!ShownItem("netmenu")->isEnabled());
+    QCOMPARE(ShownItem("calcmenu")->text(), QStringLiteral("&Show Addresses"));
+    QVERIFY(ShownItem("calcmenu")->isEnabled());
+    QCOMPARE(ShownItem("helpabout")->text(), QStringLiteral("&About"));
+    QVERIFY(!ReportShown());
+    auto* area = frame_->findChild<QMdiArea*>();
+    QCOMPARE(area->currentSubWindow()->widget()->objectName(), QStringLiteral("Form1"));
+    QVERIFY(area->currentSubWindow()->isMaximized());
+}
+
+void MDIForm1Test::showAddressesWithEmptyFields() {
+    Trigger("calcmenu");
+    QVERIFY(ReportShown());
+    const QStringList lines = ViewText().split('\n');
+    QCOMPARE(lines.size(), 17);  // 16 lines and the empty text after the last break
+    QCOMPARE(lines[8], QStringLiteral("Address Class: "));
+    QCOMPARE(lines[11], QStringLiteral("Maximum subnets using the above subnet mask: 1"));
+    QVERIFY(!ViewText().contains('\r'));
+}
+
+void MDIForm1Test::reportMenusReplaceFramesWhileActive() {
+    Trigger("calcmenu");
+    QCOMPARE(MenuBarTitles(), (QStringList{"&File", "&View", "&Help"}));
+    QVERIFY(ShownItem("printmenu")->isEnabled());
+    QCOMPARE(ShownItem("calcmenu")->text(), QStringLiteral("&Address Ranges"));
+    QVERIFY(!ShownItem("calcmenu")->isEnabled());
+    QVERIFY(ShownItem("netmenu")->isEnabled());
+    QCOMPARE(ShownItem("AboutMenu")->text(), QStringLiteral("About"));
+    // The frame's own Print stays disabled behind the swap.
+    QVERIFY(!frame_->findChild<QAction*>("printmenu", Qt::FindDirectChildrenOnly) ||
+            !frame_->findChild<QAction*>("printmenu", Qt::FindDirectChildrenOnly)->isEnabled());
+
+    Trigger("netmenu");
+    QVERIFY(!ReportShown());
+    QCOMPARE(ShownItem("calcmenu")->text(), QStringLiteral("&Show Addresses"));
+    QVERIFY(!ShownItem("printmenu")->isEnabled());
+}
+
+void MDIForm1Test::showingAgainReplacesTheText() {
+    Type("Text1", "10");
+    Type("Text5", "14");
+    Trigger("calcmenu");
+    QVERIFY(ViewText().contains("SubNet 14: \t10.224.0.1\t to\t10.239.255.254"));
+    // Shown again without hiding first: replaced, not appended.
+    Type("Text5", "2");
+    frame_->ShowAddresses();
+    QCOMPARE(ViewText().count("*       The Maskcraft"), 1);
+    QVERIFY(!ViewText().contains("SubNet 3:"));
+    QVERIFY(ViewText().contains("Number of Subnets: 2\n"));
+    // And after going back to the fields and editing.
+    Trigger("netmenu");
+    Type("Text1", "192");
+    Type("Text2", "168");
+    Type("Text3", "1");
+    Type("Text5", "2");
+    Trigger("calcmenu");
+    QVERIFY(ViewText().endsWith("SubNet 2: \t192.168.1.129\tto\t192.168.1.190\n"));
+}
+
+void MDIForm1Test::reportViewFitsTheWindow() {
+    Trigger("calcmenu");
+    maskcraft::Report* report = frame_->ReportWindow();
+    auto* view = report->findChild<QPlainTextEdit*>("RichTextBox1");
+    report->resize(400, 300);
+    const int margin = qRound(255 * report->logicalDpiX() / 1440.0);
+    QCOMPARE(view->size(), QSize(400 - margin, 300 - margin));
+    report->resize(5, 5);
+    QCOMPARE(view->size(), QSize(0, 0));
+}
+
+void MDIForm1Test::exitClosesEverything() {
+    Trigger("exitmenu");
+    QTRY_VERIFY(frame_.isNull() || !frame_->isVisible());
+}
+
+QTEST_MAIN(MDIForm1Test)
+#include "mdiform1_test.moc"

@@ -1,0 +1,167 @@
+#include "form1.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "maskcraft/classify.h"
+#include "maskcraft/numeric.h"
+#include "maskcraft/refresh.h"
+#include "notices.h"
+#include "platform/help.h"
+#include "ui_metrics.h"
+
+namespace maskcraft {
+namespace {
+
+constexpr int kOctetLength = 3;
+constexpr int kRefreshMs = 250;
+
+}  // namespace
+
+Form1::Form1(NetworkPlan& plan, QWidget* parent)
+    : QWidget(parent),
+      plan_(plan),
+      Text1(CreateField("Text1", 1800, 120, 495, tr("First octet"), tr("First octet of the network address; it decides the address class"))),
+      Text2(CreateField("Text2", 2400, 120, 495, tr("Second octet"), tr("Second octet of the network address; open for class B and C"))),
+      Text3(CreateField("Text3", 3000, 120, 495, tr("Third octet"), tr("Third octet of the network address; open for class C"))),
+      Text4(CreateField("Text4", 3600, 120, 495, tr("Fourth octet"), tr("Fourth octet of the network address; always 0"))),
+      Text5(CreateField("Text5", 1800, 600, 495, tr("Number of subnets"), tr("Number of subnets wanted, at most 254"))),
+      Label1(CreateLabel("Label1", tr("Network Address:"), {240, 120, 1335, 255})),
+      Label2(CreateOutput("Label2", {1800, 1080, 2295, 255}, tr("Address class"), tr("Class of the network address"))),
+      Label3(CreateLabel("Label3", tr("Address Class:"), {240, 1080, 1335, 255})),
+      Label4(CreateLabel("Label4", tr("Number of Subnets"), {240, 600, 1575, 375})),
+      Label5(CreateLabel("Label5", tr("Subnet Mask"), {240, 1440, 1335, 255})),
+      Label6(CreateOutput("Label6", {1800, 1440, 2295, 255}, tr("Subnet mask"), tr("Subnet mask for the class and the number of subnets"))),
+      Label7(CreateLabel("Label7", tr("Increment"), {240, 1800, 1455, 255})),
+      Label8(CreateOutput("Label8", {1800, 1800, 615, 255}, tr("Increment"), tr("Distance between the starts of consecutive subnets"))),
+      Timer1(new QTimer(this)) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(tr("Network Details"));
+    setProperty("helpTopic", QStringLiteral("network-details"));
+    setBackgroundRole(PaletteRole(SystemColour::ButtonFace));
+    setAutoFillBackground(true);
+
+    layout_.Apply();
+    for (QLineEdit* octet : {Text1, Text2, Text3, Text4}) octet->setMaxLength(kOctetLength);
+    Label1->setBuddy(Text1);
+    Label4->setBuddy(Text5);
+    setTabOrder(Text1, Text2);
+    setTabOrder(Text2, Text3);
+    setTabOrder(Text3, Text4);
+    setTabOrder(Text4, Text5);
+    // Locked from the start, as the rules for an empty first octet leave it.
+    ApplyFieldRules();
+
+    connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
+    for (QLineEdit* octet : {Text2, Text3, Text4}) {
+        connect(octet, &QLineEdit::textChanged, this, [this, octet] {
+            OctetCheck(octet);
+            Refresh();
+        });
+    }
+    connect(Text5, &QLineEdit::textChanged, this, &Form1::Text5_Change);
+
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kRefreshMs);
+    connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    Timer1->start();
+    Refresh();  // the plan matches the empty fields before the first tick
+    Text1->setFocus();
+}
+
+ReportInputs Form1::CollectReportInputs() const {
+    return {ToStd(Text1->text()),  ToStd(Text2->text()),  ToStd(Text3->text()), ToStd(Text4->text()),
+            ToStd(Text5->text()),  ToStd(Label2->text()), ToStd(Label6->text()), ToStd(Label8->text())};
+}
+
+void Form1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) layout_.Apply();
+}
+
+void Form1::Text1_Change() {
+    OctetCheck(Text1);
+    ApplyFieldRules();
+    Refresh();
+}
+
+void Form1::Text5_Change() {
+    if (SubnetCountOutOfRange(ToStd(Text5->text()))) {
+        Error254::ShowNotice();
+        Text5->setText(FromStd(kSubnetLimitText));  // re-enters this handler, which then passes
+    }
+    Refresh();
+}
+
+void Form1::Timer1_Timer() { Refresh(); }
+
+void Form1::OctetCheck(QLineEdit* field) {
+    if (OctetOutOfRange(ToStd(field->text()))) {
+        Error255::ShowNotice();
+        field->setText(FromStd(kOctetLimitText));
+    }
+}
+
+// Texts first, then each field's lock, colour and tab stop; every edit of the
+// first octet resets what was typed into the other fields.
+void Form1::ApplyFieldRules() {
+    const auto rules = OctetFieldRules(ReadNumber(ToStd(Text1->text())));
+    QLineEdit* const fields[] = {Text2, Text3, Text4};
+    for (std::size_t i = 0; i < rules.size(); ++i) fields[i]->setText(FromStd(rules[i].Text));
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        QLineEdit* field = fields[i];
+        field->setReadOnly(rules[i].ReadOnly);
+        QPalette palette = field->palette();
+        const SystemColour colour =
+            rules[i].Background == FieldColour::ButtonFace ? SystemColour::ButtonFace : SystemColour::WindowBackground;
+        palette.setBrush(QPalette::Base, this->palette().brush(PaletteRole(colour)));
+        field->setPalette(palette);
+        field->setFocusPolicy(rules[i].TabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+}
+
+void Form1::SetCaption(QLabel* label, const std::string& text) {
+    const QString caption = FromStd(text);
+    if (label->text() == caption) return;  // an idle tick repaints nothing
+    label->setText(caption);
+    layout_.FitWidth(label);
+}
+
+void Form1::Refresh() {
+    const Captions captions = RefreshPlan(ToStd(Text1->text()), ToStd(Text5->text()), plan_);
+    SetCaption(Label2, captions.AddressClass);
+    SetCaption(Label6, captions.SubnetMask);
+    SetCaption(Label8, captions.Increment);
+}
+
+QLineEdit* Form1::CreateField(const char* name, int left, int top, int width, const QString& accessibleName,
+                              const QString& description) {
+    auto* field = new QLineEdit(this);
+    field->setObjectName(QString::fromLatin1(name));
+    layout_.Place(field, {left, top, width, 285});
+    field->setAccessibleName(accessibleName);
+    field->setAccessibleDescription(description);
+    return field;
+}
+
+QLabel* Form1::CreateLabel(const char* name, const QString& caption, QRect twips) {
+    auto* label = new QLabel(caption, this);
+    label->setObjectName(QString::fromLatin1(name));
+    layout_.Place(label, twips);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QLabel* Form1::CreateOutput(const char* name, QRect twips, const QString& accessibleName, const QString& description) {
+    QLabel* label = CreateLabel(name, QString(), twips);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAccessibleName(accessibleName);
+    label->setAccessibleDescription(description);
+    return label;
+}
+
+}  // namespace maskcraft

@@ -1,0 +1,160 @@
+#include "frm_about.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QSvgRenderer>
+
+#include "platform/help.h"
+#include "platform/process.h"
+#include "ui_metrics.h"
+
+namespace maskcraft {
+namespace {
+
+const QString kIconResource = QStringLiteral(":/maskcraft/maskcraft.svg");
+
+// Rendered at the label's size in device pixels, so it stays sharp on any scale.
+QPixmap IconPixmap(QSize size, qreal ratio) {
+    QPixmap pixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(kIconResource);
+    QPainter painter(&pixmap);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    return pixmap;
+}
+
+// A 1-pixel rule from x1 to x2 at y (twips), in one of the 3-D colours.
+void PlaceRule(QFrame* rule, int x1, int x2, int y, SystemColour colour) {
+    QRect rect = TwipsRect(x1, y, x2 - x1, 15);
+    rect.setHeight(1);
+    rule->setGeometry(rect);
+    rule->setFrameShape(QFrame::NoFrame);
+    rule->setBackgroundRole(PaletteRole(colour));
+    rule->setAutoFillBackground(true);
+}
+
+// Keeps the commands' right edge and widens both alike when a larger desktop
+// font needs it, rather than clipping their captions.
+void FitCommands(QPushButton* upper, QPushButton* lower) {
+    const int width = qMax(upper->width(), qMax(upper->sizeHint().width(), lower->sizeHint().width()));
+    const int height = qMax(upper->height(), qMax(upper->sizeHint().height(), lower->sizeHint().height()));
+    for (QPushButton* button : {upper, lower}) {
+        const QRect place = button->geometry();
+        button->setGeometry(place.right() + 1 - width, place.top(), width, height);
+    }
+}
+
+}  // namespace
+
+frm_About::frm_About(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      img_Icon(new QLabel(this)),
+      lbl_ProductVersion(new QLabel(tr("The Maskcraft Version 1.0"), this)),
+      Line5(new QFrame(this)),
+      Line6(new QFrame(this)),
+      lbl_Warning(new QLabel(tr("Maskcraft is free software; it comes with no warranty of any kind."), this)),
+      cmd_SysInfo(new QPushButton(tr("&System Info..."), this)),
+      cmd_OK(new QPushButton(tr("OK"), this)) {
+    setObjectName(QStringLiteral("frm_About"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(tr("About The Maskcraft"));
+    setAccessibleName(tr("About The Maskcraft"));
+    setWindowIcon(QIcon(kIconResource));
+    setFixedSize(TwipsSize(5430, 3075));
+    setProperty("helpTopic", QStringLiteral("about"));
+
+    img_Icon->setObjectName(QStringLiteral("img_Icon"));
+    img_Icon->setGeometry(TwipsRect(240, 120, 480, 480));
+    img_Icon->setPixmap(IconPixmap(img_Icon->size(), devicePixelRatioF()));
+    img_Icon->setAccessibleName(tr("Maskcraft icon"));
+
+    lbl_ProductVersion->setObjectName(QStringLiteral("lbl_ProductVersion"));
+    lbl_ProductVersion->setGeometry(TwipsRect(960, 90, 1860, 195));
+    lbl_ProductVersion->adjustSize();
+    lbl_ProductVersion->resize(lbl_ProductVersion->size().expandedTo(TwipsSize(1860, 195)));
+
+    Line5->setObjectName(QStringLiteral("Line5"));
+    PlaceRule(Line5, 120, 5310, 1935, SystemColour::Shadow3D);
+    Line6->setObjectName(QStringLiteral("Line6"));
+    PlaceRule(Line6, 120, 5310, 1950, SystemColour::Highlight3D);
+
+    lbl_Warning->setObjectName(QStringLiteral("lbl_Warning"));
+    QFont small = lbl_Warning->font();
+    small.setPointSizeF(7.0);
+    lbl_Warning->setFont(small);
+    lbl_Warning->setWordWrap(true);
+    lbl_Warning->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbl_Warning->setGeometry(TwipsRect(120, 2100, 3630, 825));
+
+    cmd_SysInfo->setObjectName(QStringLiteral("cmd_SysInfo"));
+    cmd_SysInfo->setGeometry(TwipsRect(3840, 2040, 1440, 345));
+    cmd_SysInfo->setAutoDefault(false);
+    cmd_SysInfo->hide();
+    connect(cmd_SysInfo, &QPushButton::clicked, this, &frm_About::StartSysInfo);
+
+    cmd_OK->setObjectName(QStringLiteral("cmd_OK"));
+    cmd_OK->setGeometry(TwipsRect(3840, 2520, 1440, 345));
+    cmd_OK->setDefault(true);
+    connect(cmd_OK, &QPushButton::clicked, this, &QWidget::close);
+
+    FitCommands(cmd_SysInfo, cmd_OK);
+    lbl_Warning->resize(qMin(lbl_Warning->width(), cmd_OK->x() - Twips(90) - lbl_Warning->x()), lbl_Warning->height());
+
+    setTabOrder(cmd_OK, cmd_SysInfo);
+    cmd_OK->setFocus();
+    InstallHelpKey(this);
+    LookUpSysInfo();
+}
+
+frm_About* frm_About::ShowAbout() {
+    static QPointer<frm_About> instance;
+    if (!instance) instance = new frm_About;
+    BringToFront(instance);
+    return instance;
+}
+
+void frm_About::LookUpSysInfo() {
+    SysInfoPath = FindSystemInfoProgram();
+    if (!SysInfoPath.isEmpty()) cmd_SysInfo->show();
+}
+
+void frm_About::StartSysInfo() {
+    if (StartProgram(SysInfoPath)) return;
+    auto* message = new QMessageBox(QMessageBox::Warning, windowTitle(),
+                                    tr("The system information program could not be started:\n%1")
+                                        .arg(QDir::toNativeSeparators(SysInfoPath)),
+                                    QMessageBox::Ok, this);
+    message->setObjectName(QStringLiteral("sysInfoFailed"));
+    message->setAttribute(Qt::WA_DeleteOnClose);
+    message->setWindowModality(Qt::NonModal);
+    message->show();
+}
+
+void frm_About::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel)) {
+        // Escape cancels the box, but not while the other command has the focus.
+        if (focusWidget() != cmd_SysInfo) close();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frm_About::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!centred_) {
+        centred_ = true;
+        CentreOnScreen(this);
+    }
+}
+
+}  // namespace maskcraft

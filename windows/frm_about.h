@@ -1,0 +1,44 @@
+// The About box: product name and version, a short legal notice, and a way
+// into the desktop's system information program where one is installed.
+// A modeless top-level window that exists at most once.
+#pragma once
+
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace maskcraft {
+
+class frm_About : public QDialog {
+    Q_OBJECT
+
+public:
+    // Creates the box if it is not open (looking up the system information
+    // program afresh), otherwise brings the open one to the front.
+    static frm_About* ShowAbout();
+
+    // The system information program, for the life of the box; empty when none.
+    QString SysInfoPath;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    explicit frm_About(QWidget* parent = nullptr);
+    void LookUpSysInfo();
+    void StartSysInfo();
+
+    QLabel* const img_Icon;
+    QLabel* const lbl_ProductVersion;
+    QFrame* const Line5;
+    QFrame* const Line6;
+    QLabel* const lbl_Warning;
+    QPushButton* const cmd_SysInfo;
+    QPushButton* const cmd_OK;
+    bool centred_ = false;
+};
+
+}  // namespace maskcraft

@@ -1,0 +1,103 @@
+#include "frm_startup.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+
+#include "mdiform1.h"
+#include "ui_metrics.h"
+
+namespace maskcraft {
+namespace {
+
+constexpr int kSplashMs = 1000;
+
+struct Line {
+    int x1, y1, x2, y2;
+};
+
+// An etched frame: shadow lines with highlight twins one pixel beside them.
+constexpr Line kShadowLines[] = {{150, 150, 7200, 150}, {150, 4080, 7200, 4080}, {150, 150, 150, 4080}, {7200, 150, 7200, 4095}};
+constexpr Line kHighlightLines[] = {{165, 165, 7200, 165}, {150, 4095, 7230, 4095}, {165, 165, 165, 4080}, {7215, 150, 7215, 4095}};
+
+}  // namespace
+
+frm_Startup::frm_Startup(NetworkPlan& plan, QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), plan_(plan), Timer1(new QTimer(this)) {
+    setObjectName(QStringLiteral("frm_Startup"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(TwipsSize(7440, 4305));
+    setAccessibleName(tr("The Maskcraft"));
+
+    auto* image = new QLabel(this);
+    image->setObjectName(QStringLiteral("Image1"));
+    image->setGeometry(TwipsRect(240, 240, 2775, 2415));
+    image->setPixmap(QApplication::windowIcon().pixmap(image->size()));
+    image->setScaledContents(true);
+
+    QLabel* product = CreateLabel("lbl_ProductName", tr("The Maskcraft"), 33.75, true, {2760, 1440, 4545, 795});
+    product->setAttribute(Qt::WA_TranslucentBackground);
+    CreateLabel("lbl_Platform", tr("for Windows NT and Windows 95"), 15.75, true, {4080, 2160, 3015, 720}, true)
+        ->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    CreateLabel("lbl_Version", tr("Version 1.0"), 12, true, {5700, 2880, 1275, 285})
+        ->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    CreateLabel("lbl_Warning", tr("Maskcraft comes with no warranty; see Help, About for the notice."), 8.25, false,
+                {270, 3840, 6855, 195});
+    CreateLabel("lbl_Company", QString(), 8.25, false, {4680, 3450, 2415, 255});
+    CreateLabel("lbl_CompanyProduct", QString(), 18, true, {2475, 1080, 105, 435});
+
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kSplashMs);
+    connect(Timer1, &QTimer::timeout, this, &frm_Startup::Timer1_Timer);
+    Timer1->start();
+}
+
+MDIForm1* frm_Startup::Frame() const { return frame_; }
+
+void frm_Startup::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    CentreOnScreen(this);
+}
+
+void frm_Startup::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const auto draw = [&](const Line (&lines)[4], SystemColour colour) {
+        painter.setPen(QPen(palette().color(PaletteRole(colour)), 0));
+        for (const Line& l : lines) painter.drawLine(Twips(l.x1), Twips(l.y1), Twips(l.x2), Twips(l.y2));
+    };
+    draw(kShadowLines, SystemColour::Shadow3D);
+    draw(kHighlightLines, SystemColour::Highlight3D);
+}
+
+void frm_Startup::Timer1_Timer() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Timer1->stop();
+    frame_ = new MDIForm1(plan_);
+    frame_->setAttribute(Qt::WA_DeleteOnClose);
+    frame_->show();
+    frame_->activateWindow();
+    // The arrow stays in force for the rest of the run, over every window.
+    QApplication::changeOverrideCursor(Qt::ArrowCursor);
+    close();
+}
+
+QLabel* frm_Startup::CreateLabel(const char* name, const QString& text, double points, bool bold, QRect twips,
+                                 bool wrap) {
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QString::fromLatin1(name));
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    label->setFont(font);
+    label->setGeometry(TwipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+    // Sized to the text: wrapped text keeps its width and grows down.
+    label->setWordWrap(wrap);
+    if (wrap)
+        label->resize(label->width(), qMax(label->height(), label->heightForWidth(label->width())));
+    else if (!text.isEmpty() && label->sizeHint().width() > label->width())
+        label->adjustSize();
+    return label;
+}
+
+}  // namespace maskcraft

@@ -1,0 +1,42 @@
+// The splash window: shown for a second, then it opens the main frame and
+// unloads itself.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "maskcraft/plan.h"
+
+class QLabel;
+class QTimer;
+
+namespace maskcraft {
+
+class MDIForm1;
+
+class frm_Startup : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit frm_Startup(NetworkPlan& plan, QWidget* parent = nullptr);
+
+    // The frame the splash opened, once it has.
+    MDIForm1* Frame() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private slots:
+    void Timer1_Timer();
+
+private:
+    QLabel* CreateLabel(const char* name, const QString& text, double points, bool bold, QRect twips,
+                        bool wrap = false);
+
+    NetworkPlan& plan_;
+    QTimer* const Timer1;
+    QPointer<MDIForm1> frame_;
+};
+
+}  // namespace maskcraft

@@ -1,0 +1,113 @@
+#include "mdiform1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+
+#include "form1.h"
+#include "frm_about.h"
+#include "platform/help.h"
+#include "report.h"
+#include "ui_metrics.h"
+
+namespace maskcraft {
+namespace {
+
+// Child windows have no control box: the user cannot close them, only
+// switch between them through the menus.
+QMdiSubWindow* AddChild(QMdiArea* area, QWidget* child) {
+    QMdiSubWindow* window =
+        area->addSubWindow(child, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    window->setWindowIcon(QApplication::windowIcon());
+    return window;
+}
+
+}  // namespace
+
+MDIForm1::MDIForm1(NetworkPlan& plan, QWidget* parent)
+    : QMainWindow(parent),
+      plan_(plan),
+      mdiArea_(new QMdiArea(this)),
+      report_(new Report),
+      reportWindow_(AddChild(mdiArea_, report_)),
+      form1_(new Form1(plan)),
+      formWindow_(AddChild(mdiArea_, form1_)) {
+    setObjectName(QStringLiteral("MDIForm1"));
+    setWindowTitle(tr("The Maskcraft"));
+    setProperty("helpTopic", QStringLiteral("network-details"));
+    mdiArea_->setObjectName(QStringLiteral("mdiArea"));
+    mdiArea_->setBackground(palette().brush(PaletteRole(SystemColour::Workspace)));
+    setCentralWidget(mdiArea_);
+    CreateMenus();
+
+    reportWindow_->hide();
+    resize(TwipsSize(7725, 4215));
+    CentreOnScreen(this);
+    formWindow_->showMaximized();
+    mdiArea_->setActiveSubWindow(formWindow_);
+
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, &MDIForm1::UpdateMenuBar);
+    connect(report_, &Report::networkDetailsRequested, this, &MDIForm1::ShowNetworkDetails);
+    connect(report_, &Report::exitRequested, this, &MDIForm1::Exit);
+    InstallHelpKey(this);
+    UpdateMenuBar();
+}
+
+// Closing the children on the way out activates others; the menu bar is
+// gone by then.
+MDIForm1::~MDIForm1() { disconnect(mdiArea_, nullptr, this, nullptr); }
+
+void MDIForm1::ShowAddresses() {
+    const ReportInputs inputs = form1_->CollectReportInputs();
+    reportWindow_->hide();
+    report_->SetReportText(FromStd(ComposeRangeReport(inputs, plan_)));
+    reportWindow_->showMaximized();
+    mdiArea_->setActiveSubWindow(reportWindow_);
+    UpdateMenuBar();
+}
+
+void MDIForm1::ShowNetworkDetails() {
+    reportWindow_->hide();
+    mdiArea_->setActiveSubWindow(formWindow_);
+    UpdateMenuBar();
+}
+
+// Ends at once: the About box, notices and help go with the frame.
+void MDIForm1::Exit() {
+    QApplication::closeAllWindows();
+    QCoreApplication::exit(0);
+}
+
+void MDIForm1::CreateMenus() {
+    QMenu* filemenu = CreateMenu(this, "filemenu", tr("&File"));
+    AddMenuItem(filemenu, "printmenu", tr("&Print"))->setEnabled(false);
+    AddSeparator(filemenu, "sep1");
+    connect(AddMenuItem(filemenu, "exitmenu", tr("E&xit")), &QAction::triggered, this, &MDIForm1::Exit);
+
+    QMenu* addressmenu = CreateMenu(this, "addressmenu", tr("&View"));
+    AddMenuItem(addressmenu, "netmenu", tr("&Network Details"))->setEnabled(false);
+    connect(AddMenuItem(addressmenu, "calcmenu", tr("&Show Addresses")), &QAction::triggered, this,
+            &MDIForm1::ShowAddresses);
+
+    QMenu* helpmenu = CreateMenu(this, "helpmenu", tr("&Help"));
+    connect(AddMenuItem(helpmenu, "helpcontents", tr("&Contents")), &QAction::triggered, this, [] { ShowHelp(); });
+    AddSeparator(helpmenu, "sep16");
+    connect(AddMenuItem(helpmenu, "helpabout", tr("&About")), &QAction::triggered, this, [] { frm_About::ShowAbout(); });
+
+    menus_ = {filemenu, addressmenu, helpmenu};
+}
+
+// The current child, not the focused one: opening the About box must not
+// swap the menus back.
+void MDIForm1::UpdateMenuBar() {
+    const bool reportActive = mdiArea_->currentSubWindow() == reportWindow_ && reportWindow_->isVisible();
+    const QList<QMenu*>& wanted = reportActive ? report_->Menus() : menus_;
+    if (wanted == shownMenus_) return;
+    menuBar()->clear();
+    for (QMenu* menu : wanted) menuBar()->addMenu(menu);
+    shownMenus_ = wanted;
+}
+
+}  // namespace maskcraft

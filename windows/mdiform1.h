@@ -1,0 +1,57 @@
+// The main frame and how the parts meet.
+//
+// MDIForm1 holds two child windows in its MDI area: Form1, where the user
+// types the address and the subnet count, and Report, which shows the range
+// report. Form1 keeps the shared NetworkPlan current through the core's
+// refresh cycle; "Show Addresses" gathers Form1's texts and captions, has the
+// core compose the report from them and the plan, and shows it in Report.
+// While Report is the active child its menus stand in the frame's menu bar;
+// "Network Details" hides it and the frame's own menus return. The About box,
+// the notices and help are top-level windows of their own.
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+
+#include "maskcraft/plan.h"
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+
+namespace maskcraft {
+
+class Form1;
+class Report;
+
+class MDIForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MDIForm1(NetworkPlan& plan, QWidget* parent = nullptr);
+    ~MDIForm1() override;
+
+    Form1* NetworkDetails() const { return form1_; }
+    Report* ReportWindow() const { return report_; }
+
+public slots:
+    void ShowAddresses();
+    void ShowNetworkDetails();
+    void Exit();
+
+private:
+    void CreateMenus();
+    void UpdateMenuBar();
+
+    NetworkPlan& plan_;
+    QMdiArea* const mdiArea_;
+    Report* const report_;
+    QMdiSubWindow* const reportWindow_;
+    Form1* const form1_;
+    QMdiSubWindow* const formWindow_;
+    QList<QMenu*> menus_;
+    QList<QMenu*> shownMenus_;
+};
+
+}  // namespace maskcraft

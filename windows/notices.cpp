@@ -1,0 +1,92 @@
+#include "notices.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+#include "maskcraft/refresh.h"
+#include "platform/help.h"
+#include "ui_metrics.h"
+
+namespace maskcraft {
+namespace {
+
+template <typename Notice>
+Notice* ShowOnce(QPointer<Notice>& instance, Notice* (*make)()) {
+    if (!instance) instance = make();
+    BringToFront(instance);
+    return instance;
+}
+
+}  // namespace
+
+RangeNotice::RangeNotice(const QString& caption, QSize twips, const char* labelName, const QString& text,
+                         QRect labelTwips, QRect buttonTwips)
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      label_(new QLabel(text, this)),
+      Command1(new QPushButton(tr("&OK"), this)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(caption);
+    setAccessibleName(caption);
+    setAccessibleDescription(text);
+    setFixedSize(TwipsSize(twips.width(), twips.height()));
+    setProperty("helpTopic", QStringLiteral("notices"));
+
+    label_->setObjectName(QString::fromLatin1(labelName));
+    label_->setAlignment(Qt::AlignCenter);
+    label_->setWordWrap(true);
+    label_->setGeometry(TwipsRect(labelTwips.x(), labelTwips.y(), labelTwips.width(), labelTwips.height()));
+
+    // The only control that takes the focus; Enter and Space press it, but it
+    // is no default button.
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setAutoDefault(false);
+    Command1->setGeometry(TwipsRect(buttonTwips.x(), buttonTwips.y(), buttonTwips.width(), buttonTwips.height()));
+    connect(Command1, &QPushButton::clicked, this, &QWidget::close);
+    InstallHelpKey(this);
+}
+
+void RangeNotice::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();  // no cancel button
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        Command1->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void RangeNotice::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!centred_) {
+        centred_ = true;
+        CentreOnScreen(this);
+    }
+}
+
+Error255::Error255()
+    : RangeNotice(tr("Octet out of range"), {4830, 1350}, "Eac", FromStd(kOctetNotice), {360, 120, 4095, 615},
+                  {1800, 840, 1215, 375}) {
+    setObjectName(QStringLiteral("Error255"));
+}
+
+Error255* Error255::ShowNotice() {
+    static QPointer<Error255> instance;
+    return ShowOnce<Error255>(instance, [] { return new Error255; });
+}
+
+Error254::Error254()
+    : RangeNotice(tr("Out of range"), {5130, 1140}, "Label1", FromStd(kSubnetNotice), {120, 120, 4935, 255},
+                  {1920, 600, 1335, 375}) {
+    setObjectName(QStringLiteral("Error254"));
+}
+
+Error254* Error254::ShowNotice() {
+    static QPointer<Error254> instance;
+    return ShowOnce<Error254>(instance, [] { return new Error254; });
+}
+
+}  // namespace maskcraft

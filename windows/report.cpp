@@ -1,0 +1,76 @@
+#include "report.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPlainTextEdit>
+
+#include "frm_about.h"
+#include "platform/help.h"
+#include "platform/printing.h"
+#include "ui_metrics.h"
+
+namespace maskcraft {
+namespace {
+
+constexpr int kViewOffset = 120;   // twips from the left and top
+constexpr int kViewMargin = 255;   // twips taken from the inner size
+constexpr double kTabStopInches = 0.5;
+
+}  // namespace
+
+Report::Report(QWidget* parent) : QWidget(parent), RichTextBox1(new QPlainTextEdit(this)) {
+    setObjectName(QStringLiteral("Report"));
+    setWindowTitle(tr("Subnet Ranges"));
+    setProperty("helpTopic", QStringLiteral("report"));
+
+    RichTextBox1->setObjectName(QStringLiteral("RichTextBox1"));
+    RichTextBox1->setAccessibleName(tr("Address ranges report"));
+    RichTextBox1->setReadOnly(true);
+    RichTextBox1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    RichTextBox1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RichTextBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichTextBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichTextBox1->setFont(ReportFont());
+    RichTextBox1->setTabStopDistance(kTabStopInches * RichTextBox1->logicalDpiX());
+    // No selection highlight once the view loses the focus.
+    QPalette palette = RichTextBox1->palette();
+    palette.setBrush(QPalette::Inactive, QPalette::Highlight, palette.brush(QPalette::Inactive, QPalette::Base));
+    palette.setBrush(QPalette::Inactive, QPalette::HighlightedText, palette.brush(QPalette::Inactive, QPalette::Text));
+    RichTextBox1->setPalette(palette);
+
+    QMenu* filemenu = CreateMenu(this, "filemenu", tr("&File"));
+    connect(AddMenuItem(filemenu, "printmenu", tr("&Print")), &QAction::triggered, this, &Report::Print);
+    AddSeparator(filemenu, "sep1");
+    connect(AddMenuItem(filemenu, "exitmenu", tr("E&xit")), &QAction::triggered, this, &Report::exitRequested);
+
+    QMenu* viewmenu = CreateMenu(this, "viewmenu", tr("&View"));
+    connect(AddMenuItem(viewmenu, "netmenu", tr("&Network Details")), &QAction::triggered, this,
+            &Report::networkDetailsRequested);
+    AddMenuItem(viewmenu, "calcmenu", tr("&Address Ranges"))->setEnabled(false);
+
+    QMenu* helpmenu = CreateMenu(this, "helpmenu", tr("&Help"));
+    connect(AddMenuItem(helpmenu, "helpcontents", tr("&Contents")), &QAction::triggered, this, [] { ShowHelp(); });
+    AddSeparator(helpmenu, "sep16");
+    connect(AddMenuItem(helpmenu, "AboutMenu", tr("About")), &QAction::triggered, this, [] { frm_About::ShowAbout(); });
+
+    menus_ = {filemenu, viewmenu, helpmenu};
+}
+
+void Report::SetReportText(const QString& text) {
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    RichTextBox1->setPlainText(lines);
+}
+
+QString Report::ReportText() const { return RichTextBox1->toPlainText(); }
+
+void Report::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // A window too small for the margins gets an empty view, not a negative one.
+    RichTextBox1->setGeometry(Twips(kViewOffset), Twips(kViewOffset), qMax(0, width() - Twips(kViewMargin)),
+                              qMax(0, height() - Twips(kViewMargin)));
+}
+
+void Report::Print() { PrintToDefaultPrinter(ReportText(), this); }
+
+}  // namespace maskcraft
