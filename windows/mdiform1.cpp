@@ -70,6 +70,8 @@ void MDIForm1::ShowAddresses() {
 
 void MDIForm1::ShowNetworkDetails() {
     reportWindow_->hide();
+    // The MDI area restored it when the report was maximised over it.
+    formWindow_->showMaximized();
     mdiArea_->setActiveSubWindow(formWindow_);
     UpdateMenuBar();
 }

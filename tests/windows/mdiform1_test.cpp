@@ -105,6 +105,10 @@ void MDIForm1Test::reportMenusReplaceFramesWhileActive() {
 
     Trigger("netmenu");
     QVERIFY(!ReportShown());
+    auto* area = frame_->findChild<QMdiArea*>();
+    QCOMPARE(area->currentSubWindow()->widget()->objectName(), QStringLiteral("Form1"));
+    QVERIFY(area->currentSubWindow()->isMaximized());
+    QVERIFY(area->currentSubWindow()->isVisible());
     QCOMPARE(ShownItem("calcmenu")->text(), QStringLiteral("&Show Addresses"));
     QVERIFY(!ShownItem("printmenu")->isEnabled());
 }
