@@ -61,6 +61,7 @@ MDIForm1::~MDIForm1() { disconnect(mdiArea_, nullptr, this, nullptr); }
 
 void MDIForm1::ShowAddresses() {
     const ReportInputs inputs = form1_->CollectReportInputs();
+    if (form1_->isAncestorOf(QApplication::focusWidget())) fieldWithFocus_ = QApplication::focusWidget();
     reportWindow_->hide();
     report_->SetReportText(FromStd(ComposeRangeReport(inputs, plan_)));
     reportWindow_->showMaximized();
@@ -73,6 +74,8 @@ void MDIForm1::ShowNetworkDetails() {
     // The MDI area restored it when the report was maximised over it.
     formWindow_->showMaximized();
     mdiArea_->setActiveSubWindow(formWindow_);
+    // Back to the field the user left, not wherever the focus chain moved on to.
+    if (fieldWithFocus_) fieldWithFocus_->setFocus();
     UpdateMenuBar();
 }
 

@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 
 #include "maskcraft/plan.h"
 
@@ -50,6 +51,7 @@ private:
     QMdiSubWindow* const reportWindow_;
     Form1* const form1_;
     QMdiSubWindow* const formWindow_;
+    QPointer<QWidget> fieldWithFocus_;
     QList<QMenu*> menus_;
     QList<QMenu*> shownMenus_;
 };
