@@ -9,6 +9,7 @@
 #include "maskcraft/numeric.h"
 #include "maskcraft/refresh.h"
 #include "notices.h"
+#include "output_label.h"
 #include "platform/help.h"
 #include "ui_metrics.h"
 
@@ -122,10 +123,10 @@ void Form1::ApplyFieldRules() {
     }
 }
 
-void Form1::SetCaption(QLabel* label, const std::string& text) {
+void Form1::SetCaption(OutputLabel* label, const std::string& text) {
     const QString caption = FromStd(text);
     if (label->text() == caption) return;  // an idle tick repaints nothing
-    label->setText(caption);
+    label->SetValue(caption);
     layout_.FitWidth(label);
 }
 
@@ -154,8 +155,12 @@ QLabel* Form1::CreateLabel(const char* name, const QString& caption, QRect twips
     return label;
 }
 
-QLabel* Form1::CreateOutput(const char* name, QRect twips, const QString& accessibleName, const QString& description) {
-    QLabel* label = CreateLabel(name, QString(), twips);
+OutputLabel* Form1::CreateOutput(const char* name, QRect twips, const QString& accessibleName,
+                                 const QString& description) {
+    OutputLabel::InstallAccessibility();
+    auto* label = new OutputLabel(this);
+    label->setObjectName(QString::fromLatin1(name));
+    layout_.Place(label, twips);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);

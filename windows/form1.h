@@ -15,6 +15,8 @@ class QTimer;
 
 namespace maskcraft {
 
+class OutputLabel;
+
 class Form1 : public QWidget {
     Q_OBJECT
 
@@ -38,11 +40,11 @@ private:
     QLineEdit* CreateField(const char* name, int left, int top, int width, const QString& accessibleName,
                            const QString& description);
     QLabel* CreateLabel(const char* name, const QString& caption, QRect twips);
-    QLabel* CreateOutput(const char* name, QRect twips, const QString& accessibleName, const QString& description);
+    OutputLabel* CreateOutput(const char* name, QRect twips, const QString& accessibleName, const QString& description);
     void OctetCheck(QLineEdit* field);
     void ApplyFieldRules();
     void Refresh();
-    void SetCaption(QLabel* label, const std::string& text);
+    void SetCaption(OutputLabel* label, const std::string& text);
 
     NetworkPlan& plan_;
     TwipsLayout layout_;
@@ -52,13 +54,13 @@ private:
     QLineEdit* const Text4;
     QLineEdit* const Text5;
     QLabel* const Label1;
-    QLabel* const Label2;
+    OutputLabel* const Label2;
     QLabel* const Label3;
     QLabel* const Label4;
     QLabel* const Label5;
-    QLabel* const Label6;
+    OutputLabel* const Label6;
     QLabel* const Label7;
-    QLabel* const Label8;
+    OutputLabel* const Label8;
     QTimer* const Timer1;
 };
 
