@@ -50,7 +50,9 @@ std::vector<std::string> SplitOctets(const std::string& address) {
 }
 
 // The fields as the network details window would hold them after typing.
-std::array<std::string, 4> FillOctetFields(const std::vector<std::string>& given, std::ostream& err) {
+// Notes on ignored octets are kept for a run that succeeds: a refusal later
+// on must leave stderr with its one line.
+std::array<std::string, 4> FillOctetFields(const std::vector<std::string>& given, std::string& notes) {
     std::array<std::string, 4> fields;
     fields[0] = given[0];
     if (OctetOutOfRange(fields[0])) throw Refused{std::string(kOctetNotice)};
@@ -61,8 +63,8 @@ std::array<std::string, 4> FillOctetFields(const std::vector<std::string>& given
         if (rules[k].ReadOnly) {
             fields[field] = rules[k].Text;
             if (ReadNumber(text) != 0)
-                err << kProgram << ": octet " << field + 1 << " \"" << text
-                    << "\" ignored: that octet is fixed at 0 for this address class\n";
+                notes += std::string(kProgram) + ": octet " + std::to_string(field + 1) + " \"" + text +
+                         "\" ignored: that octet is fixed at 0 for this address class\n";
         } else {
             if (OctetOutOfRange(text)) throw Refused{std::string(kOctetNotice)};
             fields[field] = text;
@@ -158,7 +160,8 @@ int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ost
     }
 
     try {
-        const std::array<std::string, 4> fields = FillOctetFields(SplitOctets(address), err);
+        std::string notes;
+        const std::array<std::string, 4> fields = FillOctetFields(SplitOctets(address), notes);
         if (SubnetCountOutOfRange(count)) throw Refused{std::string(kSubnetNotice)};
 
         NetworkPlan plan;
@@ -168,13 +171,14 @@ int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ost
         const std::string report = ComposeRangeReport(inputs, plan);
         // Everything is built before the first byte goes out.
         const std::string text = json ? PlanAsJson(fields, captions, plan).dump(2) + "\n" : WithLineEnds(report, crlf);
+        err << notes;
         if (!(out << text << std::flush)) {
             err << kProgram << ": could not write the output\n";
             return 1;
         }
         return 0;
     } catch (const Refused& refused) {
-        err << kProgram << ": " << refused.message << "\n";
+        err << kProgram << ": " << OneLine(refused.message) << "\n";  // it may quote a text with line breaks
         return 2;
     }
 }

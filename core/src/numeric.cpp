@@ -148,14 +148,25 @@ std::int32_t RoundToInt32(double value) noexcept {
     return static_cast<std::int32_t>(rounded);
 }
 
-std::string PlainDecimalText(double value) {
+void AppendPlainDecimal(std::string& text, double value) {
+    std::array<char, 64> buffer;
+    std::to_chars_result result;
     if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15) {
-        return std::to_string(static_cast<long long>(value));
+        result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), static_cast<long long>(value));
+    } else {
+        result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+        if (result.ec != std::errc()) {
+            text.push_back('0');
+            return;
+        }
     }
-    std::array<char, 64> buffer{};
-    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    if (ec != std::errc()) return "0";
-    return std::string(buffer.data(), end);
+    text.append(buffer.data(), result.ptr);
+}
+
+std::string PlainDecimalText(double value) {
+    std::string text;
+    AppendPlainDecimal(text, value);
+    return text;
 }
 
 }  // namespace maskcraft

@@ -1,6 +1,11 @@
 #include "maskcraft/report.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "maskcraft/numeric.h"
 
@@ -9,38 +14,98 @@ namespace {
 
 constexpr std::size_t kRuleWidth = 59;
 
-std::string Boxed(std::string_view text, std::size_t leftPad) {
-    std::string line = "|" + std::string(leftPad, ' ') + std::string(text);
-    line.resize(kRuleWidth - 1, ' ');
-    return line + "|";
+void AppendRule(std::string& report, char c) { report.append(kRuleWidth, c).append("\r\n"); }
+
+void AppendBoxed(std::string& report, std::string_view text, std::size_t leftPad) {
+    const std::size_t start = report.size();
+    report.push_back('|');
+    report.append(leftPad, ' ').append(text);
+    report.resize(start + kRuleWidth - 1, ' ');
+    report.append("|\r\n");
 }
 
-// "SubNet i: <TAB>first<TAB> to<TAB>last"; class C drops the blank before "to".
-void AppendRangeLine(std::string& report, int number, ClassCode code, const std::string& first,
-                     const std::string& last) {
-    const char* word = code == ClassCode::C ? "to" : " to";
-    AppendReportLine(report,
-                     "SubNet " + std::to_string(number) + ": \t" + first + "\t" + word + "\t" + last);
+// A line break pasted into a field would split a report line and leave a
+// bare CR or LF among the CR LF line ends; it shows as a blank instead.
+std::string OneLine(std::string_view text) {
+    std::string line(text);
+    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return line;
 }
 
-void AppendRanges(std::string& report, const ReportInputs& in, const NetworkPlan& plan) {
+// Per class A, B, C: one subnet asked for means no subnetting, so the whole
+// classful network after the class octets.
+constexpr std::string_view kWholeFirst[] = {".0.0.1", ".0.1", ".1"};
+constexpr std::string_view kWholeLast[] = {".255.255.254", ".255.254", ".254"};
+
+// Subnet i spans increment * i to increment * (i + 1) - 1 in the subnetted
+// octet; class C has no octet after it, so the hosts skip the network and
+// broadcast addresses there.
+struct HostEnd {
+    int offset;
+    std::string_view suffix;
+};
+constexpr HostEnd kSubnetFirst[] = {{0, ".0.1"}, {0, ".1"}, {1, ""}};
+constexpr HostEnd kSubnetLast[] = {{-1, ".255.254"}, {-1, ".254"}, {-2, ""}};
+
+char* Put(char* out, std::string_view text) noexcept {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+// At most 11 characters for an int, 24 for PlainDecimalText.
+template <typename Number>
+constexpr std::size_t kNumberWidth = std::is_same_v<Number, int> ? 11 : 24;
+
+char* PutNumber(char* out, int value) noexcept { return std::to_chars(out, out + kNumberWidth<int>, value).ptr; }
+char* PutNumber(char* out, double value) { return Put(out, PlainDecimalText(value)); }
+
+// "SubNet i: <TAB>first<TAB> to<TAB>last" for i = 1 to count. The lines are
+// written through a pointer into room made for their widest form, with the
+// text between the numbers joined once: appending piece by piece took twice
+// as long as formatting the numbers.
+template <typename Number>
+void AppendSubnetLines(std::string& report, std::int32_t count, Number increment, std::size_t row,
+                       std::string_view to, std::string_view network) {
+    const HostEnd& first = kSubnetFirst[row];
+    const HostEnd& last = kSubnetLast[row];
+    constexpr std::string_view start = "SubNet ";
+    const std::string afterNumber = ": \t" + std::string(network);
+    const std::string between = std::string(first.suffix) + std::string(to) + std::string(network);
+    const std::string lineEnd = std::string(last.suffix) + "\r\n";
+    const std::size_t widest = start.size() + kNumberWidth<int> + afterNumber.size() + between.size() +
+                               lineEnd.size() + 2 * kNumberWidth<Number>;
+
+    const std::size_t used = report.size();
+    report.resize(used + widest * static_cast<std::size_t>(count));
+    char* out = report.data() + used;
+    for (std::int32_t i = 1; i <= count; ++i) {
+        out = Put(out, start);
+        out = PutNumber(out, i);
+        out = Put(out, afterNumber);
+        out = PutNumber(out, increment * i + first.offset);
+        out = Put(out, between);
+        out = PutNumber(out, increment * (i + Number{1}) + last.offset);
+        out = Put(out, lineEnd);
+    }
+    report.resize(static_cast<std::size_t>(out - report.data()));
+}
+
+void AppendRanges(std::string& report, const std::array<std::string, 4>& octets, const NetworkPlan& plan) {
     // The checks keep the count within the maximum; the bound guards direct
     // callers against a runaway loop.
     const std::int32_t count = std::min<std::int32_t>(RoundToInt32(plan.SubnetCount), plan.MaxSubnets);
     const ClassCode code = plan.AddressClass;
     if (code == ClassCode::None || count < 1) return;
+    const auto row = static_cast<std::size_t>(code) - 1;
+    const std::string_view to = code == ClassCode::C ? "\tto\t" : "\t to\t";  // class C drops the blank
 
-    const std::string& o1 = in.Octet1;
-    const std::string o12 = o1 + "." + in.Octet2;
-    const std::string o123 = o12 + "." + in.Octet3;
-
-    // One subnet asked for: no subnetting, so the whole classful network.
+    // The octets the class fixes, each followed by its dot.
+    std::string network;
+    for (std::size_t i = 0; i <= row; ++i) network.append(octets[i]).push_back('.');
     if (count == 1) {
-        switch (code) {
-            case ClassCode::A: AppendRangeLine(report, 1, code, o1 + ".0.0.1", o1 + ".255.255.254"); break;
-            case ClassCode::B: AppendRangeLine(report, 1, code, o12 + ".0.1", o12 + ".255.254"); break;
-            default: AppendRangeLine(report, 1, code, o123 + ".1", o123 + ".254"); break;
-        }
+        network.pop_back();
+        report.append("SubNet 1: \t").append(network).append(kWholeFirst[row]);
+        report.append(to).append(network).append(kWholeLast[row]).append("\r\n");
         return;
     }
 
@@ -51,24 +116,12 @@ void AppendRanges(std::string& report, const ReportInputs& in, const NetworkPlan
         AppendReportLine(report, kNoUsableHostsLine);
         return;
     }
-    for (std::int32_t i = 1; i <= count; ++i) {
-        const std::string start = PlainDecimalText(increment * i);
-        const double next = increment * (i + 1.0);
-        switch (code) {
-            case ClassCode::A:
-                AppendRangeLine(report, i, code, o1 + "." + start + ".0.1",
-                                o1 + "." + PlainDecimalText(next - 1) + ".255.254");
-                break;
-            case ClassCode::B:
-                AppendRangeLine(report, i, code, o12 + "." + start + ".1",
-                                o12 + "." + PlainDecimalText(next - 1) + ".254");
-                break;
-            default:
-                AppendRangeLine(report, i, code, o123 + "." + PlainDecimalText(increment * i + 1),
-                                o123 + "." + PlainDecimalText(next - 2));
-                break;
-        }
-    }
+    // A whole increment, as the sizing gives, keeps every number whole and
+    // within an int, where integers print as PlainDecimalText would.
+    if (increment == std::trunc(increment) && std::fabs(increment) * (count + 3.0) < 1e9)
+        AppendSubnetLines(report, count, static_cast<int>(increment), row, to, network);
+    else
+        AppendSubnetLines(report, count, increment, row, to, network);
 }
 
 }  // namespace
@@ -80,28 +133,30 @@ void AppendReportLine(std::string& report, std::string_view line) {
 
 std::string ComposeRangeReport(const ReportInputs& in, NetworkPlan& plan) {
     plan.Increment = ReadNumber(in.IncrementCaption);
+    const std::array<std::string, 4> octets = {OneLine(in.Octet1), OneLine(in.Octet2), OneLine(in.Octet3),
+                                               OneLine(in.Octet4)};
 
-    const std::string stars(kRuleWidth, '*');
-    const std::string dashes(kRuleWidth, '-');
     std::string report;
     report.reserve(2048 + 64 * static_cast<std::size_t>(plan.MaxSubnets > 0 ? plan.MaxSubnets : 0));
-    AppendReportLine(report, stars);
-    AppendReportLine(report, "*       The Maskcraft" + std::string(37, ' ') + "*");
-    AppendReportLine(report, stars);
-    AppendReportLine(report, "");
-    AppendReportLine(report, dashes);
-    AppendReportLine(report, Boxed("Subnet Layout", 21));
-    AppendReportLine(report, dashes);
-    AppendReportLine(report, "Network Address: " + in.Octet1 + "." + in.Octet2 + "." + in.Octet3 + "." + in.Octet4);
-    AppendReportLine(report, "Address Class: " + in.ClassCaption);
-    AppendReportLine(report, "Number of Subnets: " + in.SubnetCountText);
-    AppendReportLine(report, "Subnet Mask: " + in.MaskCaption);
-    AppendReportLine(report, "Maximum subnets using the above subnet mask: " + PlainDecimalText(plan.MaxSubnets));
-    AppendReportLine(report, "");
-    AppendReportLine(report, dashes);
-    AppendReportLine(report, Boxed("Host ID ranges for each subnet", 13));
-    AppendReportLine(report, dashes);
-    AppendRanges(report, in, plan);
+    AppendRule(report, '*');
+    report.append("*       The Maskcraft").append(37, ' ').append("*\r\n");
+    AppendRule(report, '*');
+    report.append("\r\n");
+    AppendRule(report, '-');
+    AppendBoxed(report, "Subnet Layout", 21);
+    AppendRule(report, '-');
+    report.append("Network Address: ").append(octets[0]);
+    for (std::size_t i = 1; i < octets.size(); ++i) report.append(".").append(octets[i]);
+    report.append("\r\nAddress Class: ").append(OneLine(in.ClassCaption));
+    report.append("\r\nNumber of Subnets: ").append(OneLine(in.SubnetCountText));
+    report.append("\r\nSubnet Mask: ").append(OneLine(in.MaskCaption));
+    report.append("\r\nMaximum subnets using the above subnet mask: ");
+    AppendPlainDecimal(report, plan.MaxSubnets);
+    report.append("\r\n\r\n");
+    AppendRule(report, '-');
+    AppendBoxed(report, "Host ID ranges for each subnet", 13);
+    AppendRule(report, '-');
+    AppendRanges(report, octets, plan);
     return report;
 }
 

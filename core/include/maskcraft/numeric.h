@@ -22,4 +22,7 @@ std::int32_t RoundToInt32(double value) noexcept;
 // A number without blanks; whole numbers carry no decimal point.
 std::string PlainDecimalText(double value);
 
+// Appends PlainDecimalText(value) without a temporary string.
+void AppendPlainDecimal(std::string& text, double value);
+
 }  // namespace maskcraft
