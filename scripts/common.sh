@@ -7,8 +7,16 @@ BUILD=${MASKCRAFT_BUILD_DIR:-$ROOT/build}
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libqt6svg6
   libcli11-dev nlohmann-json3-dev libgtest-dev fonts-liberation)
-# What the tests need beyond the build: pdftotext reads printed reports back.
-TEST_PACKAGES=(poppler-utils)
+# What the tests need beyond the build: a desktop to drive the real program
+# (Xvfb, a window manager, xdotool, the clipboard, screenshots), AT-SPI to
+# read it as a screen reader does, a CUPS server of their own with a PDF
+# queue, the freedesktop validators and dpkg for the package, and clang for
+# the sanitizer build and the fuzzers.
+TEST_PACKAGES=(poppler-utils xvfb xdotool xclip x11-utils imagemagick openbox
+  python3 python3-pyatspi at-spi2-core dbus-daemon
+  cups-daemon cups-client cups-filters printer-driver-cups-pdf
+  desktop-file-utils appstream dpkg-dev file
+  clang libclang-rt-14-dev)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then

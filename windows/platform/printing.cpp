@@ -59,6 +59,10 @@ bool PrintReportText(const QString& text, QPrinter& printer) {
     option.setTabStopDistance(0.5 * LayoutDpi());
     document.setDefaultTextOption(option);
     document.setPlainText(plain);
+    // Laid out on the printer's page as it is: a document without a page
+    // size gets page numbers at the foot, and the report has no footer.
+    const qreal toLayout = LayoutDpi() / printer.logicalDpiX();
+    document.setPageSize(QSizeF(printer.width() * toLayout, printer.height() * LayoutDpi() / printer.logicalDpiY()));
 
     // print() keeps quiet when the printer cannot be opened; the printer's
     // state is what tells.

@@ -1,0 +1,142 @@
+"""A real desktop for end-to-end runs: Xvfb on a free display, a window
+manager when one is installed, xdotool for the keyboard, AT-SPI to read the
+windows as a screen reader does, and a screenshot of every step."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+
+
+def skip(reason):
+    print(f"SKIP: {reason}", flush=True)
+    sys.exit(SKIP)
+
+
+def require(*programs):
+    missing = [p for p in programs if not shutil.which(p)]
+    if missing:
+        skip("not installed: " + ", ".join(missing))
+
+
+def wait_for(predicate, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+
+
+def free_display():
+    for number in range(90, 200):
+        if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
+            return number
+    skip("no free X display number")
+
+
+class Desktop:
+    def __init__(self, shots_dir):
+        require("Xvfb", "xdotool")
+        self.shots_dir = shots_dir
+        os.makedirs(shots_dir, exist_ok=True)
+        self.runtime = tempfile.mkdtemp(prefix="maskcraft-e2e-")
+        os.chmod(self.runtime, 0o700)
+        self.processes = []
+        self.step = 0
+        number = free_display()
+        self.display = f":{number}"
+        # -noreset: otherwise every client that leaves resets the server.
+        self.xvfb = self._start(["Xvfb", self.display, "-screen", "0", "1024x768x24", "-noreset", "-nolisten", "tcp"])
+        try:
+            wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{number}"), 10, "Xvfb")
+        except AssertionError:
+            self.close()
+            skip("Xvfb did not start")
+        self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.runtime, HOME=self.runtime)
+        self.env.pop("QT_QPA_PLATFORM", None)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        # Focus moves between top-level windows as on a user's desktop.
+        if shutil.which("openbox"):
+            self._start(["openbox", "--config-file", "/dev/null"], env=self.env)
+            time.sleep(0.5)
+
+    def _start(self, argv, env=None):
+        process = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(process)
+        return process
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def start(self, argv, **extra_env):
+        env = dict(self.env, **extra_env)
+        process = subprocess.Popen(argv, env=env)
+        self.processes.append(process)
+        return process
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True).stdout.strip()
+
+    def keys(self, *keys):
+        for key in keys:
+            self.xdotool("key", "--clearmodifiers", key)
+            time.sleep(0.15)
+
+    def type(self, text):
+        for ch in text:
+            self.xdotool("type", "--delay", "60", ch)
+            time.sleep(0.1)
+
+    def windows(self, pattern):
+        found = self.xdotool("search", "--onlyvisible", "--name", pattern)
+        return [w for w in found.split() if w]
+
+    def wait_window(self, pattern, timeout=15):
+        return wait_for(lambda: self.windows(pattern), timeout, f"a window named /{pattern}/")[0]
+
+    def wait_gone(self, pattern, timeout=10):
+        wait_for(lambda: not self.windows(pattern), timeout, f"no window named /{pattern}/")
+
+    def window_name(self, window):
+        return self.xdotool("getwindowname", window)
+
+    def activate(self, window):
+        self.xdotool("windowactivate", "--sync", window)
+        time.sleep(0.2)
+
+    def clipboard(self):
+        require("xclip")
+        return subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env, capture_output=True,
+                              text=True, timeout=10).stdout
+
+    def shot(self, name):
+        """Keeps a picture of the screen for a person to look at."""
+        self.step += 1
+        if not shutil.which("import"):
+            return
+        path = os.path.join(self.shots_dir, f"{self.step:02d}-{name}.png")
+        subprocess.run(["import", "-window", "root", path], env=self.env, capture_output=True, timeout=20)
+
+
+def normalised(line):
+    return re.sub(r"\s+", " ", line).strip()

@@ -1,0 +1,129 @@
+"""Printing from the real program through a CUPS server of the test's own.
+
+usage: print_test.py pdf|no-printer MASKCRAFT MASKCRAFT_REPORT SHOTS_DIR CUPS_DIR
+
+pdf: a cups-pdf queue is the default printer; File > Print in the report
+must come out of it as a PDF holding every report line, columns aligned.
+no-printer: the server has no printer; File > Print must say so plainly."""
+
+import glob
+import os
+import pwd
+import re
+import subprocess
+import sys
+import time
+
+from desktop import SKIP, Desktop, normalised, require, wait_for
+
+mode, maskcraft, report_tool, shots, cups_dir = sys.argv[1:6]
+here = os.path.dirname(os.path.abspath(__file__))
+require("pdftotext")
+
+started = subprocess.run([os.path.join(here, "cups_server.sh"), "start", cups_dir] + (["pdf"] if mode == "pdf" else []))
+if started.returncode == SKIP:
+    sys.exit(SKIP)
+if started.returncode != 0:
+    raise SystemExit("the CUPS server could not be set up")
+socket = os.path.join(cups_dir, "cups.sock")
+
+# cups-pdf writes into the job owner's home, whatever HOME says.
+pdf_dir = os.path.join(pwd.getpwuid(os.getuid()).pw_dir, "PDF")
+since = time.time() - 1
+
+
+def new_pdfs():
+    # Each server numbers its jobs from 1, so a file name may come back.
+    return sorted(p for p in glob.glob(os.path.join(pdf_dir, "*.pdf")) if os.path.getmtime(p) >= since)
+
+
+def glyph_mismatch(expected, printed):
+    """Why the printed lines are not the expected ones, or None.
+
+    cups-pdf distils the job again through PostScript, which keeps every
+    glyph in place but drops what character each glyph stands for: the text
+    comes back in an encoding of its own, in which a glyph may even read as
+    a blank. The lines match when one consistent one-to-one mapping turns
+    every expected line into the printed one, character by character, with
+    at most one character of the report reading as a blank."""
+    alphabet = sorted({c for line in expected for c in line if not c.isspace()})
+    reasons = []
+    for blank in [None] + alphabet:
+        wanted = [normalised(line.replace(blank, " ")) if blank else line for line in expected]
+        wanted = [line for line in wanted if line]
+        reason = _mapping_mismatch(wanted, printed)
+        if reason is None:
+            return None
+        reasons.append(reason)
+    return reasons[0]
+
+
+def _mapping_mismatch(expected, printed):
+    if len(expected) != len(printed):
+        return f"{len(printed)} printed lines for {len(expected)} report lines"
+    forward, backward = {}, {}
+    for want, got in zip(expected, printed):
+        if len(want) != len(got):
+            return f"{got!r} does not print {want!r}"
+        for a, b in zip(want, got):
+            if forward.setdefault(a, b) != b or backward.setdefault(b, a) != a:
+                return f"{got!r} does not print {want!r}"
+    return None
+
+
+def range_columns(pdf, count):
+    """Where "to" and the last host start on each of the last `count` lines, in points."""
+    boxes = subprocess.run(["pdftotext", "-bbox", pdf, "-"], capture_output=True, text=True, check=True).stdout
+    rows = []  # [y, [x, ...]], words within 2 points of a row's y belong to it
+    for x, y in sorted((float(x), float(y)) for x, y in re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)"', boxes)):
+        row = next((r for r in rows if abs(r[0] - y) < 2), None)
+        if row is None:
+            rows.append([y, [x]])
+        else:
+            row[1].append(x)
+    return [tuple(sorted(xs)[-2:]) for _, xs in sorted(rows)[-count:]]
+
+
+try:
+    with Desktop(shots) as desktop:
+        app = desktop.start([maskcraft], CUPS_SERVER=socket)
+        main = desktop.wait_window(r"^The Maskcraft - \[Network Details\]$")
+        desktop.activate(main)
+        desktop.type("10")
+        desktop.keys("Tab")
+        desktop.type("14")
+        desktop.keys("alt+v", "s")
+        desktop.wait_window(r"^The Maskcraft - \[Subnet Ranges\]$")
+        desktop.keys("alt+f", "p")
+
+        if mode == "no-printer":
+            desktop.wait_window("^Maskcraft$")
+            desktop.shot("no-printer-notice")
+            print("the missing printer was reported")
+        else:
+            pdf = wait_for(new_pdfs, 90, f"the printed PDF in {pdf_dir}")[0]
+            # The queue may still be writing it: the job ends when the file is whole.
+            wait_for(lambda: not subprocess.run(["lpstat", "-o"], capture_output=True, text=True,
+                                                env=dict(os.environ, CUPS_SERVER=socket)).stdout.strip(),
+                     60, "the print job to complete")
+            desktop.shot("printed")
+            laid_out = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True,
+                                      check=True).stdout
+            printed = [normalised(line) for line in laid_out.splitlines() if line.strip()]
+            expected = subprocess.run([report_tool, "10", "14"], capture_output=True, text=True, check=True).stdout
+            expected = [normalised(line) for line in expected.splitlines() if line.strip()]
+            mismatch = glyph_mismatch(expected, printed)
+            if mismatch:
+                raise AssertionError(f"the printed report differs: {mismatch}\n--- printed:\n{laid_out}")
+            columns = range_columns(pdf, 14)
+            if any(abs(a - b) > 0.5 for row in columns for a, b in zip(row, columns[0])):
+                raise AssertionError(f"the range lines' columns do not line up: {columns}")
+            # Kept beside the screenshots for a person to look at.
+            os.replace(pdf, os.path.join(shots, "printed-report.pdf"))
+            print(f"printed {len(expected)} lines through CUPS, columns aligned")
+
+        desktop.activate(main)
+        desktop.keys("alt+f", "x")
+        app.wait(10)
+finally:
+    subprocess.run([os.path.join(here, "cups_server.sh"), "stop", cups_dir])
