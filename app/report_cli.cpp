@@ -127,13 +127,21 @@ nlohmann::ordered_json PlanAsJson(const std::array<std::string, 4>& fields, cons
 
 std::string WithLineEnds(std::string report, bool crlf) {
     if (crlf) return report;
-    std::string lf;
-    lf.reserve(report.size());
-    for (std::size_t i = 0; i < report.size(); ++i) {
-        if (report[i] == '\r' && i + 1 < report.size() && report[i + 1] == '\n') continue;
-        lf.push_back(report[i]);
+    // Drops the CR of each CR LF in place, a line at a time.
+    std::size_t out = 0;
+    for (std::size_t in = 0; in < report.size();) {
+        std::size_t end = report.find("\r\n", in);
+        if (end == std::string::npos) end = report.size();
+        std::char_traits<char>::move(report.data() + out, report.data() + in, end - in);
+        out += end - in;
+        in = end;
+        if (in < report.size()) {
+            report[out++] = '\n';
+            in += 2;
+        }
     }
-    return lf;
+    report.resize(out);
+    return report;
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ frm_Startup::frm_Startup(NetworkPlan& plan, QWidget* parent)
 
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kSplashMs);
+    Timer1->setTimerType(Qt::PreciseTimer);  // a coarse timer may end the second early
     connect(Timer1, &QTimer::timeout, this, &frm_Startup::Timer1_Timer);
     Timer1->start();
 }
@@ -60,7 +61,16 @@ void frm_Startup::showEvent(QShowEvent* event) {
     CentreOnScreen(this);
 }
 
+void frm_Startup::LoadFrame() {
+    if (frame_) return;
+    frame_ = new MDIForm1(plan_);
+    frame_->setAttribute(Qt::WA_DeleteOnClose);
+}
+
 void frm_Startup::paintEvent(QPaintEvent*) {
+    // The frame is built while the splash waits out its second, once the
+    // splash is on screen, so the hand-over only has to show it.
+    if (!frame_) QTimer::singleShot(0, this, &frm_Startup::LoadFrame);
     QPainter painter(this);
     const auto draw = [&](const Line (&lines)[4], SystemColour colour) {
         painter.setPen(QPen(palette().color(PaletteRole(colour)), 0));
@@ -73,8 +83,7 @@ void frm_Startup::paintEvent(QPaintEvent*) {
 void frm_Startup::Timer1_Timer() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Timer1->stop();
-    frame_ = new MDIForm1(plan_);
-    frame_->setAttribute(Qt::WA_DeleteOnClose);
+    LoadFrame();
     frame_->show();
     frame_->activateWindow();
     // The arrow stays in force for the rest of the run, over every window.

@@ -31,6 +31,7 @@ private slots:
     void Timer1_Timer();
 
 private:
+    void LoadFrame();
     QLabel* CreateLabel(const char* name, const QString& text, double points, bool bold, QRect twips,
                         bool wrap = false);
 

@@ -30,7 +30,6 @@ Report::Report(QWidget* parent) : QWidget(parent), RichTextBox1(new QPlainTextEd
     RichTextBox1->setLineWrapMode(QPlainTextEdit::NoWrap);
     RichTextBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichTextBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RichTextBox1->setFont(ReportFont());
     RichTextBox1->setTabStopDistance(kTabStopInches * RichTextBox1->logicalDpiX());
     // No selection highlight once the view loses the focus.
     QPalette palette = RichTextBox1->palette();
@@ -57,6 +56,12 @@ Report::Report(QWidget* parent) : QWidget(parent), RichTextBox1(new QPlainTextEd
 }
 
 void Report::SetReportText(const QString& text) {
+    // Matching the font is a good part of the frame's start-up, and the
+    // view stays empty until the first report.
+    if (!fontChosen_) {
+        RichTextBox1->setFont(ReportFont());
+        fontChosen_ = true;
+    }
     QString lines = text;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     RichTextBox1->setPlainText(lines);

@@ -35,6 +35,7 @@ private slots:
 private:
     QPlainTextEdit* const RichTextBox1;
     QList<QMenu*> menus_;
+    bool fontChosen_ = false;
 };
 
 }  // namespace maskcraft
