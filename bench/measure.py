@@ -1,0 +1,171 @@
+"""Runs every benchmark and prints one table, each figure beside the limit
+measured in the same run. Called by bench/run with the Release build folder.
+
+usage: measure.py BUILD_DIR"""
+
+import glob
+import os
+import platform
+import random
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+build = os.path.abspath(sys.argv[1])
+rows = []
+
+
+def row(what, ours, limit, unit, goal, ratio=None):
+    """One line of the table; `goal` is the largest acceptable ratio, or an absolute bound when limit is None."""
+    if limit is None:
+        met = ours <= goal
+        rows.append((what, f"{ours:.3g} {unit}", "-", "-", f"< {goal:g} {unit}", "yes" if met else "NO"))
+    else:
+        ratio = ours / limit if ratio is None else ratio
+        rows.append((what, f"{ours:.3g} {unit}", f"{limit:.3g} {unit}", f"{ratio:.2f}x", f"<= {goal:g}x",
+                     "yes" if ratio <= goal else "NO"))
+
+
+def run(argv, **kw):
+    return subprocess.run(argv, capture_output=True, text=True, check=True, **kw).stdout
+
+
+# --- In process: the composer and the refresh against a bare formatting loop.
+core = run([os.path.join(build, "bench", "core_bench"), "--benchmark_repetitions=5",
+            "--benchmark_report_aggregates_only=true"])
+times = {m.group(1): float(m.group(2)) for m in
+         re.finditer(r"^(BM_\w+)_median\s+[\d.]+ \w+\s+([\d.]+) (\w+)", core, re.M)}
+unit_of = {m.group(1): m.group(2) for m in re.finditer(r"^(BM_\w+)_median\s+[\d.]+ \w+\s+[\d.]+ (\w+)", core, re.M)}
+scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}
+us = {name: value * scale[unit_of[name]] for name, value in times.items()}
+row("compose the 254-subnet report (CPU)", us["BM_ComposeReport254"], us["BM_BareFormatLoop"], "us", 1.5)
+row("refresh cycle (CPU)", us["BM_RefreshCycle"], us["BM_BareFormatLoop"], "us", 1.5)
+
+# --- Keystroke to updated captions, through Qt's event delivery and repaint.
+keys = run([os.path.join(build, "bench", "window_bench"), "--benchmark_repetitions=5",
+            "--benchmark_report_aggregates_only=true"], env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+m = re.search(r"^BM_KeystrokeToCaptions_median\s+([\d.]+) (\w+)", keys, re.M)
+row("keystroke to updated captions", float(m.group(1)) * scale[m.group(2)] / 1000, None, "ms", 5)
+
+
+# --- Start-up to the first painted window, and memory, against a bare Qt program.
+SPLASH_MS = 1000  # the splash's fixed wait, which no start-up work can shorten
+
+
+def probe(name, env):
+    start = time.monotonic_ns()
+    out = run([os.path.join(build, "bench", name)], env=env)
+    fields = dict(kv.split("=") for kv in out.split())
+    wait = SPLASH_MS if name == "startup_probe" else 0
+    return ((int(fields["splash_ns"]) - start) / 1e6, (int(fields["frame_ns"]) - start) / 1e6 - wait,
+            int(fields["rss_kib"]) / 1024)
+
+
+def startup(label, env, runs=11):
+    ours, bare = [], []
+    for _ in range(runs):  # paired, in alternating order
+        pair = [("startup_probe", ours), ("bare_qt_probe", bare)]
+        random.shuffle(pair)
+        for name, into in pair:
+            into.append(probe(name, env))
+    med = lambda values, i: statistics.median(v[i] for v in values)
+    row(f"start-up to first painted splash, {label}", med(ours, 0), med(bare, 0), "ms", 1.2)
+    row(f"start-up to first painted main frame, {label}", med(ours, 1), med(bare, 0), "ms", 1.2)
+    row(f"resident memory at first paint, {label}", med(ours, 2), med(bare, 2), "MiB", 1.15)
+
+
+def idle(label, env):
+    """CPU time of the real program over 20 s with nothing to do but its 250 ms ticks."""
+    app = subprocess.Popen([os.path.join(build, "app", "maskcraft")], env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(3)  # past the splash and the first paints
+
+    def cpu_seconds():  # every thread, in nanoseconds of run time
+        return sum(int(open(stat).read().split()[0]) for stat in glob.glob(f"/proc/{app.pid}/task/*/schedstat")) / 1e9
+
+    before, t0 = cpu_seconds(), time.monotonic()
+    time.sleep(20)
+    used, elapsed = cpu_seconds() - before, time.monotonic() - t0
+    app.terminate()
+    app.wait()
+    row(f"idle CPU over 20 s, {label}", 100 * used / elapsed, None, "% of a core", 0.1)
+
+
+base_env = dict(os.environ)
+base_env.pop("WAYLAND_DISPLAY", None)
+startup("offscreen", dict(base_env, QT_QPA_PLATFORM="offscreen"))
+idle("offscreen", dict(base_env, QT_QPA_PLATFORM="offscreen"))
+
+xvfb = None
+if shutil.which("Xvfb"):
+    number = next(n for n in range(90, 200) if not os.path.exists(f"/tmp/.X11-unix/X{n}")
+                  and not os.path.exists(f"/tmp/.X{n}-lock"))
+    # -noreset: otherwise every client that leaves resets the server.
+    xvfb = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1024x768x24", "-noreset", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    while not os.path.exists(f"/tmp/.X11-unix/X{number}"):
+        time.sleep(0.05)
+    runtime = tempfile.mkdtemp()
+    x_env = dict(base_env, DISPLAY=f":{number}", XDG_RUNTIME_DIR=runtime)
+    x_env.pop("QT_QPA_PLATFORM", None)
+    try:
+        startup("Xvfb", x_env)
+
+        idle("Xvfb", x_env)
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(runtime, ignore_errors=True)
+else:
+    print("Xvfb is not installed: the Xvfb start-up and idle figures are missing", file=sys.stderr)
+
+# --- The companion as a whole process, against the small C tools of the field.
+report_tool = os.path.join(build, "app", "maskcraft-report")
+commands = {"maskcraft-report": [report_tool, "10", "254"],
+            "ipcalc-ng": ["ipcalc-ng", "-S", "16", "10.0.0.0/8"],
+            "sipcalc": ["sipcalc", "-s", "16", "10.0.0.0/8"]}
+available = {name: argv for name, argv in commands.items() if shutil.which(argv[0])}
+if len(available) == 3:
+    walls = {name: [] for name in available}
+    for _ in range(300):  # paired run by run, in random order
+        order = list(available.items())
+        random.shuffle(order)
+        for name, argv in order:
+            t = time.perf_counter()
+            subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+            walls[name].append((time.perf_counter() - t) * 1000)
+    ours = statistics.median(walls["maskcraft-report"])
+    for other in ("ipcalc-ng", "sipcalc"):
+        # The median of the paired ratios, so a noisy moment hits both sides.
+        paired = statistics.median(a / b for a, b in zip(walls["maskcraft-report"], walls[other]))
+        row(f"maskcraft-report 10 254 vs {other}, wall", ours, statistics.median(walls[other]), "ms", 1.0, paired)
+
+    def instructions(argv):
+        err = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", *argv],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
+        return int(re.search(r"Collected : (\d+)", err).group(1))
+
+    if shutil.which("valgrind"):
+        counts = {name: instructions(argv) for name, argv in available.items()}
+        for other in ("ipcalc-ng", "sipcalc"):
+            row(f"maskcraft-report 10 254 vs {other}, instructions", counts["maskcraft-report"] / 1e6,
+                counts[other] / 1e6, "M", 1.0)
+else:
+    print("ipcalc-ng or sipcalc is not installed: the companion's figures are missing", file=sys.stderr)
+
+cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "unknown CPU")
+print(f"Machine: {cpu}, {os.cpu_count()} cores, {platform.system()} {platform.release()}, "
+      f"{time.strftime('%Y-%m-%d')}")
+print()
+header = ("Measure", "Maskcraft", "Limit", "Ratio", "Goal", "Met")
+widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
+line = lambda cells: "| " + " | ".join(str(c).ljust(w) for c, w in zip(cells, widths)) + " |"
+print(line(header))
+print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+for r in rows:
+    print(line(r))
+sys.exit(0 if all(r[-1] == "yes" for r in rows) else 1)
