@@ -25,8 +25,6 @@ public:
 
     // The texts a report is composed from, exactly as they stand.
     ReportInputs CollectReportInputs() const;
-    // How much the twips layout grew to fit the desktop's font.
-    double LayoutFactor() const { return layout_.Factor(); }
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -117,9 +117,7 @@ frm_About::frm_About(QWidget* parent)
 
 frm_About* frm_About::ShowAbout() {
     static QPointer<frm_About> instance;
-    if (!instance) instance = new frm_About;
-    BringToFront(instance);
-    return instance;
+    return ShowSingle(instance, [] { return new frm_About; });
 }
 
 void frm_About::LookUpSysInfo() {
@@ -147,14 +145,6 @@ void frm_About::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void frm_About::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!centred_) {
-        centred_ = true;
-        CentreOnScreen(this);
-    }
 }
 
 }  // namespace maskcraft

@@ -24,7 +24,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     explicit frm_About(QWidget* parent = nullptr);
@@ -38,7 +37,6 @@ private:
     QLabel* const lbl_Warning;
     QPushButton* const cmd_SysInfo;
     QPushButton* const cmd_OK;
-    bool centred_ = false;
 };
 
 }  // namespace maskcraft

@@ -54,8 +54,6 @@ frm_Startup::frm_Startup(NetworkPlan& plan, QWidget* parent)
     Timer1->start();
 }
 
-MDIForm1* frm_Startup::Frame() const { return frame_; }
-
 void frm_Startup::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     CentreOnScreen(this);

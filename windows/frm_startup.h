@@ -20,9 +20,6 @@ class frm_Startup : public QWidget {
 public:
     explicit frm_Startup(NetworkPlan& plan, QWidget* parent = nullptr);
 
-    // The frame the splash opened, once it has.
-    MDIForm1* Frame() const;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -10,17 +10,6 @@
 #include "ui_metrics.h"
 
 namespace maskcraft {
-namespace {
-
-template <typename Notice>
-Notice* ShowOnce(QPointer<Notice>& instance, Notice* (*make)()) {
-    if (!instance) instance = make();
-    BringToFront(instance);
-    return instance;
-}
-
-}  // namespace
-
 RangeNotice::RangeNotice(const QString& caption, QSize twips, const char* labelName, const QString& text,
                          QRect labelTwips, QRect buttonTwips)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -59,14 +48,6 @@ void RangeNotice::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void RangeNotice::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!centred_) {
-        centred_ = true;
-        CentreOnScreen(this);
-    }
-}
-
 Error255::Error255()
     : RangeNotice(tr("Octet out of range"), {4830, 1350}, "Eac", FromStd(kOctetNotice), {360, 120, 4095, 615},
                   {1800, 840, 1215, 375}) {
@@ -75,7 +56,7 @@ Error255::Error255()
 
 Error255* Error255::ShowNotice() {
     static QPointer<Error255> instance;
-    return ShowOnce<Error255>(instance, [] { return new Error255; });
+    return ShowSingle(instance, [] { return new Error255; });
 }
 
 Error254::Error254()
@@ -86,7 +67,7 @@ Error254::Error254()
 
 Error254* Error254::ShowNotice() {
     static QPointer<Error254> instance;
-    return ShowOnce<Error254>(instance, [] { return new Error254; });
+    return ShowSingle(instance, [] { return new Error254; });
 }
 
 }  // namespace maskcraft

@@ -17,13 +17,9 @@ protected:
     RangeNotice(const QString& caption, QSize twips, const char* labelName, const QString& text, QRect labelTwips,
                 QRect buttonTwips);
     void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
     QLabel* const label_;
     QPushButton* const Command1;
-
-private:
-    bool centred_ = false;
 };
 
 // "Octet out of range": an octet field held more than 255.

@@ -76,10 +76,6 @@ void TwipsLayout::FitWidth(QWidget* widget) const {
     }
 }
 
-QSize TwipsLayout::Scaled(QSize twips) const {
-    return {qRound(Twips(twips.width()) * factor_), qRound(Twips(twips.height()) * factor_)};
-}
-
 QPalette::ColorRole PaletteRole(SystemColour colour) {
     switch (colour) {
         case SystemColour::ButtonFace: return QPalette::Button;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QPalette>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <string>
@@ -28,8 +29,6 @@ public:
     void Place(QWidget* widget, QRect twips);
     // Sets every geometry and returns the factor used (at least 1).
     double Apply();
-    double Factor() const { return factor_; }
-    QSize Scaled(QSize twips) const;
     // Widens a placed widget to its size hint where its text has outgrown
     // the placed width, and back again when it no longer needs to.
     void FitWidth(QWidget* widget) const;
@@ -63,5 +62,16 @@ void BringToFront(QWidget* window);
 
 // Puts a top-level window in the middle of the screen it is on.
 void CentreOnScreen(QWidget* window);
+
+// For windows that exist at most once and unload when closed: loads one,
+// centred, when none is open, else brings the open one to the front.
+template <typename Window, typename Make>
+Window* ShowSingle(QPointer<Window>& instance, Make make) {
+    const bool loading = !instance;
+    if (loading) instance = make();
+    BringToFront(instance);
+    if (loading) CentreOnScreen(instance);
+    return instance;
+}
 
 }  // namespace maskcraft
