@@ -88,12 +88,11 @@ std::uint32_t NetworkNumber(const std::array<std::string, 4>& fields) {
     return address;
 }
 
-nlohmann::ordered_json PlanAsJson(const std::array<std::string, 4>& fields, const Captions& captions,
+nlohmann::ordered_json PlanAsJson(const std::array<std::string, 4>& fields, const RefreshResult& captions,
                           const NetworkPlan& plan) {
     using json = nlohmann::ordered_json;
     const std::uint32_t network = NetworkNumber(fields);
-    NetworkPlan sizing = plan;
-    const int bits = SubnetBitsFor(RoundToInt32(plan.SubnetCount), sizing);
+    const int bits = captions.SubnetBits;
     const auto layout = LayoutSubnets(network, bits, plan);
 
     json subnets = json::array();
@@ -117,7 +116,7 @@ nlohmann::ordered_json PlanAsJson(const std::array<std::string, 4>& fields, cons
         {"subnet_mask", orNull(captions.SubnetMask)},
         {"prefix_length", layout ? json(layout->PrefixLength) : json(nullptr)},
         {"subnet_bits", bits},
-        {"increment", captions.Increment.empty() ? json(nullptr) : json(RoundToInt32(ReadNumber(captions.Increment)))},
+        {"increment", IncrementFor(bits) ? json(*IncrementFor(bits)) : json(nullptr)},
         {"maximum_subnets", plan.MaxSubnets},
         {"requested_subnets", RoundToInt32(plan.SubnetCount)},
         {"usable_hosts_per_subnet", layout ? json(layout->UsableHostsPerSubnet) : json(nullptr)},
@@ -173,7 +172,7 @@ int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ost
         if (SubnetCountOutOfRange(count)) throw Refused{std::string(kSubnetNotice)};
 
         NetworkPlan plan;
-        const Captions captions = RefreshPlan(fields[0], count, plan);
+        const RefreshResult captions = RefreshPlan(fields[0], count, plan);
         const ReportInputs inputs{fields[0], fields[1], fields[2], fields[3], count,
                                   captions.AddressClass, captions.SubnetMask, captions.Increment};
         const std::string report = ComposeRangeReport(inputs, plan);

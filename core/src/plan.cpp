@@ -44,10 +44,16 @@ std::int32_t BinaryDigitsValue(std::int32_t number) noexcept {
     return static_cast<std::int32_t>(sum);
 }
 
+std::optional<int> IncrementFor(int bits) noexcept {
+    if (bits < 2 || bits > 8) return std::nullopt;
+    return 1 << (8 - bits);
+}
+
 std::optional<std::string> IncrementText(int bits) {
     if (bits == 0) return std::string();
-    if (bits < 2 || bits > 8) return std::nullopt;
-    return std::to_string(1 << (8 - bits));
+    const std::optional<int> increment = IncrementFor(bits);
+    if (!increment) return std::nullopt;
+    return std::to_string(*increment);
 }
 
 }  // namespace maskcraft

@@ -11,7 +11,7 @@ bool SubnetCountOutOfRange(std::string_view fieldText) noexcept {
     return ReadNumber(fieldText) > kMaxSubnetCount;
 }
 
-Captions RefreshPlan(std::string_view firstOctetText, std::string_view subnetCountText, NetworkPlan& plan) {
+RefreshResult RefreshPlan(std::string_view firstOctetText, std::string_view subnetCountText, NetworkPlan& plan) {
     const Classification classification = ClassifyFirstOctet(ReadNumber(firstOctetText));
     plan.AddressClass = classification.Code.value_or(ClassCode::None);
 
@@ -19,13 +19,14 @@ Captions RefreshPlan(std::string_view firstOctetText, std::string_view subnetCou
     const int bits = SubnetBitsFor(RoundToInt32(count), plan);
     const std::int32_t maskOctet = MaskOctetFor(bits);
 
-    Captions captions;
-    captions.AddressClass = classification.Caption;
-    captions.SubnetMask = SubnetMaskText(classification.MaskPrefix, plan.AddressClass, maskOctet);
+    RefreshResult result;
+    result.AddressClass = classification.Caption;
+    result.SubnetMask = SubnetMaskText(classification.MaskPrefix, plan.AddressClass, maskOctet);
     // Sizing only yields bit counts that have an increment caption.
-    captions.Increment = IncrementText(bits).value_or(std::string());
+    result.Increment = IncrementText(bits).value_or(std::string());
+    result.SubnetBits = bits;
     plan.SubnetCount = count;
-    return captions;
+    return result;
 }
 
 }  // namespace maskcraft

@@ -91,9 +91,7 @@ void AppendSubnetLines(std::string& report, std::int32_t count, Number increment
 }
 
 void AppendRanges(std::string& report, const std::array<std::string, 4>& octets, const NetworkPlan& plan) {
-    // The checks keep the count within the maximum; the bound guards direct
-    // callers against a runaway loop.
-    const std::int32_t count = std::min<std::int32_t>(RoundToInt32(plan.SubnetCount), plan.MaxSubnets);
+    const std::int32_t count = ListedSubnetCount(plan);
     const ClassCode code = plan.AddressClass;
     if (code == ClassCode::None || count < 1) return;
     const auto row = static_cast<std::size_t>(code) - 1;
@@ -131,6 +129,12 @@ void AppendReportLine(std::string& report, std::string_view line) {
     report.append("\r\n");
 }
 
+// The checks keep the count within the maximum; the bound guards direct
+// callers against a runaway loop.
+std::int32_t ListedSubnetCount(const NetworkPlan& plan) noexcept {
+    return std::min<std::int32_t>(RoundToInt32(plan.SubnetCount), plan.MaxSubnets);
+}
+
 std::string ComposeRangeReport(const ReportInputs& in, NetworkPlan& plan) {
     plan.Increment = ReadNumber(in.IncrementCaption);
     const std::array<std::string, 4> octets = {OneLine(in.Octet1), OneLine(in.Octet2), OneLine(in.Octet3),
@@ -163,7 +167,7 @@ std::string ComposeRangeReport(const ReportInputs& in, NetworkPlan& plan) {
 std::optional<SubnetLayout> LayoutSubnets(std::uint32_t network, int subnetBits, const NetworkPlan& plan) {
     if (plan.AddressClass == ClassCode::None) return std::nullopt;
     const int classBits = 8 * static_cast<int>(plan.AddressClass);
-    const std::int32_t count = std::min<std::int32_t>(RoundToInt32(plan.SubnetCount), plan.MaxSubnets);
+    const std::int32_t count = ListedSubnetCount(plan);
 
     SubnetLayout layout;
     layout.PrefixLength = classBits + (count == 1 ? 0 : subnetBits);

@@ -159,7 +159,7 @@ TEST(AppendReportLine, EndsEachLineWithCrLf) {
     EXPECT_EQ("a\r\n\r\nb\r\n", report);
 }
 
-TEST(LayoutSubnets, MatchesTheReportedRanges) {
+TEST(LayoutSubnets, NumbersAWorkedExampleAndTinySubnets) {
     NetworkPlan plan;
     RefreshPlan("172", "6", plan);
     const auto layout = LayoutSubnets(0xAC100000u, 3, plan);
@@ -181,6 +181,44 @@ TEST(LayoutSubnets, MatchesTheReportedRanges) {
     RefreshPlan("127", "6", plan);
     EXPECT_FALSE(LayoutSubnets(0x7F000000u, 3, plan));
 }
+
+// The report's lines come from the increment caption and the typed octets,
+// LayoutSubnets from the block size: for every class and count they must
+// name the same hosts.
+struct AgreementCase {
+    const char* name;
+    const char* firstOctets[3];
+    std::uint32_t network;
+};
+
+class ReportAgreesWithLayout : public ReportTest, public testing::WithParamInterface<AgreementCase> {};
+
+TEST_P(ReportAgreesWithLayout, ForEveryCount) {
+    const AgreementCase& c = GetParam();
+    for (int count = 0; count <= kMaxSubnetCount; ++count) {
+        SCOPED_TRACE("count " + std::to_string(count));
+        const auto& o = c.firstOctets;
+        const std::vector<std::string> lines = RangeLines(Compose(o[0], o[1], o[2], std::to_string(count)));
+        const auto layout = LayoutSubnets(c.network, RefreshPlan(o[0], std::to_string(count), plan).SubnetBits, plan);
+        ASSERT_TRUE(layout);
+        if (layout->Subnets.empty() && lines.size() == 1) {
+            EXPECT_EQ(kNoUsableHostsLine, lines[0]);
+            continue;
+        }
+        ASSERT_EQ(layout->Subnets.size(), lines.size());
+        const char* to = plan.AddressClass == ClassCode::C ? "\tto\t" : "\t to\t";
+        for (const SubnetRange& s : layout->Subnets)
+            EXPECT_EQ("SubNet " + std::to_string(s.Number) + ": \t" + DottedQuad(s.FirstHost) + to +
+                          DottedQuad(s.LastHost),
+                      lines[static_cast<std::size_t>(s.Number - 1)]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, ReportAgreesWithLayout,
+                         testing::Values(AgreementCase{"A", {"10", "0", "0"}, 0x0A000000u},
+                                         AgreementCase{"B", {"172", "16", "0"}, 0xAC100000u},
+                                         AgreementCase{"C", {"192", "168", "1"}, 0xC0A80100u}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace maskcraft

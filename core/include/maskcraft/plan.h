@@ -35,8 +35,12 @@ std::int32_t MaskOctetFor(std::int32_t bits) noexcept;
 // Any other digit counts with its own value (12 -> 1*2 + 2*1 = 4).
 std::int32_t BinaryDigitsValue(std::int32_t number) noexcept;
 
-// The increment caption: 2^(8 - bits) for 2 to 8 bits, empty for 0 bits.
-// Other bit counts have no caption; the caller keeps the one it has.
+// The distance between consecutive subnets: 2^(8 - bits) for 2 to 8 bits
+// (3 -> 32). None for 0 bits, where nothing is subnetted, and other counts.
+std::optional<int> IncrementFor(int bits) noexcept;
+
+// The increment caption: IncrementFor as text, empty for 0 bits. Other bit
+// counts have no caption; the caller keeps the one it has.
 std::optional<std::string> IncrementText(int bits);
 
 }  // namespace maskcraft

@@ -30,11 +30,17 @@ struct Captions {
     friend bool operator==(const Captions&, const Captions&) = default;
 };
 
+// The captions of one refresh and the sizing behind them, for callers that
+// want the numbers rather than read them back out of the captions.
+struct RefreshResult : Captions {
+    int SubnetBits = 0;  // 0 or 2 to 8
+};
+
 // One refresh: classifies the first octet, sizes the subnets, and stores the
 // class code, the maximum and the requested count in the plan. A first octet
 // outside classes A, B and C clears the class code, so no mask or ranges of
 // an earlier, unrelated class linger.
-Captions RefreshPlan(std::string_view firstOctetText, std::string_view subnetCountText,
+RefreshResult RefreshPlan(std::string_view firstOctetText, std::string_view subnetCountText,
                      NetworkPlan& plan);
 
 }  // namespace maskcraft

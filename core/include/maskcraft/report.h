@@ -28,6 +28,10 @@ inline constexpr std::string_view kNoUsableHostsLine =
 
 void AppendReportLine(std::string& report, std::string_view line);
 
+// How many subnets a report lists: the requested count, rounded, and never
+// more than the mask allows. Below 1 it lists none.
+std::int32_t ListedSubnetCount(const NetworkPlan& plan) noexcept;
+
 // Sets plan.Increment from the increment caption, then composes the report
 // from plan.AddressClass, plan.SubnetCount and plan.MaxSubnets.
 std::string ComposeRangeReport(const ReportInputs& inputs, NetworkPlan& plan);
