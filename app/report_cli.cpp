@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "maskcraft/classify.h"
+#include "maskcraft/fields.h"
 #include "maskcraft/numeric.h"
 #include "maskcraft/refresh.h"
 #include "maskcraft/report.h"
@@ -19,7 +19,6 @@ namespace maskcraft {
 namespace {
 
 constexpr const char* kProgram = "maskcraft-report";
-constexpr std::size_t kFieldLength = 3;  // what an octet field holds
 
 struct Refused {
     std::string message;
@@ -43,7 +42,7 @@ std::vector<std::string> SplitOctets(const std::string& address) {
     }
     if (parts.size() > 4) throw Refused{"ADDRESS has more than four octets: " + address};
     for (const std::string& part : parts) {
-        if (part.size() > kFieldLength)
+        if (part.size() > kOctetFieldLength)
             throw Refused{"octet \"" + part + "\" is longer than three characters"};
     }
     return parts;
@@ -53,22 +52,16 @@ std::vector<std::string> SplitOctets(const std::string& address) {
 // Notes on ignored octets are kept for a run that succeeds: a refusal later
 // on must leave stderr with its one line.
 std::array<std::string, 4> FillOctetFields(const std::vector<std::string>& given, std::string& notes) {
+    std::array<std::string_view, kFieldCount> typed{};
+    std::copy(given.begin(), given.end(), typed.begin());
+    const TypedFields held = TypeIntoFields(typed);
+    if (held.OctetNotice) throw Refused{std::string(kOctetNotice)};
     std::array<std::string, 4> fields;
-    fields[0] = given[0];
-    if (OctetOutOfRange(fields[0])) throw Refused{std::string(kOctetNotice)};
-    const auto rules = OctetFieldRules(ReadNumber(fields[0]));
-    for (std::size_t k = 0; k < rules.size(); ++k) {
-        const std::size_t field = k + 1;
-        const std::string text = field < given.size() ? given[field] : std::string();
-        if (rules[k].ReadOnly) {
-            fields[field] = rules[k].Text;
-            if (ReadNumber(text) != 0)
-                notes += std::string(kProgram) + ": octet " + std::to_string(field + 1) + " \"" + text +
-                         "\" ignored: that octet is fixed at 0 for this address class\n";
-        } else {
-            if (OctetOutOfRange(text)) throw Refused{std::string(kOctetNotice)};
-            fields[field] = text;
-        }
+    for (std::size_t field = 0; field < fields.size(); ++field) {
+        fields[field] = held.Fields[field].Text;
+        if (held.Fields[field].ReadOnly && ReadNumber(typed[field]) != 0)
+            notes += std::string(kProgram) + ": octet " + std::to_string(field + 1) + " \"" + std::string(typed[field]) +
+                     "\" ignored: that octet is fixed at 0 for this address class\n";
     }
     return fields;
 }

@@ -1,32 +1,25 @@
-// The window-free refresh cycle and report: the field checks as the network
-// details window runs them, then RefreshPlan and ComposeRangeReport.
-// Input: the first to fourth octet texts and the subnet count text,
-// separated by NUL bytes; missing texts are empty.
+// The window-free refresh cycle and report: the fields as the network
+// details window holds them after typing, then RefreshPlan and
+// ComposeRangeReport. Input: the texts typed into the first to fourth octet
+// fields and the subnet-count field, separated by NUL bytes; missing texts
+// are empty.
 #include <array>
 
 #include "fuzz_check.h"
-#include "maskcraft/classify.h"
-#include "maskcraft/numeric.h"
+#include "maskcraft/fields.h"
 #include "maskcraft/refresh.h"
 #include "maskcraft/report.h"
 
 namespace maskcraft::fuzz {
 namespace {
 
-constexpr std::size_t kOctetLength = 3;  // the octet fields' maximum length
-
-std::array<std::string, 5> FieldTexts(std::string_view input) {
-    std::array<std::string, 5> fields;
+std::array<std::string, kFieldCount> FieldTexts(std::string_view input) {
     const std::vector<std::string> pieces = Split(input, '\0');
-    for (std::size_t i = 0; i < fields.size() && i < pieces.size(); ++i) fields[i] = pieces[i];
-    for (std::size_t i = 0; i < 4; ++i) {
-        if (fields[i].size() > kOctetLength) fields[i].resize(kOctetLength);
-        if (OctetOutOfRange(fields[i])) fields[i] = kOctetLimitText;
-    }
-    const auto rules = OctetFieldRules(ReadNumber(fields[0]));
-    for (std::size_t k = 0; k < rules.size(); ++k)
-        if (rules[k].ReadOnly) fields[k + 1] = rules[k].Text;
-    if (SubnetCountOutOfRange(fields[4])) fields[4] = kSubnetLimitText;
+    std::array<std::string_view, kFieldCount> typed{};
+    for (std::size_t i = 0; i < typed.size() && i < pieces.size(); ++i) typed[i] = pieces[i];
+    const TypedFields held = TypeIntoFields(typed);
+    std::array<std::string, kFieldCount> fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = held.Fields[i].Text;
     return fields;
 }
 

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "maskcraft/classify.h"
+#include "maskcraft/fields.h"
 #include "maskcraft/numeric.h"
 #include "maskcraft/refresh.h"
 #include "notices.h"
@@ -16,7 +17,6 @@
 namespace maskcraft {
 namespace {
 
-constexpr int kOctetLength = 3;
 constexpr int kRefreshMs = 250;
 
 }  // namespace
@@ -45,15 +45,18 @@ Form1::Form1(NetworkPlan& plan, QWidget* parent)
     setAutoFillBackground(true);
 
     layout_.Apply();
-    for (QLineEdit* octet : {Text1, Text2, Text3, Text4}) octet->setMaxLength(kOctetLength);
+    for (QLineEdit* octet : {Text1, Text2, Text3, Text4}) octet->setMaxLength(int(kOctetFieldLength));
     Label1->setBuddy(Text1);
     Label4->setBuddy(Text5);
     setTabOrder(Text1, Text2);
     setTabOrder(Text2, Text3);
     setTabOrder(Text3, Text4);
     setTabOrder(Text4, Text5);
-    // Locked from the start, as the rules for an empty first octet leave it.
-    ApplyFieldRules();
+    // The rules run only once the first octet changes; until then only the
+    // fourth octet is locked.
+    const DetailsFields start = StartFields();
+    QLineEdit* const fields[] = {Text1, Text2, Text3, Text4, Text5};
+    for (std::size_t i = 0; i < start.size(); ++i) ApplyLock(fields[i], start[i]);
 
     connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
     for (QLineEdit* octet : {Text2, Text3, Text4}) {
@@ -111,16 +114,17 @@ void Form1::ApplyFieldRules() {
     const auto rules = OctetFieldRules(ReadNumber(ToStd(Text1->text())));
     QLineEdit* const fields[] = {Text2, Text3, Text4};
     for (std::size_t i = 0; i < rules.size(); ++i) fields[i]->setText(FromStd(rules[i].Text));
-    for (std::size_t i = 0; i < rules.size(); ++i) {
-        QLineEdit* field = fields[i];
-        field->setReadOnly(rules[i].ReadOnly);
-        QPalette palette = field->palette();
-        const SystemColour colour =
-            rules[i].Background == FieldColour::ButtonFace ? SystemColour::ButtonFace : SystemColour::WindowBackground;
-        palette.setBrush(QPalette::Base, this->palette().brush(PaletteRole(colour)));
-        field->setPalette(palette);
-        field->setFocusPolicy(rules[i].TabStop ? Qt::StrongFocus : Qt::ClickFocus);
-    }
+    for (std::size_t i = 0; i < rules.size(); ++i) ApplyLock(fields[i], rules[i]);
+}
+
+void Form1::ApplyLock(QLineEdit* field, const FieldRule& rule) {
+    field->setReadOnly(rule.ReadOnly);
+    QPalette palette = field->palette();
+    const SystemColour colour =
+        rule.Background == FieldColour::ButtonFace ? SystemColour::ButtonFace : SystemColour::WindowBackground;
+    palette.setBrush(QPalette::Base, this->palette().brush(PaletteRole(colour)));
+    field->setPalette(palette);
+    field->setFocusPolicy(rule.TabStop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void Form1::SetCaption(OutputLabel* label, const std::string& text) {

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include "maskcraft/classify.h"
 #include "maskcraft/plan.h"
 #include "maskcraft/report.h"
 #include "ui_metrics.h"
@@ -41,6 +42,7 @@ private:
     OutputLabel* CreateOutput(const char* name, QRect twips, const QString& accessibleName, const QString& description);
     void OctetCheck(QLineEdit* field);
     void ApplyFieldRules();
+    void ApplyLock(QLineEdit* field, const FieldRule& rule);
     void Refresh();
     void SetCaption(OutputLabel* label, const std::string& text);
 

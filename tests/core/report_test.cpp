@@ -191,6 +191,8 @@ struct AgreementCase {
     std::uint32_t network;
 };
 
+void PrintTo(const AgreementCase& c, std::ostream* os) { *os << "class " << c.name; }
+
 class ReportAgreesWithLayout : public ReportTest, public testing::WithParamInterface<AgreementCase> {};
 
 TEST_P(ReportAgreesWithLayout, ForEveryCount) {

@@ -20,6 +20,9 @@ class Form1Test : public QObject {
 private slots:
     void init();
     void cleanup();
+    void startState_data();
+    void startState();
+    void openFieldsTakeTypingBeforeTheFirstOctet();
     void typingFirstOctetOpensAndLocksFields();
     void octetAbove255IsRefusedWithOneNotice();
     void countAbove254IsRefused();
@@ -62,6 +65,37 @@ void Form1Test::init() {
 void Form1Test::cleanup() {
     form_.reset();
     CloseNotices();
+}
+
+void Form1Test::startState_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("tabStop");
+    QTest::newRow("Text1") << "Text1" << false << true;
+    QTest::newRow("Text2") << "Text2" << false << true;
+    QTest::newRow("Text3") << "Text3" << false << true;
+    QTest::newRow("Text4") << "Text4" << true << false;
+    QTest::newRow("Text5") << "Text5" << false << true;
+}
+
+void Form1Test::startState() {
+    QFETCH(QString, field);
+    QFETCH(bool, readOnly);
+    QFETCH(bool, tabStop);
+    QLineEdit* edit = Field(field.toLatin1().constData());
+    QCOMPARE(edit->text(), QString());
+    QCOMPARE(edit->isReadOnly(), readOnly);
+    QCOMPARE(edit->focusPolicy() == Qt::StrongFocus, tabStop);
+    QCOMPARE(plan_.MaxSubnets, 1);  // the plan matches the empty fields before the first tick
+}
+
+void Form1Test::openFieldsTakeTypingBeforeTheFirstOctet() {
+    QTest::keyClicks(Field("Text2"), "16");
+    QTest::keyClicks(Field("Text3"), "5");
+    QTest::keyClicks(Field("Text4"), "7");
+    QCOMPARE(Field("Text2")->text(), QStringLiteral("16"));
+    QCOMPARE(Field("Text3")->text(), QStringLiteral("5"));
+    QCOMPARE(Field("Text4")->text(), QString());
 }
 
 void Form1Test::typingFirstOctetOpensAndLocksFields() {
@@ -133,6 +167,7 @@ void Form1Test::emptyCountGivesClassDefaultMask() {
 void Form1Test::tabOrderFollowsClass_data() {
     QTest::addColumn<QString>("firstOctet");
     QTest::addColumn<QStringList>("stops");
+    QTest::newRow("nothing typed") << "" << QStringList{"Text2", "Text3", "Text5"};
     QTest::newRow("class A") << "10" << QStringList{"Text5"};
     QTest::newRow("class B") << "172" << QStringList{"Text2", "Text5"};
     QTest::newRow("class C") << "192" << QStringList{"Text2", "Text3", "Text5"};

@@ -86,6 +86,7 @@ void MDIForm1Test::showAddressesWithEmptyFields() {
     QVERIFY(ReportShown());
     const QStringList lines = ViewText().split('\n');
     QCOMPARE(lines.size(), 17);  // 16 lines and the empty text after the last break
+    QCOMPARE(lines[7], QStringLiteral("Network Address: ..."));
     QCOMPARE(lines[8], QStringLiteral("Address Class: "));
     QCOMPARE(lines[11], QStringLiteral("Maximum subnets using the above subnet mask: 1"));
     QVERIFY(!ViewText().contains('\r'));

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "form1.h"
+#include "maskcraft/fields.h"
 #include "maskcraft/numeric.h"
 #include "maskcraft/refresh.h"
 #include "maskcraft/report.h"
@@ -79,6 +80,8 @@ private:
     QString CheckInvariants();
     QString Replay(int step, const QString& problem) const;
 
+    // What the core says the five fields hold, fed the same edits as the window.
+    DetailsFields model_ = StartFields();
     unsigned seed_ = kDefaultSeed;
     std::mt19937 rng_;
     NetworkPlan plan_;
@@ -120,7 +123,10 @@ void SoakTest::Step() {
         field->setCursorPosition(at);
         if (how == 0) QTest::keyClick(field, Qt::Key_Backspace);
         else if (how == 1) QTest::keyClick(field, Qt::Key_Delete);
-        else field->clear();
+        else {
+            field->clear();  // a programmatic change: no textEdited to feed the model
+            ChangeField(model_, std::size_t(fieldNo - 1), "");
+        }
     } else if (kind < 90) {
         lastAction_ = QStringLiteral("close notices");
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -140,6 +146,18 @@ void SoakTest::Step() {
 }
 
 QString SoakTest::CheckInvariants() {
+    for (std::size_t i = 0; i < kFieldCount; ++i) {
+        const QLineEdit* field = Field(int(i) + 1);
+        const FieldRule& want = model_[i];
+        const QPalette::ColorRole role = want.Background == FieldColour::ButtonFace ? QPalette::Button : QPalette::Base;
+        if (field->text().toStdString() != want.Text || field->isReadOnly() != want.ReadOnly ||
+            (field->focusPolicy() == Qt::StrongFocus) != want.TabStop ||
+            field->palette().color(QPalette::Base) != frame_->NetworkDetails()->palette().color(role))
+            return QStringLiteral("Text%1 holds \"%2\"%3, the core's fields \"%4\"%5")
+                .arg(i + 1)
+                .arg(field->text(), field->isReadOnly() ? " locked" : "", QString::fromStdString(want.Text),
+                     want.ReadOnly ? " locked" : "");
+    }
     const std::string text1 = Field(1)->text().toStdString();
     const std::string text5 = Field(5)->text().toStdString();
     NetworkPlan fresh;
@@ -201,6 +219,12 @@ void SoakTest::randomSession() {
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     QVERIFY(frame.findChild<QTimer*>(QStringLiteral("Timer1")));
+    model_ = StartFields();
+    // textEdited comes before the window's own change handling, with the
+    // text as the user left it.
+    for (int i = 1; i <= 5; ++i)
+        connect(Field(i), &QLineEdit::textEdited, this,
+                [this, i](const QString& text) { ChangeField(model_, std::size_t(i - 1), text.toStdString()); });
 
     long rssAfterWarmUp = -1;
     for (int step = 1; step <= kSteps; ++step) {
