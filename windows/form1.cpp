@@ -167,7 +167,6 @@ OutputLabel* Form1::CreateOutput(const char* name, QRect twips, const QString& a
     layout_.Place(label, twips);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setAccessibleName(accessibleName);
     label->setAccessibleDescription(description);
     return label;

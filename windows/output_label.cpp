@@ -51,7 +51,12 @@ QAccessibleInterface* MakeAccessible(const QString& className, QObject* object) 
 
 }  // namespace
 
-OutputLabel::OutputLabel(QWidget* parent) : QLabel(parent) {}
+// Labels take no focus; the value reaches screen readers through the text
+// interface above, not through selection.
+OutputLabel::OutputLabel(QWidget* parent) : QLabel(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+}
 
 void OutputLabel::InstallAccessibility() {
     static const bool installed = [] {

@@ -1,4 +1,5 @@
 // The network details window and its notices, driven through the keyboard.
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,8 @@ private slots:
     void startState_data();
     void startState();
     void openFieldsTakeTypingBeforeTheFirstOctet();
+    void outputLabelsTakeNoFocus_data();
+    void outputLabelsTakeNoFocus();
     void typingFirstOctetOpensAndLocksFields();
     void octetAbove255IsRefusedWithOneNotice();
     void countAbove254IsRefused();
@@ -96,6 +99,33 @@ void Form1Test::openFieldsTakeTypingBeforeTheFirstOctet() {
     QCOMPARE(Field("Text2")->text(), QStringLiteral("16"));
     QCOMPARE(Field("Text3")->text(), QStringLiteral("5"));
     QCOMPARE(Field("Text4")->text(), QString());
+}
+
+void Form1Test::outputLabelsTakeNoFocus_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("Label2") << "Label2" << "Class B";
+    QTest::newRow("Label6") << "Label6" << "255.255.224.0";
+    QTest::newRow("Label8") << "Label8" << "32";
+}
+
+void Form1Test::outputLabelsTakeNoFocus() {
+    QFETCH(QString, label);
+    QFETCH(QString, value);
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QTest::keyClicks(Field("Text1"), "172");
+    QTest::keyClicks(Field("Text5"), "6");
+    Field("Text5")->setFocus();
+    auto* output = form_->findChild<QLabel*>(label);
+    QTest::mouseClick(output, Qt::LeftButton);
+    QTest::mouseDClick(output, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), Field("Text5"));
+    // Still read out as text.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(output);
+    QVERIFY(accessible && accessible->textInterface());
+    QCOMPARE(accessible->textInterface()->text(0, accessible->textInterface()->characterCount()), value);
+    QCOMPARE(accessible->text(QAccessible::Value), value);
 }
 
 void Form1Test::typingFirstOctetOpensAndLocksFields() {
