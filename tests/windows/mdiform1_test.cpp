@@ -100,9 +100,13 @@ void MDIForm1Test::reportMenusReplaceFramesWhileActive() {
     QVERIFY(!ShownItem("calcmenu")->isEnabled());
     QVERIFY(ShownItem("netmenu")->isEnabled());
     QCOMPARE(ShownItem("AboutMenu")->text(), QStringLiteral("About"));
-    // The frame's own Print stays disabled behind the swap.
-    QVERIFY(!frame_->findChild<QAction*>("printmenu", Qt::FindDirectChildrenOnly) ||
-            !frame_->findChild<QAction*>("printmenu", Qt::FindDirectChildrenOnly)->isEnabled());
+    // The frame's own Print, in the frame's own File menu, stays disabled behind the swap.
+    auto* framesFile = frame_->findChild<QMenu*>("filemenu", Qt::FindDirectChildrenOnly);
+    QVERIFY(framesFile);
+    QVERIFY(!framesFile->actions().contains(ShownItem("printmenu")));
+    QAction* framesPrint = framesFile->findChild<QAction*>("printmenu");
+    QVERIFY(framesPrint);
+    QVERIFY(!framesPrint->isEnabled());
 
     Trigger("netmenu");
     QVERIFY(!ReportShown());
