@@ -14,6 +14,7 @@
 #include "maskcraft/numeric.h"
 #include "maskcraft/refresh.h"
 #include "maskcraft/report.h"
+#include "maskcraft/version.h"
 
 namespace maskcraft {
 namespace {
@@ -148,7 +149,7 @@ int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ost
     app.add_flag("--crlf", crlf, "end report lines with CR LF instead of LF");
     app.add_option("ADDRESS", address, "network address, one to four octets separated by \".\"")->required();
     app.add_option("COUNT", count, "number of subnets wanted, at most 254")->required();
-    app.set_version_flag("--version", std::string(kProgram) + " 1.0.0");
+    app.set_version_flag("--version", std::string(kProgram) + " " + kVersion);
     app.footer("Put -- before an operand that begins with \"-\". Exit status 2 on a refused value.\n");
 
     try {

@@ -10,12 +10,12 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libqt6
 # What the tests need beyond the build: a desktop to drive the real program
 # (Xvfb, a window manager, xdotool, the clipboard, screenshots), AT-SPI to
 # read it as a screen reader does, a CUPS server of their own with a PDF
-# queue, the freedesktop validators and dpkg for the package, and clang for
-# the sanitizer build and the fuzzers.
+# queue, the freedesktop validators, dpkg and lintian for the packages, and
+# clang for the sanitizer build and the fuzzers.
 TEST_PACKAGES=(poppler-utils xvfb xdotool xclip x11-utils imagemagick openbox
   python3 python3-pyatspi at-spi2-core dbus-daemon
   cups-daemon cups-client cups-filters printer-driver-cups-pdf
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian
   clang libclang-rt-14-dev)
 
 as_root() {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSvgRenderer>
 
+#include "maskcraft/version.h"
 #include "platform/help.h"
 #include "platform/process.h"
 #include "ui_metrics.h"
@@ -58,7 +59,7 @@ void FitCommands(QPushButton* upper, QPushButton* lower) {
 frm_About::frm_About(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       img_Icon(new QLabel(this)),
-      lbl_ProductVersion(new QLabel(tr("The Maskcraft Version 1.0"), this)),
+      lbl_ProductVersion(new QLabel(tr("The Maskcraft Version %1").arg(QLatin1String(kShortVersion)), this)),
       Line5(new QFrame(this)),
       Line6(new QFrame(this)),
       lbl_Warning(new QLabel(tr("Maskcraft is free software; it comes with no warranty of any kind."), this)),

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "maskcraft/version.h"
 #include "mdiform1.h"
 #include "ui_metrics.h"
 
@@ -40,7 +41,7 @@ frm_Startup::frm_Startup(NetworkPlan& plan, QWidget* parent)
     product->setAttribute(Qt::WA_TranslucentBackground);
     CreateLabel("lbl_Platform", tr("for Windows NT and Windows 95"), 15.75, true, {4080, 2160, 3015, 720}, true)
         ->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    CreateLabel("lbl_Version", tr("Version 1.0"), 12, true, {5700, 2880, 1275, 285})
+    CreateLabel("lbl_Version", tr("Version %1").arg(QLatin1String(kShortVersion)), 12, true, {5700, 2880, 1275, 285})
         ->setAlignment(Qt::AlignRight | Qt::AlignTop);
     CreateLabel("lbl_Warning", tr("Maskcraft comes with no warranty; see Help, About for the notice."), 8.25, false,
                 {270, 3840, 6855, 195});

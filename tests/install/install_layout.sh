@@ -10,11 +10,15 @@ cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "cmake --instal
 # Always installed.
 expected='bin/maskcraft-report
 share/man/man1/maskcraft-report.1*
-share/doc/maskcraft/copyright'
+share/doc/maskcraft-report/copyright
+share/doc/maskcraft-report/changelog.gz'
 # With the desktop program.
 if [ "$windows" = ON ]; then
   expected="$expected
 bin/maskcraft
+share/man/man1/maskcraft.1*
+share/doc/maskcraft/copyright
+share/doc/maskcraft/changelog.gz
 share/maskcraft/maskcraft.html
 share/applications/io.github.maskcraft.Maskcraft.desktop
 share/metainfo/io.github.maskcraft.Maskcraft.metainfo.xml

@@ -63,6 +63,15 @@ fail() {
 # The splash has no such title; the main window follows it after a second.
 main=$(timeout 30 xdotool search --sync --onlyvisible --name '^The Maskcraft' | head -n 1)
 [ -n "$main" ] || fail "the main window did not appear"
+# The launcher's StartupWMClass is what ties the window to the menu entry.
+entry=$prefix/share/applications/io.github.maskcraft.Maskcraft.desktop
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+[ -n "$wm_class" ] || fail "no StartupWMClass in $entry"
+case $(xprop -id "$main" WM_CLASS) in
+  *"\"$wm_class\""*) echo "WM_CLASS of the main window names $wm_class" ;;
+  *) fail "WM_CLASS of the main window ($(xprop -id "$main" WM_CLASS)) does not name $wm_class" ;;
+esac
+
 # There is no window manager to honour an activation request, so the
 # keyboard focus is set directly; Qt takes the focused window as active.
 xdotool windowfocus --sync "$main" || fail "could not focus the main window"

@@ -21,6 +21,10 @@ case $kind in
     printf '%s\n' "$out"
     [ "$rc" -eq 0 ] && [ -z "$out" ] ;;
   metainfo)
-    # Fails on errors and warnings; --no-net keeps it off the network.
-    appstreamcli validate --no-net "$file" ;;
+    # Pedantic, so infos and hints count too; --no-net keeps it off the
+    # network. The one hint let through: the component id has capitals,
+    # because it is the desktop entry's name, which the program declares.
+    out=$(appstreamcli validate --pedantic --no-net "$file" 2>&1); rc=$?
+    printf '%s\n' "$out"
+    [ "$rc" -eq 0 ] && ! printf '%s\n' "$out" | grep -E '^[EWIP]: ' | grep -qv ' cid-contains-uppercase-letter ' ;;
 esac
