@@ -1,6 +1,5 @@
 #include "form1.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -24,6 +23,7 @@ constexpr int kRefreshMs = 250;
 Form1::Form1(NetworkPlan& plan, QWidget* parent)
     : QWidget(parent),
       plan_(plan),
+      layout_(new TwipsLayout(this)),
       Text1(CreateField("Text1", 1800, 120, 495, tr("First octet"), tr("First octet of the network address; it decides the address class"))),
       Text2(CreateField("Text2", 2400, 120, 495, tr("Second octet"), tr("Second octet of the network address; open for class B and C"))),
       Text3(CreateField("Text3", 3000, 120, 495, tr("Third octet"), tr("Third octet of the network address; open for class C"))),
@@ -44,7 +44,7 @@ Form1::Form1(NetworkPlan& plan, QWidget* parent)
     setBackgroundRole(PaletteRole(SystemColour::ButtonFace));
     setAutoFillBackground(true);
 
-    layout_.Apply();
+    layout_->Apply();
     for (QLineEdit* octet : {Text1, Text2, Text3, Text4}) octet->setMaxLength(int(kOctetFieldLength));
     Label1->setBuddy(Text1);
     Label4->setBuddy(Text5);
@@ -78,11 +78,6 @@ Form1::Form1(NetworkPlan& plan, QWidget* parent)
 ReportInputs Form1::CollectReportInputs() const {
     return {ToStd(Text1->text()),  ToStd(Text2->text()),  ToStd(Text3->text()), ToStd(Text4->text()),
             ToStd(Text5->text()),  ToStd(Label2->text()), ToStd(Label6->text()), ToStd(Label8->text())};
-}
-
-void Form1::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) layout_.Apply();
 }
 
 void Form1::Text1_Change() {
@@ -131,7 +126,7 @@ void Form1::SetCaption(OutputLabel* label, const std::string& text) {
     const QString caption = FromStd(text);
     if (label->text() == caption) return;  // an idle tick repaints nothing
     label->SetValue(caption);
-    layout_.FitWidth(label);
+    layout_->FitWidth(label);
 }
 
 void Form1::Refresh() {
@@ -145,7 +140,7 @@ QLineEdit* Form1::CreateField(const char* name, int left, int top, int width, co
                               const QString& description) {
     auto* field = new QLineEdit(this);
     field->setObjectName(QString::fromLatin1(name));
-    layout_.Place(field, {left, top, width, 285});
+    layout_->Place(field, {left, top, width, 285});
     field->setAccessibleName(accessibleName);
     field->setAccessibleDescription(description);
     return field;
@@ -154,7 +149,7 @@ QLineEdit* Form1::CreateField(const char* name, int left, int top, int width, co
 QLabel* Form1::CreateLabel(const char* name, const QString& caption, QRect twips) {
     auto* label = new QLabel(caption, this);
     label->setObjectName(QString::fromLatin1(name));
-    layout_.Place(label, twips);
+    layout_->Place(label, twips);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
@@ -164,7 +159,7 @@ OutputLabel* Form1::CreateOutput(const char* name, QRect twips, const QString& a
     OutputLabel::InstallAccessibility();
     auto* label = new OutputLabel(this);
     label->setObjectName(QString::fromLatin1(name));
-    layout_.Place(label, twips);
+    layout_->Place(label, twips);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setAccessibleName(accessibleName);

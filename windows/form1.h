@@ -27,9 +27,6 @@ public:
     // The texts a report is composed from, exactly as they stand.
     ReportInputs CollectReportInputs() const;
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private slots:
     void Text1_Change();
     void Text5_Change();
@@ -47,7 +44,7 @@ private:
     void SetCaption(OutputLabel* label, const std::string& text);
 
     NetworkPlan& plan_;
-    TwipsLayout layout_;
+    TwipsLayout* const layout_;
     QLineEdit* const Text1;
     QLineEdit* const Text2;
     QLineEdit* const Text3;

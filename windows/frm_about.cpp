@@ -1,6 +1,7 @@
 #include "frm_about.h"
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QIcon>
 #include <QKeyEvent>
@@ -34,24 +35,12 @@ QPixmap IconPixmap(QSize size, qreal ratio) {
 }
 
 // A 1-pixel rule from x1 to x2 at y (twips), in one of the 3-D colours.
-void PlaceRule(QFrame* rule, int x1, int x2, int y, SystemColour colour) {
-    QRect rect = TwipsRect(x1, y, x2 - x1, 15);
-    rect.setHeight(1);
-    rule->setGeometry(rect);
+void PlaceRule(TwipsLayout* layout, QFrame* rule, int x1, int x2, int y, SystemColour colour) {
+    layout->Place(rule, {x1, y, x2 - x1, 15});
+    rule->setMaximumHeight(1);
     rule->setFrameShape(QFrame::NoFrame);
     rule->setBackgroundRole(PaletteRole(colour));
     rule->setAutoFillBackground(true);
-}
-
-// Keeps the commands' right edge and widens both alike when a larger desktop
-// font needs it, rather than clipping their captions.
-void FitCommands(QPushButton* upper, QPushButton* lower) {
-    const int width = qMax(upper->width(), qMax(upper->sizeHint().width(), lower->sizeHint().width()));
-    const int height = qMax(upper->height(), qMax(upper->sizeHint().height(), lower->sizeHint().height()));
-    for (QPushButton* button : {upper, lower}) {
-        const QRect place = button->geometry();
-        button->setGeometry(place.right() + 1 - width, place.top(), width, height);
-    }
 }
 
 }  // namespace
@@ -70,45 +59,43 @@ frm_About::frm_About(QWidget* parent)
     setWindowTitle(tr("About The Maskcraft"));
     setAccessibleName(tr("About The Maskcraft"));
     setWindowIcon(QIcon(kIconResource));
-    setFixedSize(TwipsSize(5430, 3075));
     setProperty("helpTopic", QStringLiteral("about"));
+    auto* layout = new TwipsLayout(this, {5430, 3075});
 
     img_Icon->setObjectName(QStringLiteral("img_Icon"));
-    img_Icon->setGeometry(TwipsRect(240, 120, 480, 480));
-    img_Icon->setPixmap(IconPixmap(img_Icon->size(), devicePixelRatioF()));
+    layout->Place(img_Icon, {240, 120, 480, 480});
     img_Icon->setAccessibleName(tr("Maskcraft icon"));
 
     lbl_ProductVersion->setObjectName(QStringLiteral("lbl_ProductVersion"));
-    lbl_ProductVersion->setGeometry(TwipsRect(960, 90, 1860, 195));
-    lbl_ProductVersion->adjustSize();
-    lbl_ProductVersion->resize(lbl_ProductVersion->size().expandedTo(TwipsSize(1860, 195)));
+    layout->Place(lbl_ProductVersion, {960, 90, 1860, 195}, TwipsLayout::Sizing::ToText);
 
     Line5->setObjectName(QStringLiteral("Line5"));
-    PlaceRule(Line5, 120, 5310, 1935, SystemColour::Shadow3D);
+    PlaceRule(layout, Line5, 120, 5310, 1935, SystemColour::Shadow3D);
     Line6->setObjectName(QStringLiteral("Line6"));
-    PlaceRule(Line6, 120, 5310, 1950, SystemColour::Highlight3D);
+    PlaceRule(layout, Line6, 120, 5310, 1950, SystemColour::Highlight3D);
 
+    // The desktop's small font stands in for "Small Fonts", at the same size.
     lbl_Warning->setObjectName(QStringLiteral("lbl_Warning"));
-    QFont small = lbl_Warning->font();
-    small.setPointSizeF(7.0);
+    QFont small = QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
+    small.setPointSizeF(6.75);
     lbl_Warning->setFont(small);
     lbl_Warning->setWordWrap(true);
     lbl_Warning->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lbl_Warning->setGeometry(TwipsRect(120, 2100, 3630, 825));
+    layout->Place(lbl_Warning, {120, 2100, 3630, 825}, TwipsLayout::Sizing::ToText);
 
     cmd_SysInfo->setObjectName(QStringLiteral("cmd_SysInfo"));
-    cmd_SysInfo->setGeometry(TwipsRect(3840, 2040, 1440, 345));
+    layout->Place(cmd_SysInfo, {3840, 2040, 1440, 345});
     cmd_SysInfo->setAutoDefault(false);
     cmd_SysInfo->hide();
     connect(cmd_SysInfo, &QPushButton::clicked, this, &frm_About::StartSysInfo);
 
     cmd_OK->setObjectName(QStringLiteral("cmd_OK"));
-    cmd_OK->setGeometry(TwipsRect(3840, 2520, 1440, 345));
+    layout->Place(cmd_OK, {3840, 2520, 1440, 345});
     cmd_OK->setDefault(true);
     connect(cmd_OK, &QPushButton::clicked, this, &QWidget::close);
 
-    FitCommands(cmd_SysInfo, cmd_OK);
-    lbl_Warning->resize(qMin(lbl_Warning->width(), cmd_OK->x() - Twips(90) - lbl_Warning->x()), lbl_Warning->height());
+    layout->Apply();
+    img_Icon->setPixmap(IconPixmap(img_Icon->size(), devicePixelRatioF()));
 
     setTabOrder(cmd_OK, cmd_SysInfo);
     cmd_OK->setFocus();

@@ -25,28 +25,34 @@ constexpr Line kHighlightLines[] = {{165, 165, 7200, 165}, {150, 4095, 7230, 409
 }  // namespace
 
 frm_Startup::frm_Startup(NetworkPlan& plan, QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), plan_(plan), Timer1(new QTimer(this)) {
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint),
+      plan_(plan),
+      layout_(new TwipsLayout(this, {7440, 4305})),
+      Timer1(new QTimer(this)) {
     setObjectName(QStringLiteral("frm_Startup"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(TwipsSize(7440, 4305));
     setAccessibleName(tr("The Maskcraft"));
+    // Text stays inside the etched frame.
+    layout_->SetBounds({165, 165, 7200 - 165, 4080 - 165});
 
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
-    image->setGeometry(TwipsRect(240, 240, 2775, 2415));
-    image->setPixmap(QApplication::windowIcon().pixmap(image->size()));
+    layout_->Place(image, {240, 240, 2775, 2415});
     image->setScaledContents(true);
 
-    QLabel* product = CreateLabel("lbl_ProductName", tr("The Maskcraft"), 33.75, true, {2760, 1440, 4545, 795});
+    QLabel* product =
+        CreateLabel("lbl_ProductName", tr("The Maskcraft"), 33.75, true, {2760, 1440, 4545, 795}, true);
     product->setAttribute(Qt::WA_TranslucentBackground);
-    CreateLabel("lbl_Platform", tr("for Windows NT and Windows 95"), 15.75, true, {4080, 2160, 3015, 720}, true)
+    CreateLabel("lbl_Platform", tr("for Windows NT and Windows 95"), 15.75, true, {4080, 2160, 3015, 720}, true, true)
         ->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    CreateLabel("lbl_Version", tr("Version %1").arg(QLatin1String(kShortVersion)), 12, true, {5700, 2880, 1275, 285})
+    CreateLabel("lbl_Version", tr("Version %1").arg(QLatin1String(kShortVersion)), 12, true, {5700, 2880, 1275, 285}, true)
         ->setAlignment(Qt::AlignRight | Qt::AlignTop);
     CreateLabel("lbl_Warning", tr("Maskcraft comes with no warranty; see Help, About for the notice."), 8.25, false,
-                {270, 3840, 6855, 195});
-    CreateLabel("lbl_Company", QString(), 8.25, false, {4680, 3450, 2415, 255});
-    CreateLabel("lbl_CompanyProduct", QString(), 18, true, {2475, 1080, 105, 435});
+                {270, 3840, 6855, 195}, false);
+    CreateLabel("lbl_Company", QString(), 8.25, false, {4680, 3450, 2415, 255}, false);
+    CreateLabel("lbl_CompanyProduct", QString(), 18, true, {2475, 1080, 105, 435}, true);
+    layout_->Apply();
+    image->setPixmap(QApplication::windowIcon().pixmap(image->size()));
 
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kSplashMs);
@@ -73,7 +79,8 @@ void frm_Startup::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const auto draw = [&](const Line (&lines)[4], SystemColour colour) {
         painter.setPen(QPen(palette().color(PaletteRole(colour)), 0));
-        for (const Line& l : lines) painter.drawLine(Twips(l.x1), Twips(l.y1), Twips(l.x2), Twips(l.y2));
+        for (const Line& l : lines)
+            painter.drawLine(layout_->Scaled(l.x1), layout_->Scaled(l.y1), layout_->Scaled(l.x2), layout_->Scaled(l.y2));
     };
     draw(kShadowLines, SystemColour::Shadow3D);
     draw(kHighlightLines, SystemColour::Highlight3D);
@@ -91,20 +98,15 @@ void frm_Startup::Timer1_Timer() {
 }
 
 QLabel* frm_Startup::CreateLabel(const char* name, const QString& text, double points, bool bold, QRect twips,
-                                 bool wrap) {
+                                 bool sizedToText, bool wrap) {
     auto* label = new QLabel(text, this);
     label->setObjectName(QString::fromLatin1(name));
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(points);
     font.setBold(bold);
     label->setFont(font);
-    label->setGeometry(TwipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
-    // Sized to the text: wrapped text keeps its width and grows down.
     label->setWordWrap(wrap);
-    if (wrap)
-        label->resize(label->width(), qMax(label->height(), label->heightForWidth(label->width())));
-    else if (!text.isEmpty() && label->sizeHint().width() > label->width())
-        label->adjustSize();
+    layout_->Place(label, twips, sizedToText ? TwipsLayout::Sizing::ToText : TwipsLayout::Sizing::Fixed);
     return label;
 }
 

@@ -13,6 +13,7 @@ class QTimer;
 namespace maskcraft {
 
 class MDIForm1;
+class TwipsLayout;
 
 class frm_Startup : public QWidget {
     Q_OBJECT
@@ -30,9 +31,10 @@ private slots:
 private:
     void LoadFrame();
     QLabel* CreateLabel(const char* name, const QString& text, double points, bool bold, QRect twips,
-                        bool wrap = false);
+                        bool sizedToText, bool wrap = false);
 
     NetworkPlan& plan_;
+    TwipsLayout* const layout_;
     QTimer* const Timer1;
     QPointer<MDIForm1> frame_;
 };

@@ -19,20 +19,21 @@ RangeNotice::RangeNotice(const QString& caption, QSize twips, const char* labelN
     setWindowTitle(caption);
     setAccessibleName(caption);
     setAccessibleDescription(text);
-    setFixedSize(TwipsSize(twips.width(), twips.height()));
     setProperty("helpTopic", QStringLiteral("notices"));
 
     label_->setObjectName(QString::fromLatin1(labelName));
     label_->setAlignment(Qt::AlignCenter);
     label_->setWordWrap(true);
-    label_->setGeometry(TwipsRect(labelTwips.x(), labelTwips.y(), labelTwips.width(), labelTwips.height()));
 
     // The only control that takes the focus; Enter and Space press it, but it
     // is no default button.
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setAutoDefault(false);
-    Command1->setGeometry(TwipsRect(buttonTwips.x(), buttonTwips.y(), buttonTwips.width(), buttonTwips.height()));
     connect(Command1, &QPushButton::clicked, this, &QWidget::close);
+    auto* layout = new TwipsLayout(this, twips);
+    layout->Place(label_, labelTwips);
+    layout->Place(Command1, buttonTwips);
+    layout->Apply();
     InstallHelpKey(this);
 }
 

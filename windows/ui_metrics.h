@@ -2,6 +2,7 @@
 // theme's colours for the classic system colours, and centring on screen.
 #pragma once
 
+#include <QObject>
 #include <QPalette>
 #include <QPointer>
 #include <QRect>
@@ -21,25 +22,56 @@ int Twips(int twips);
 QRect TwipsRect(int left, int top, int width, int height);
 QSize TwipsSize(int width, int height);
 
-// Places child widgets at positions given in twips. Where the desktop's font
-// needs more room than the twips give, everything grows by one factor, so the
-// proportions hold and no caption is clipped.
-class TwipsLayout {
+// The one layout of every window whose controls are placed in twips: where
+// the desktop's font needs more room than the twips give, the controls and
+// the window's own size grow by one factor, so the proportions hold and no
+// text is clipped. It lays the window out again when its font or style
+// changes, and a window's layout is found with TwipsLayout::Of.
+class TwipsLayout : public QObject {
+    Q_OBJECT
+
 public:
-    void Place(QWidget* widget, QRect twips);
+    // A window with a fixed size in twips, or, with an empty size, one whose
+    // size its parent decides (a child window).
+    explicit TwipsLayout(QWidget* window, QSize windowTwips = {});
+
+    static TwipsLayout* Of(const QWidget* window);
+
+    enum class Sizing {
+        Fixed,   // the text must fit the placed rectangle
+        ToText,  // a label sized to its text: a wrapped one keeps its width
+    };
+    void Place(QWidget* widget, QRect twips, Sizing sizing = Sizing::Fixed);
+    // Where sized-to-text labels must stay; the whole window by default.
+    void SetBounds(QRect twips) { boundsTwips_ = twips; }
+
     // Sets every geometry and returns the factor used (at least 1).
     double Apply();
     // Widens a placed widget to its size hint where its text has outgrown
     // the placed width, and back again when it no longer needs to.
-    void FitWidth(QWidget* widget) const;
+    void FitWidth(QWidget* widget);
+
+    // Twips in pixels at the current factor, for what a window draws itself.
+    int Scaled(int twips) const;
+    QRect Bounds() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    double NeededFactor() const;
-
     struct Placement {
         QWidget* widget;
         QRect twips;
+        Sizing sizing;
     };
+    double NeededFactor() const;
+    double FactorFor(const Placement& p) const;
+    QSize ToTextSize(const Placement& p, double factor) const;
+    void CoverPlaced();
+
+    QWidget* const window_;
+    const QSize windowTwips_;
+    QRect boundsTwips_;
     std::vector<Placement> placements_;
     double factor_ = 1;
 };

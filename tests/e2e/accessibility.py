@@ -3,6 +3,7 @@ test runs inside its own D-Bus session, where the accessibility bus starts
 on demand."""
 
 import os
+import shutil
 import sys
 import time
 
@@ -15,11 +16,18 @@ def ensure_private_bus():
     """Runs this script again inside dbus-run-session, once."""
     if os.environ.get(ON_PRIVATE_BUS) == "1":
         return
-    import shutil
     if not shutil.which("dbus-run-session"):
         skip("dbus-run-session is not installed, so there is no accessibility bus")
     env = dict(os.environ, **{ON_PRIVATE_BUS: "1"})
     os.execvpe("dbus-run-session", ["dbus-run-session", "--", sys.executable, *sys.argv], env)
+
+
+BUS_LAUNCHERS = ["/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher"]
+
+
+def require_bus_launcher():
+    if not any(os.access(path, os.X_OK) for path in BUS_LAUNCHERS) and not shutil.which("at-spi-bus-launcher"):
+        skip("at-spi2-core is not installed, so there is no accessibility bus")
 
 
 def load_pyatspi():
@@ -34,11 +42,11 @@ def load_pyatspi():
 class ScreenReader:
     def __init__(self, application_name, timeout=30):
         self.pyatspi = load_pyatspi()
+        require_bus_launcher()
         self.application_name = application_name
-        try:
-            self.app = wait_for(self._find_app, timeout, "the program on the accessibility bus")
-        except AssertionError:
-            skip("the accessibility bus did not start or the program never joined it")
+        # With every tool there, a program missing from the bus is a fault
+        # of the program (or of its start), not a reason to skip.
+        self.app = wait_for(self._find_app, timeout, f"{application_name!r} to join the accessibility bus")
 
     def _find_app(self):
         desktop = self.pyatspi.Registry.getDesktop(0)

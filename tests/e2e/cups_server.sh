@@ -5,7 +5,8 @@
 #   cups_server.sh start DIR [pdf]   start; with "pdf", add a cups-pdf queue as the default
 #                                    (it writes each job to ~/PDF of the job's owner)
 #   cups_server.sh stop DIR          stop the server started in DIR, by its PID
-# Prints nothing on success; exits 77 when no server can be started here.
+# Prints nothing on success; exits 77 when a tool it needs is missing (or,
+# for the PDF queue, when not run as root), 1 when the server fails.
 set -euo pipefail
 
 command_=$1
@@ -26,7 +27,9 @@ fi
 
 skip() { echo "SKIP: $*" >&2; exit 77; }
 command -v cupsd >/dev/null || skip "cupsd is not installed"
-[ "$(id -u)" -eq 0 ] || skip "the cups-pdf backend needs a CUPS server running as root"
+if [ "${3:-}" = pdf ] && [ "$(id -u)" -ne 0 ]; then
+  skip "the cups-pdf backend needs a CUPS server running as root"
+fi
 stop
 rm -rf "$dir/etc" "$dir/spool" "$dir/cache" "$dir/state" "$dir/log" "$dir/tmp"
 mkdir -p "$dir/etc/ppd" "$dir/etc/ssl" "$dir/spool/tmp" "$dir/cache" "$dir/state/certs" "$dir/log" "$dir/tmp"
@@ -71,7 +74,8 @@ for _ in $(seq 50); do
 done
 if ! CUPS_SERVER=$socket lpstat -r 2>/dev/null | grep -q "is running"; then
   stop
-  skip "the CUPS server did not start: $(tail -n 3 "$dir/log/cupsd.out" "$dir/log/error_log" 2>/dev/null | tr '\n' ' ')"
+  echo "the CUPS server did not start: $(tail -n 3 "$dir/log/cupsd.out" "$dir/log/error_log" 2>/dev/null | tr '\n' ' ')" >&2
+  exit 1
 fi
 
 if [ "${3:-}" = pdf ]; then

@@ -38,7 +38,7 @@ def free_display():
     for number in range(90, 200):
         if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
             return number
-    skip("no free X display number")
+    raise AssertionError("no free X display number from :90 to :199")
 
 
 class Desktop:
@@ -58,7 +58,7 @@ class Desktop:
             wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{number}"), 10, "Xvfb")
         except AssertionError:
             self.close()
-            skip("Xvfb did not start")
+            raise
         self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.runtime, HOME=self.runtime)
         self.env.pop("QT_QPA_PLATFORM", None)
         self.env.pop("WAYLAND_DISPLAY", None)

@@ -1,0 +1,133 @@
+// Every window laid out in twips, at desktop fonts from 1 to 2 times the
+// default: each label's and button's text must fit its rectangle, measured
+// with QFontMetrics, and stay within the window (the splash: its frame).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+#include "form1.h"
+#include "frm_about.h"
+#include "frm_startup.h"
+#include "notices.h"
+#include "ui_metrics.h"
+
+using namespace maskcraft;
+
+namespace {
+
+// Where the text of a label or button may go, in the window's coordinates.
+QRect TextRoom(const QWidget* control) {
+    QRect room;
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        const int margin = label->margin();
+        room = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+    } else {
+        QStyleOptionButton option;
+        option.initFrom(control);
+        option.rect = control->rect();
+        room = control->style()->subElementRect(QStyle::SE_PushButtonContents, &option, control);
+    }
+    return room.translated(control->mapTo(control->window(), QPoint(0, 0)));
+}
+
+// The rectangle the text needs when drawn into that room.
+QRect TextNeeds(const QWidget* control, const QRect& room) {
+    const QFontMetrics metrics(control->font());
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        return metrics.boundingRect(room, flags, label->text());
+    }
+    QString text = qobject_cast<const QAbstractButton*>(control)->text();
+    text.remove(QLatin1Char('&'));
+    return metrics.boundingRect(room, Qt::AlignCenter, text);
+}
+
+}  // namespace
+
+class TwipsLayoutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { defaultFont_ = QApplication::font(); }
+    void cleanup();
+    void textFitsAtEveryFontScale_data();
+    void textFitsAtEveryFontScale();
+
+private:
+    QFont defaultFont_;
+    NetworkPlan plan_;
+};
+
+void TwipsLayoutTest::cleanup() {
+    for (QWidget* w : QApplication::topLevelWidgets()) w->close();
+    QApplication::setFont(defaultFont_);
+}
+
+using MakeWindow = std::function<QWidget*(NetworkPlan&)>;
+Q_DECLARE_METATYPE(MakeWindow)
+
+void TwipsLayoutTest::textFitsAtEveryFontScale_data() {
+    QTest::addColumn<MakeWindow>("make");
+    QTest::addColumn<double>("scale");
+    const QList<QPair<const char*, MakeWindow>> windows = {
+        {"Form1",
+         [](NetworkPlan& plan) -> QWidget* {
+             auto* form = new Form1(plan);
+             form->setAttribute(Qt::WA_DeleteOnClose);
+             // The longest captions the window shows.
+             form->findChild<QLineEdit*>("Text1")->setText("224");
+             form->findChild<QLineEdit*>("Text5")->setText("254");
+             return form;
+         }},
+        {"Error255", [](NetworkPlan&) -> QWidget* { return Error255::ShowNotice(); }},
+        {"Error254", [](NetworkPlan&) -> QWidget* { return Error254::ShowNotice(); }},
+        {"frm_About", [](NetworkPlan&) -> QWidget* { return frm_About::ShowAbout(); }},
+        // Not shown: its first paint would start loading the main frame.
+        {"frm_Startup", [](NetworkPlan& plan) -> QWidget* { return new frm_Startup(plan); }},
+    };
+    for (const auto& [name, make] : windows)
+        for (double scale : {1.0, 1.25, 1.5, 2.0})
+            QTest::addRow("%s at %.2f", name, scale) << make << scale;
+}
+
+void TwipsLayoutTest::textFitsAtEveryFontScale() {
+    QFETCH(MakeWindow, make);
+    QFETCH(double, scale);
+    QFont font = defaultFont_;
+    font.setPointSizeF(defaultFont_.pointSizeF() * scale);
+    QApplication::setFont(font);
+
+    std::unique_ptr<QWidget> owned;
+    QPointer<QWidget> window = make(plan_);
+    if (!window->isVisible()) owned.reset(window);
+    const TwipsLayout* layout = TwipsLayout::Of(window);
+    QVERIFY(layout);
+    const QRect bounds = layout->Bounds();
+
+    int checked = 0;
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        const auto* label = qobject_cast<QLabel*>(control);
+        const bool text = (label && !label->text().isEmpty()) || qobject_cast<QAbstractButton*>(control);
+        if (!text) continue;
+        ++checked;
+        const QRect room = TextRoom(control);
+        const QRect needs = TextNeeds(control, room);
+        const QByteArray where = control->objectName().toLatin1() + " needs " + QByteArray::number(needs.width()) +
+                                 "x" + QByteArray::number(needs.height()) + " in " +
+                                 QByteArray::number(room.width()) + "x" + QByteArray::number(room.height());
+        QVERIFY2(room.contains(needs), where.constData());
+        QVERIFY2(bounds.contains(needs), (where + " and outside the window's bounds").constData());
+    }
+    QVERIFY(checked >= 2);
+}
+
+QTEST_MAIN(TwipsLayoutTest)
+#include "twips_layout_test.moc"
