@@ -20,6 +20,7 @@ class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QScreen;
 
 namespace maskcraft {
 
@@ -44,6 +45,8 @@ public slots:
 private:
     void CreateMenus();
     void UpdateMenuBar();
+    void BoundToDesktop();
+    void WatchScreen(QScreen* screen);
 
     NetworkPlan& plan_;
     QMdiArea* const mdiArea_;
