@@ -122,6 +122,14 @@ void MDIForm1::BoundToDesktop() {
     if (screen) setMaximumSize(screen->availableVirtualSize());
 }
 
+// With no window manager to honour the maximum, the window system resizes
+// the frame as asked. Asking back at once, before anything is painted at
+// that size: a queued request would come after the gigabytes.
+void MDIForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (size().boundedTo(maximumSize()) != size()) resize(size().boundedTo(maximumSize()));
+}
+
 void MDIForm1::WatchScreen(QScreen* screen) {
     connect(screen, &QScreen::availableGeometryChanged, this, &MDIForm1::BoundToDesktop);
     connect(screen, &QScreen::virtualGeometryChanged, this, &MDIForm1::BoundToDesktop);

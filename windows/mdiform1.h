@@ -42,6 +42,9 @@ public slots:
     void ShowNetworkDetails();
     void Exit();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void CreateMenus();
     void UpdateMenuBar();
