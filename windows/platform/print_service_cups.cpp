@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include "platform/print_service.h"
@@ -55,12 +54,12 @@ QString WhyUnreachable(std::chrono::milliseconds deadline) {
     if (!addresses) return QString::fromUtf8(cupsLastErrorString());
     http_addr_t& address = addresses->addr;
     const int fd = ::socket(httpAddrFamily(&address), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    if (fd < 0) return qt_error_string(errno);
     int error = 0;
     if (::connect(fd, &address.addr, static_cast<socklen_t>(httpAddrLength(&address))) != 0) {
         error = errno;
-        pollfd wait{fd, POLLOUT, 0};
         if (error == EINPROGRESS) {
+            pollfd wait{fd, POLLOUT, 0};
             socklen_t size = sizeof error;
             error = ::poll(&wait, 1, static_cast<int>(deadline.count())) == 1 &&
                             ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0
@@ -69,7 +68,7 @@ QString WhyUnreachable(std::chrono::milliseconds deadline) {
         }
     }
     ::close(fd);
-    return error ? QString::fromLocal8Bit(std::strerror(error)) : QString::fromUtf8(cupsLastErrorString());
+    return error ? qt_error_string(error) : QString::fromUtf8(cupsLastErrorString());
 }
 
 PrintOutcome Outcome(Result result, const QString& printer, const QString& reason = {}) {
@@ -84,8 +83,14 @@ PrintOutcome Failure(const Connection& connection, const QString& printer) {
     return Outcome(Result::Refused, printer, reason);
 }
 
-using Dest = std::unique_ptr<cups_dest_t, decltype([](cups_dest_t* d) { cupsFreeDests(1, d); })>;
-using DestInfo = std::unique_ptr<cups_dinfo_t, decltype([](cups_dinfo_t* i) { cupsFreeDestInfo(i); })>;
+struct FreeDest {
+    void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
+};
+struct FreeDestInfo {
+    void operator()(cups_dinfo_t* info) const { cupsFreeDestInfo(info); }
+};
+using Dest = std::unique_ptr<cups_dest_t, FreeDest>;
+using DestInfo = std::unique_ptr<cups_dinfo_t, FreeDestInfo>;
 
 class CupsPrintService : public PrintService {
 public:
