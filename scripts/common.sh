@@ -5,7 +5,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${MASKCRAFT_BUILD_DIR:-$ROOT/build}
 
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libqt6svg6
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libqt6svg6 libcups2-dev
   libcli11-dev nlohmann-json3-dev libgtest-dev fonts-liberation)
 # What the tests need beyond the build: a desktop to drive the real program
 # (Xvfb, a window manager, xdotool, the clipboard, screenshots), AT-SPI to

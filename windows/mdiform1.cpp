@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 
 #include "form1.h"
 #include "frm_about.h"
@@ -53,6 +54,15 @@ MDIForm1::MDIForm1(NetworkPlan& plan, QWidget* parent)
     connect(report_, &Report::exitRequested, this, &MDIForm1::Exit);
     InstallHelpKey(this);
     UpdateMenuBar();
+
+    BoundToDesktop();
+    for (QScreen* screen : QGuiApplication::screens()) WatchScreen(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+        WatchScreen(screen);
+        BoundToDesktop();
+    });
+    // Queued: the screen going away is still listed while the signal runs.
+    connect(qApp, &QGuiApplication::screenRemoved, this, &MDIForm1::BoundToDesktop, Qt::QueuedConnection);
 }
 
 // Closing the children on the way out activates others; the menu bar is
@@ -102,6 +112,27 @@ void MDIForm1::CreateMenus() {
     connect(AddMenuItem(helpmenu, "helpabout", tr("&About")), &QAction::triggered, this, [] { frm_About::ShowAbout(); });
 
     menus_ = {filemenu, addressmenu, helpmenu};
+}
+
+// No larger than the desktop can show: a frame stretched to the window
+// system's limit by a script or a window-manager rule would hold a backing
+// store of gigabytes.
+void MDIForm1::BoundToDesktop() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen) setMaximumSize(screen->availableVirtualSize());
+}
+
+// With no window manager to honour the maximum, the window system resizes
+// the frame as asked. Asking back at once, before anything is painted at
+// that size: a queued request would come after the gigabytes.
+void MDIForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (size().boundedTo(maximumSize()) != size()) resize(size().boundedTo(maximumSize()));
+}
+
+void MDIForm1::WatchScreen(QScreen* screen) {
+    connect(screen, &QScreen::availableGeometryChanged, this, &MDIForm1::BoundToDesktop);
+    connect(screen, &QScreen::virtualGeometryChanged, this, &MDIForm1::BoundToDesktop);
 }
 
 // The current child, not the focused one: opening the About box must not

@@ -20,6 +20,7 @@ class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QScreen;
 
 namespace maskcraft {
 
@@ -41,9 +42,14 @@ public slots:
     void ShowNetworkDetails();
     void Exit();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void CreateMenus();
     void UpdateMenuBar();
+    void BoundToDesktop();
+    void WatchScreen(QScreen* screen);
 
     NetworkPlan& plan_;
     QMdiArea* const mdiArea_;

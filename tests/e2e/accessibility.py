@@ -64,12 +64,13 @@ class ScreenReader:
         except NotImplementedError:
             return False
 
-    def _search(self, name, role, with_text=False):
+    def _search(self, name, role, with_text=False, part=False):
         queue = [self.app]
         while queue:
             node = queue.pop(0)
             try:
-                if (node.name == name and (role is None or node.getRoleName() == role)
+                if ((name in node.name if part else node.name == name)
+                        and (role is None or node.getRoleName() == role)
                         and (not with_text or self._has_text(node))):
                     return node
                 queue.extend(node.getChildAtIndex(i) for i in range(node.childCount))
@@ -79,6 +80,10 @@ class ScreenReader:
 
     def find(self, name, role=None, timeout=10, with_text=False):
         return wait_for(lambda: self._search(name, role, with_text), timeout, f"an accessible named {name!r}")
+
+    def find_containing(self, part, role=None, timeout=10):
+        """The first accessible whose name holds `part`, as a long message's label does."""
+        return wait_for(lambda: self._search(part, role, part=True), timeout, f"an accessible naming {part!r}")
 
     def text(self, name, role=None):
         # A caption may share its name with the value it introduces.

@@ -2,8 +2,10 @@
 # A CUPS server of the tests' own: its configuration, spool and logs under
 # one folder, listening on a local socket only, so the machine's own CUPS is
 # left alone. Usage:
-#   cups_server.sh start DIR [pdf]   start; with "pdf", add a cups-pdf queue as the default
-#                                    (it writes each job to ~/PDF of the job's owner)
+#   cups_server.sh start DIR [pdf|reject]
+#                                    start; with "pdf", add a cups-pdf queue as the default
+#                                    (it writes each job to ~/PDF of the job's owner); with
+#                                    "reject", the same queue, set to reject every job
 #   cups_server.sh stop DIR          stop the server started in DIR, by its PID
 # Prints nothing on success; exits 77 when a tool it needs is missing (or,
 # for the PDF queue, when not run as root), 1 when the server fails.
@@ -78,9 +80,12 @@ if ! CUPS_SERVER=$socket lpstat -r 2>/dev/null | grep -q "is running"; then
   exit 1
 fi
 
-if [ "${3:-}" = pdf ]; then
+if [ -n "${3:-}" ]; then
   ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
   [ -x /usr/lib/cups/backend/cups-pdf ] && [ -f "$ppd" ] || { stop; skip "printer-driver-cups-pdf is not installed"; }
   CUPS_SERVER=$socket lpadmin -p maskcraft-pdf -v cups-pdf:/ -P "$ppd" -E 2>/dev/null
   CUPS_SERVER=$socket lpadmin -d maskcraft-pdf
+  if [ "$3" = reject ]; then
+    CUPS_SERVER=$socket cupsreject -r "held for the test" maskcraft-pdf
+  fi
 fi

@@ -42,7 +42,7 @@ def free_display():
 
 
 class Desktop:
-    def __init__(self, shots_dir):
+    def __init__(self, shots_dir, window_manager=True):
         require("Xvfb", "xdotool")
         self.shots_dir = shots_dir
         os.makedirs(shots_dir, exist_ok=True)
@@ -63,7 +63,7 @@ class Desktop:
         self.env.pop("QT_QPA_PLATFORM", None)
         self.env.pop("WAYLAND_DISPLAY", None)
         # Focus moves between top-level windows as on a user's desktop.
-        if shutil.which("openbox"):
+        if window_manager and shutil.which("openbox"):
             self._start(["openbox", "--config-file", "/dev/null"], env=self.env)
             time.sleep(0.5)
 

@@ -1,31 +1,72 @@
 """Printing from the real program through a CUPS server of the test's own.
 
-usage: print_test.py pdf|no-printer MASKCRAFT MASKCRAFT_REPORT SHOTS_DIR CUPS_DIR
+usage: print_test.py MODE MASKCRAFT MASKCRAFT_REPORT SHOTS_DIR CUPS_DIR
 
 pdf: a cups-pdf queue is the default printer; File > Print in the report
 must come out of it as a PDF holding every report line, columns aligned.
-no-printer: the server has no printer; File > Print must say so plainly."""
+The others must end in one notice naming the real cause, however often
+the user prints:
+no-printer: the server has no printer.
+reject: the default queue rejects jobs; CUPS's own reason is shown.
+silent: the service takes the connection and never answers; the window
+keeps answering meanwhile, and the notice comes within the bound.
+not-running: nothing listens where the service should be."""
 
 import glob
 import os
 import pwd
 import re
+import socket as sockets
 import subprocess
 import sys
+import threading
 import time
 
+from accessibility import ScreenReader, ensure_private_bus
 from desktop import SKIP, Desktop, normalised, require, wait_for
 
 mode, maskcraft, report_tool, shots, cups_dir = sys.argv[1:6]
+if mode != "pdf":
+    ensure_private_bus()  # the notices are read as a screen reader reads them
 here = os.path.dirname(os.path.abspath(__file__))
 require("pdftotext")
 
-started = subprocess.run([os.path.join(here, "cups_server.sh"), "start", cups_dir] + (["pdf"] if mode == "pdf" else []))
-if started.returncode == SKIP:
-    sys.exit(SKIP)
-if started.returncode != 0:
-    raise SystemExit("the CUPS server could not be set up")
-socket = os.path.join(cups_dir, "cups.sock")
+# What each failing mode's notice must say.
+TOLD = {
+    "no-printer": "No default printer is set up",
+    "reject": "is not accepting jobs",
+    "silent": "The print service is not responding",
+    "not-running": "absent.sock: No such file or directory",
+}
+SILENCE_BOUND = 12  # seconds until the notice, the program's bound with room to spare
+
+os.makedirs(cups_dir, exist_ok=True)
+if mode in ("pdf", "no-printer", "reject"):
+    started = subprocess.run([os.path.join(here, "cups_server.sh"), "start", cups_dir]
+                             + ([mode] if mode != "no-printer" else []))
+    if started.returncode == SKIP:
+        sys.exit(SKIP)
+    if started.returncode != 0:
+        raise SystemExit("the CUPS server could not be set up")
+    socket = os.path.join(cups_dir, "cups.sock")
+elif mode == "silent":
+    socket = os.path.join(cups_dir, "silent.sock")
+    if os.path.exists(socket):
+        os.remove(socket)
+    listener = sockets.socket(sockets.AF_UNIX, sockets.SOCK_STREAM)
+    listener.bind(socket)
+    listener.listen(16)
+    held = []  # accepted and never answered
+
+    def hold():
+        while True:
+            held.append(listener.accept()[0])
+
+    threading.Thread(target=hold, daemon=True).start()
+else:
+    socket = os.path.join(cups_dir, "absent.sock")
+    if os.path.exists(socket):
+        os.remove(socket)
 
 # cups-pdf writes into the job owner's home, whatever HOME says.
 pdf_dir = os.path.join(pwd.getpwuid(os.getuid()).pw_dir, "PDF")
@@ -86,7 +127,7 @@ def range_columns(pdf, count):
 
 try:
     with Desktop(shots) as desktop:
-        app = desktop.start([maskcraft], CUPS_SERVER=socket)
+        app = desktop.start([maskcraft], CUPS_SERVER=socket, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         main = desktop.wait_window(r"^The Maskcraft - \[Network Details\]$")
         desktop.activate(main)
         desktop.type("10")
@@ -96,10 +137,32 @@ try:
         desktop.wait_window(r"^The Maskcraft - \[Subnet Ranges\]$")
         desktop.keys("alt+f", "p")
 
-        if mode == "no-printer":
-            desktop.wait_window("^Maskcraft$")
-            desktop.shot("no-printer-notice")
-            print("the missing printer was reported")
+        if mode in TOLD:
+            asked = time.monotonic()
+            if mode == "silent":
+                # The job waits on the service; the window does not.
+                time.sleep(0.5)
+                desktop.keys("alt+v", "n")
+                desktop.wait_window(r"^The Maskcraft - \[Network Details\]$", timeout=2)
+                desktop.shot("answering-while-printing")
+                desktop.keys("alt+v", "s")
+                desktop.wait_window(r"^The Maskcraft - \[Subnet Ranges\]$", timeout=2)
+            notice = desktop.wait_window("^Maskcraft$", timeout=SILENCE_BOUND)
+            waited = time.monotonic() - asked
+            if waited > SILENCE_BOUND:
+                raise AssertionError(f"the notice took {waited:.1f} s")
+            desktop.shot(f"{mode}-notice")
+            text = ScreenReader("Maskcraft").find_containing(TOLD[mode], "label").name
+            if mode != "silent":
+                # More failed prints bring the one notice back; none stack up.
+                for _ in range(3):
+                    desktop.activate(main)
+                    desktop.keys("alt+f", "p")
+                time.sleep(3)
+                notices = desktop.windows("^Maskcraft$")
+                if len(notices) != 1:
+                    raise AssertionError(f"{len(notices)} notices after four failed prints")
+            print(f"{mode}: {normalised(text)} (after {waited:.1f} s)")
         else:
             pdf = wait_for(new_pdfs, 90, f"the printed PDF in {pdf_dir}")[0]
             # The queue may still be writing it: the job ends when the file is whole.

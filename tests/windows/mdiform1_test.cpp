@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTest>
 
 #include "mdiform1.h"
@@ -25,6 +26,7 @@ private slots:
     void reportMenusReplaceFramesWhileActive();
     void showingAgainReplacesTheText();
     void reportViewFitsTheWindow();
+    void frameStaysWithinTheDesktop();
     void exitClosesEverything();
 
 private:
@@ -148,6 +150,18 @@ void MDIForm1Test::reportViewFitsTheWindow() {
     QCOMPARE(view->size(), QSize(400 - margin, 300 - margin));
     report->resize(5, 5);
     QCOMPARE(view->size(), QSize(0, 0));
+}
+
+// Stretched to the window system's limit, the frame would hold a backing
+// store of gigabytes.
+void MDIForm1Test::frameStaysWithinTheDesktop() {
+    const QSize desktop = frame_->screen()->availableVirtualSize();
+    frame_->resize(32000, 32000);
+    QVERIFY(frame_->width() <= desktop.width());
+    QVERIFY(frame_->height() <= desktop.height());
+    frame_->showMaximized();
+    QTRY_VERIFY(frame_->isMaximized());
+    QVERIFY(frame_->width() <= desktop.width());
 }
 
 void MDIForm1Test::exitClosesEverything() {

@@ -2,23 +2,34 @@
 // and help.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMap>
 #include <QMessageBox>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTimer>
+#include <atomic>
+#include <future>
 #include <memory>
+#include <optional>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "maskcraft/refresh.h"
 #include "maskcraft/report.h"
 #include "platform/help.h"
+#include "platform/print_service.h"
 #include "platform/printing.h"
 #include "platform/process.h"
 
@@ -64,6 +75,63 @@ QList<QList<Word>> PdfLines(const QString& pdf) {
     return byLine.values();
 }
 
+using maskcraft::PrintOutcome;
+using Result = PrintOutcome::Result;
+
+// Answers every job with one outcome, after `gate` opens when there is one.
+class FakePrintService : public maskcraft::PrintService {
+public:
+    explicit FakePrintService(PrintOutcome outcome, std::shared_future<void> gate = {})
+        : outcome_(std::move(outcome)), gate_(std::move(gate)) {}
+    PrintOutcome Submit(const QString& pdfPath, const QString&, const QString&, std::chrono::milliseconds) override {
+        if (gate_.valid()) gate_.wait();
+        pdfSeen = QFileInfo(pdfPath).size() > 0;
+        return outcome_;
+    }
+    std::atomic<bool> pdfSeen = false;
+
+private:
+    const PrintOutcome outcome_;
+    const std::shared_future<void> gate_;
+};
+
+QList<QWidget*> TopLevels(const QString& name) {
+    QList<QWidget*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible()) found << w;
+    return found;
+}
+
+// A local socket that takes connections (the kernel queues them) and never
+// says a word.
+struct SilentListener {
+    explicit SilentListener(const QString& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        if (name.size() >= qsizetype(sizeof address.sun_path)) return;
+        std::copy(name.begin(), name.end(), address.sun_path);
+        fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        listening = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                    ::listen(fd, 16) == 0;
+    }
+    ~SilentListener() {
+        if (fd >= 0) ::close(fd);
+    }
+    int fd = -1;
+    bool listening = false;
+};
+
+// Counts the event loop's turns, to tell a window that keeps painting from a frozen one.
+struct Heartbeat {
+    Heartbeat() {
+        QObject::connect(&timer, &QTimer::timeout, [this] { ++beats; });
+        timer.start(50);
+    }
+    QTimer timer;
+    int beats = 0;
+};
+
 }  // namespace
 
 class PlatformTest : public QObject {
@@ -77,7 +145,14 @@ private slots:
     void startProgram();
     void printedReportKeepsLinesAndColumns();
     void printFailureIsReported();
-    void noDefaultPrinterGivesNotice();
+    void renderedPdfReachesTheService();
+    void printOutcomeIsTold_data();
+    void printOutcomeIsTold();
+    void cupsFailureIsNamed_data();
+    void cupsFailureIsNamed();
+    void stuckServiceIsGivenUpAtDeadline();
+    void failureNoticeExistsOnce_data();
+    void failureNoticeExistsOnce();
     void missingHelpFileIsNamed();
     void helpOpensAtTopicInOneWindow();
     void helpTopic_data();
@@ -96,6 +171,8 @@ void PlatformTest::init() {
 
 void PlatformTest::cleanup() {
     qputenv("PATH", savedPath_);
+    qunsetenv("CUPS_SERVER");
+    maskcraft::SetPrintService(nullptr);
     for (QWidget* w : QApplication::topLevelWidgets()) w->close();
     QTRY_VERIFY(!maskcraft::HelpBrowser());
     temp_.reset();
@@ -206,28 +283,161 @@ void PlatformTest::printFailureIsReported() {
     QVERIFY(!maskcraft::PrintReportText(QStringLiteral("text\r\n"), printer));
 }
 
-void PlatformTest::noDefaultPrinterGivesNotice() {
-    if (!QPrinterInfo::defaultPrinter().isNull())
-        QSKIP("This machine has a default printer; the test would print on it.");
-    QWidget parent;
-    QVERIFY(!maskcraft::PrintToDefaultPrinter(QStringLiteral("text\r\n"), &parent));
-    auto* notice = parent.findChild<QMessageBox*>(QStringLiteral("printNotice"));
-    QVERIFY(notice);
-    QVERIFY(notice->isVisible());
+void PlatformTest::renderedPdfReachesTheService() {
+    auto service = std::make_shared<FakePrintService>(PrintOutcome{Result::Printed, "queue", {}, {}});
+    maskcraft::SetPrintService(service);
+    QWidget window;
+    maskcraft::PrintToDefaultPrinter(QStringLiteral("SubNet 1: \t10.64.0.1\r\n"), &window);
+    QTRY_VERIFY(service->pdfSeen);
+    QTest::qWait(100);
+    QVERIFY(TopLevels(QStringLiteral("printNotice")).isEmpty());
+}
+
+void PlatformTest::printOutcomeIsTold_data() {
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QStringList>("told");
+
+    QTest::newRow("no default printer") << int(Result::NoDefaultPrinter) << "" << QStringList{"No default printer"};
+    QTest::newRow("service not running") << int(Result::NotRunning) << "Connection refused"
+                                         << QStringList{"not running", "/run/cups.sock", "Connection refused"};
+    QTest::newRow("service silent") << int(Result::NotResponding) << "" << QStringList{"not responding", "/run/cups.sock"};
+    QTest::newRow("queue refuses") << int(Result::Refused) << "Destination \"q\" is not accepting jobs."
+                                   << QStringList{"q did not accept", "is not accepting jobs"};
+}
+
+void PlatformTest::printOutcomeIsTold() {
+    QFETCH(int, result);
+    QFETCH(QString, reason);
+    QFETCH(QStringList, told);
+
+    maskcraft::SetPrintService(std::make_shared<FakePrintService>(
+        PrintOutcome{Result(result), QStringLiteral("q"), QStringLiteral("/run/cups.sock"), reason}));
+    QWidget window;
+    maskcraft::PrintToDefaultPrinter(QStringLiteral("text\r\n"), &window);
+    QTRY_COMPARE(TopLevels(QStringLiteral("printNotice")).size(), 1);
+    auto* notice = qobject_cast<QMessageBox*>(TopLevels(QStringLiteral("printNotice")).first());
     QVERIFY(!notice->isModal());
-    QVERIFY(notice->text().contains(QStringLiteral("No default printer")));
+    for (const QString& part : told) QVERIFY2(notice->text().contains(part), qPrintable(notice->text()));
+}
+
+// The real CUPS client against a service that is not there, and against one
+// that takes the connection and never answers: each named for what it is,
+// within the bound, the event loop turning all the while.
+void PlatformTest::cupsFailureIsNamed_data() {
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QStringList>("told");
+
+    QTest::newRow("not running") << false
+                                 << QStringList{"The print service is not running", "No such file or directory"};
+    QTest::newRow("never answers") << true << QStringList{"The print service is not responding"};
+}
+
+void PlatformTest::cupsFailureIsNamed() {
+    QFETCH(bool, listening);
+    QFETCH(QStringList, told);
+
+    const QString socket = temp_->filePath(QStringLiteral("cups.sock"));
+    std::optional<SilentListener> silent;
+    if (listening) QVERIFY(silent.emplace(socket).listening);
+    qputenv("CUPS_SERVER", QFile::encodeName(socket));
+
+    QWidget window;
+    Heartbeat heartbeat;
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<PrintOutcome> outcome;
+    QString error;
+    const maskcraft::PdfFile pdf = maskcraft::RenderToPdf(QTextDocument(QStringLiteral("text")), &error);
+    QVERIFY2(pdf, qPrintable(error));
+    maskcraft::SubmitPrint({pdf, QStringLiteral("test"), {}, std::chrono::milliseconds(1000)}, &window,
+                           [&outcome](const PrintOutcome& o) { outcome = o; });
+    QVERIFY(clock.elapsed() < 500);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
+    QVERIFY2(clock.elapsed() <= 2500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(heartbeat.beats >= clock.elapsed() / 50 / 2);
+    const QString text = maskcraft::PrintFailureText(*outcome, QStringLiteral("the report"));
+    for (const QString& part : told) QVERIFY2(text.contains(part), qPrintable(text));
+    // Named by the client itself, not by the deadline behind it.
+    QVERIFY2(text.contains(socket), qPrintable(text));
+}
+
+void PlatformTest::stuckServiceIsGivenUpAtDeadline() {
+    std::promise<void> release;
+    maskcraft::SetPrintService(std::make_shared<FakePrintService>(PrintOutcome{Result::Printed, {}, {}, {}},
+                                                                  release.get_future().share()));
+    QWidget window;
+    std::optional<PrintOutcome> outcome;
+    QString error;
+    const maskcraft::PdfFile pdf = maskcraft::RenderToPdf(QTextDocument(QStringLiteral("text")), &error);
+    QVERIFY2(pdf, qPrintable(error));
+    QElapsedTimer clock;
+    clock.start();
+    maskcraft::SubmitPrint({pdf, QStringLiteral("test"), {}, std::chrono::milliseconds(300)}, &window,
+                           [&outcome](const PrintOutcome& o) { outcome = o; });
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
+    QCOMPARE(outcome->result, Result::NotResponding);
+    QVERIFY(clock.elapsed() < 3000);
+
+    // The late answer goes nowhere.
+    release.set_value();
+    QTest::qWait(200);
+    QCOMPARE(outcome->result, Result::NotResponding);
+}
+
+void PlatformTest::failureNoticeExistsOnce_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addRow("print failure") << "printNotice";
+    QTest::addRow("help missing") << "helpMissing";
+}
+
+void PlatformTest::failureNoticeExistsOnce() {
+    QFETCH(QString, name);
+
+    maskcraft::SetPrintService(
+        std::make_shared<FakePrintService>(PrintOutcome{Result::NoDefaultPrinter, {}, {}, {}}));
+    QWidget window;
+    const auto fail = [&] {
+        if (name == QLatin1String("printNotice"))
+            maskcraft::PrintToDefaultPrinter(QStringLiteral("text\r\n"), &window);
+        else
+            maskcraft::ShowHelpFile({temp_->filePath(QStringLiteral("gone.html"))});
+    };
+    fail();
+    QTRY_COMPARE(TopLevels(name).size(), 1);
+    QWidget* first = TopLevels(name).first();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+
+    for (int i = 0; i < 3; ++i) fail();
+    QTest::qWait(200);
+    QCOMPARE(TopLevels(name), QList<QWidget*>{first});
+    QTRY_COMPARE(QApplication::activeWindow(), first);
+
+    // Closed, it comes back afresh.
+    first->close();
+    QTRY_VERIFY(TopLevels(name).isEmpty());
+    fail();
+    QTRY_COMPARE(TopLevels(name).size(), 1);
 }
 
 void PlatformTest::missingHelpFileIsNamed() {
-    const QString missing = temp_->filePath(QStringLiteral("gone/maskcraft.html"));
+    const QStringList missing{temp_->filePath(QStringLiteral("gone/maskcraft.html")),
+                              temp_->filePath(QStringLiteral("share/maskcraft/maskcraft.html"))};
     QVERIFY(!maskcraft::ShowHelpFile(missing, QStringLiteral("report")));
     QVERIFY(!maskcraft::HelpBrowser());
-    QMessageBox* message = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("helpMissing")) message = qobject_cast<QMessageBox*>(w);
-    QVERIFY(message);
-    QVERIFY(message->isVisible());
-    QVERIFY(message->text().contains(QDir::toNativeSeparators(missing)));
+    const QList<QWidget*> messages = TopLevels(QStringLiteral("helpMissing"));
+    QCOMPARE(messages.size(), 1);
+    const QString text = qobject_cast<QMessageBox*>(messages.first())->text();
+    for (const QString& path : missing) QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
+
+    // A later candidate that exists is found.
+    QVERIFY(QDir().mkpath(QFileInfo(missing.last()).path()));
+    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/maskcraft.html"), missing.last()));
+    QVERIFY(maskcraft::ShowHelpFile(missing, QStringLiteral("report")));
+    QCOMPARE(maskcraft::HelpBrowser()->source().toLocalFile(), missing.last());
 }
 
 void PlatformTest::helpOpensAtTopicInOneWindow() {

@@ -5,13 +5,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
-#include <QMessageBox>
 #include <QPointer>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "platform/failure_notice.h"
 #include "ui_metrics.h"
 
 namespace maskcraft {
@@ -56,32 +58,35 @@ QString TopicOf(const QWidget* widget) {
     return {};
 }
 
-}  // namespace
-
-QString HelpFilePath() {
-    const QString dir = QCoreApplication::applicationDirPath();
-    const QStringList candidates{dir + QStringLiteral("/maskcraft.html"),
-                                 QDir::cleanPath(dir + QStringLiteral("/../share/maskcraft/maskcraft.html"))};
-    for (const QString& candidate : candidates) {
-        if (QFileInfo::exists(candidate)) return candidate;
-    }
-    return candidates.first();
+QStringList::const_iterator FirstFile(const QStringList& candidates) {
+    return std::find_if(candidates.begin(), candidates.end(), [](const QString& path) { return QFileInfo(path).isFile(); });
 }
 
-bool ShowHelpFile(const QString& path, const QString& topic) {
-    const QFileInfo file(path);
-    if (!file.isFile()) {
-        auto* message = new QMessageBox(
-            QMessageBox::Warning, QStringLiteral("Maskcraft Help"),
-            QStringLiteral("The help file could not be found. It was looked for here:\n%1")
-                .arg(QDir::toNativeSeparators(path)),
-            QMessageBox::Ok);
-        message->setObjectName(QStringLiteral("helpMissing"));
-        message->setAttribute(Qt::WA_DeleteOnClose);
-        message->setWindowModality(Qt::NonModal);
-        message->show();
+}  // namespace
+
+QStringList HelpFileCandidates() {
+    const QString dir = QCoreApplication::applicationDirPath();
+    return {dir + QStringLiteral("/maskcraft.html"),
+            QDir::cleanPath(dir + QStringLiteral("/../share/maskcraft/maskcraft.html"))};
+}
+
+QString HelpFilePath() {
+    const QStringList candidates = HelpFileCandidates();
+    const auto found = FirstFile(candidates);
+    return found == candidates.end() ? candidates.first() : *found;
+}
+
+bool ShowHelpFile(const QStringList& candidates, const QString& topic) {
+    const auto found = FirstFile(candidates);
+    if (found == candidates.end()) {
+        QStringList places;
+        for (const QString& path : candidates) places << QDir::toNativeSeparators(path);
+        ShowFailureNotice(QStringLiteral("helpMissing"), QStringLiteral("Maskcraft Help"),
+                          QStringLiteral("The help file could not be found. It was looked for here:\n%1")
+                              .arg(places.join(QLatin1Char('\n'))));
         return false;
     }
+    const QFileInfo file(*found);
 
     if (!helpBrowser) helpBrowser = CreateHelpWindow();
     QUrl url = QUrl::fromLocalFile(file.absoluteFilePath());
@@ -92,7 +97,7 @@ bool ShowHelpFile(const QString& path, const QString& topic) {
     return true;
 }
 
-bool ShowHelp(const QString& topic) { return ShowHelpFile(HelpFilePath(), topic); }
+bool ShowHelp(const QString& topic) { return ShowHelpFile(HelpFileCandidates(), topic); }
 
 void InstallHelpKey(QWidget* window) {
     if (!window || window->findChild<QShortcut*>(QStringLiteral("helpKey"), Qt::FindDirectChildrenOnly)) return;

@@ -3,19 +3,24 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QTextBrowser;
 class QWidget;
 
 namespace maskcraft {
 
-// Beside the executable, else in the install prefix's share folder. The first
-// that exists, else the first candidate, so that a message can name it.
+// Where the help document is looked for, in order: beside the executable,
+// then in the install prefix's share folder.
+QStringList HelpFileCandidates();
+
+// The first candidate that exists, else the first candidate.
 QString HelpFilePath();
 
-// Opens the help window on `path` at anchor `topic` (empty: the top). A missing
-// file gets a modeless message naming the path, and false.
-bool ShowHelpFile(const QString& path, const QString& topic = {});
+// Opens the help window on the first of `candidates` that exists, at anchor
+// `topic` (empty: the top). When none exists, the one "helpMissing" message
+// names every candidate, and the result is false.
+bool ShowHelpFile(const QStringList& candidates, const QString& topic = {});
 bool ShowHelp(const QString& topic = {});
 
 // F1 in `window` opens help at CurrentHelpTopic(). Installing twice is harmless.

@@ -1,20 +1,30 @@
 #include "platform/printing.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
-#include <QMessageBox>
+#include <QLocale>
+#include <QPdfWriter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QScreen>
+#include <QTemporaryFile>
 #include <QTextDocument>
 #include <QTextOption>
+#include <QThread>
+#include <QTimer>
+
+#include "platform/failure_notice.h"
 
 namespace maskcraft {
 namespace {
 
 constexpr qreal kReportPointSize = 9.75;
+constexpr int kPdfResolution = 1200;
+constexpr qreal kMarginMillimetres = 15;
+// For the service's client to give up on its own and say why.
+constexpr std::chrono::milliseconds kDeadlineGrace{2000};
 
 // Text layout measures tab stops in screen units and scales them to the paint
 // device itself, so a half inch has to be given at the screen's resolution,
@@ -25,12 +35,14 @@ qreal LayoutDpi() {
     return 100;
 }
 
-void ShowPrintNotice(const QString& message, QWidget* parent) {
-    auto* notice = new QMessageBox(QMessageBox::Warning, QStringLiteral("Maskcraft"), message, QMessageBox::Ok, parent);
-    notice->setObjectName(QStringLiteral("printNotice"));
-    notice->setAttribute(Qt::WA_DeleteOnClose);
-    notice->setWindowModality(Qt::NonModal);
-    notice->show();
+QPageSize LocalePaper() {
+    return QPageSize(QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter
+                                                                                          : QPageSize::A4);
+}
+
+QString Capitalised(QString text) {
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    return text;
 }
 
 }  // namespace
@@ -46,9 +58,7 @@ QFont ReportFont() {
     return font;
 }
 
-bool PrintReportText(const QString& text, QPrinter& printer) {
-    if (!printer.isValid()) return false;
-
+void RenderReportText(const QString& text, QPagedPaintDevice& device) {
     QString plain = text;
     plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -59,28 +69,114 @@ bool PrintReportText(const QString& text, QPrinter& printer) {
     option.setTabStopDistance(0.5 * LayoutDpi());
     document.setDefaultTextOption(option);
     document.setPlainText(plain);
-    // Laid out on the printer's page as it is: a document without a page
+    // Laid out on the device's page as it is: a document without a page
     // size gets page numbers at the foot, and the report has no footer.
-    const qreal toLayout = LayoutDpi() / printer.logicalDpiX();
-    document.setPageSize(QSizeF(printer.width() * toLayout, printer.height() * LayoutDpi() / printer.logicalDpiY()));
+    document.setPageSize(QSizeF(device.width() * LayoutDpi() / device.logicalDpiX(),
+                                device.height() * LayoutDpi() / device.logicalDpiY()));
+    document.print(&device);
+}
 
+bool PrintReportText(const QString& text, QPrinter& printer) {
+    if (!printer.isValid()) return false;
+    RenderReportText(text, printer);
     // print() keeps quiet when the printer cannot be opened; the printer's
     // state is what tells.
-    document.print(&printer);
     return printer.printerState() != QPrinter::Error;
 }
 
-bool PrintToDefaultPrinter(const QString& text, QWidget* parent) {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) {
-        ShowPrintNotice(QStringLiteral("No default printer is set up, so the report was not printed."), parent);
-        return false;
+PdfFile RenderToPdf(const std::function<void(QPagedPaintDevice&)>& paint, QString* error) {
+    auto file = std::make_shared<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/maskcraft-print-XXXXXX.pdf"));
+    if (!file->open()) {
+        *error = file->errorString();
+        return nullptr;
     }
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setDocName(QStringLiteral("Maskcraft report"));
-    if (PrintReportText(text, printer)) return true;
-    ShowPrintNotice(QStringLiteral("The report could not be printed on %1.").arg(info.printerName()), parent);
-    return false;
+    {
+        // Not a QPrinter: that would ask the print system about its default
+        // printer, on this thread, before drawing anything.
+        QPdfWriter writer(file.get());
+        writer.setResolution(kPdfResolution);
+        writer.setPageSize(LocalePaper());
+        writer.setPageMargins(QMarginsF(kMarginMillimetres, kMarginMillimetres, kMarginMillimetres, kMarginMillimetres),
+                              QPageLayout::Millimeter);
+        writer.setCreator(QStringLiteral("Maskcraft"));
+        paint(writer);
+    }
+    if (!file->flush() || file->error() != QFileDevice::NoError || file->size() == 0) {
+        *error = file->size() == 0 ? QStringLiteral("Nothing was drawn.") : file->errorString();
+        return nullptr;
+    }
+    return file;
+}
+
+PdfFile RenderToPdf(const QTextDocument& document, QString* error) {
+    return RenderToPdf([&document](QPagedPaintDevice& device) { document.print(&device); }, error);
+}
+
+void SubmitPrint(PrintRequest request, QObject* context, std::function<void(const PrintOutcome&)> done) {
+    auto outcome = std::make_shared<PrintOutcome>();
+    QThread* worker = QThread::create([outcome, service = CurrentPrintService(), request] {
+        *outcome = service->Submit(request.pdf->fileName(), request.title, request.printer, request.deadline);
+    });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+
+    // Whichever comes first, the worker's answer or a little past the
+    // deadline, decides: the service's client may be stuck where no deadline
+    // reaches (a host name that never resolves). Such a worker is left to end
+    // on its own, and what it says then goes nowhere.
+    auto* job = new QObject(context);
+    auto decided = std::make_shared<bool>(false);
+    auto decide = [job, decided, done = std::move(done)](const PrintOutcome& result) {
+        if (*decided) return;
+        *decided = true;
+        job->deleteLater();
+        done(result);
+    };
+    QObject::connect(worker, &QThread::finished, job, [decide, outcome] { decide(*outcome); });
+    QTimer::singleShot(request.deadline + kDeadlineGrace, job, [decide, printer = request.printer] {
+        decide({PrintOutcome::Result::NotResponding, printer, {}, {}});
+    });
+    worker->start();
+}
+
+QString PrintFailureText(const PrintOutcome& outcome, const QString& what) {
+    using Result = PrintOutcome::Result;
+    switch (outcome.result) {
+        case Result::Printed: return {};
+        case Result::NoDefaultPrinter:
+            return QStringLiteral("No default printer is set up, so %1 was not printed.").arg(what);
+        case Result::NotRunning:
+            return QStringLiteral("The print service is not running, so %1 was not printed.\n\n"
+                                  "It could not be reached at %2: %3")
+                .arg(what, outcome.where, outcome.reason);
+        case Result::NotResponding: {
+            const QString text = QStringLiteral("The print service is not responding, so %1 was not printed.").arg(what);
+            return outcome.where.isEmpty() ? text
+                                           : text + QStringLiteral("\n\nIt gave no answer at %1.").arg(outcome.where);
+        }
+        case Result::Refused:
+            return (outcome.printer.isEmpty()
+                        ? QStringLiteral("The print service did not accept %1.").arg(what)
+                        : QStringLiteral("The printer %1 did not accept %2.").arg(outcome.printer, what)) +
+                   QStringLiteral("\n\nThe print service said: %1").arg(outcome.reason);
+        case Result::NotRendered:
+            return QStringLiteral("%1 could not be prepared for printing: %2").arg(Capitalised(what), outcome.reason);
+    }
+    return {};
+}
+
+void PrintToDefaultPrinter(const QString& text, QObject* context) {
+    const QString what = QStringLiteral("the report");
+    auto tell = [what](const PrintOutcome& outcome) {
+        if (outcome.result == PrintOutcome::Result::Printed) return;
+        ShowFailureNotice(QStringLiteral("printNotice"), QStringLiteral("Maskcraft"), PrintFailureText(outcome, what));
+    };
+    QString error;
+    PdfFile pdf = RenderToPdf([&text](QPagedPaintDevice& device) { RenderReportText(text, device); }, &error);
+    if (!pdf) {
+        tell({PrintOutcome::Result::NotRendered, {}, {}, error});
+        return;
+    }
+    SubmitPrint({pdf, QStringLiteral("Maskcraft report"), {}}, context, tell);
 }
 
 }  // namespace maskcraft

@@ -1,0 +1,50 @@
+"""The frame stretched to the X11 limit, as a script or a window-manager
+rule may do, stays within the desktop and keeps its memory: once under a
+window manager, which enforces the frame's maximum, and once without one,
+where the frame has to take its size back itself.
+
+usage: frame_size_test.py MASKCRAFT SHOTS_DIR"""
+
+import sys
+import time
+
+from desktop import Desktop, wait_for
+
+maskcraft, shots = sys.argv[1:3]
+SCREEN = (1024, 768)  # Desktop's Xvfb screen
+LIMIT = 32000
+RESIDENT_MIB = 200  # about 40 in use; the stretched frame's backing store alone is gigabytes
+
+
+def geometry(desktop, window):
+    out = desktop.xdotool("getwindowgeometry", window)
+    width, height = out.split("Geometry:")[1].split()[0].split("x")
+    return int(width), int(height)
+
+
+def resident_mib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        line = next(l for l in status if l.startswith("VmRSS:"))
+    return int(line.split()[1]) / 1024
+
+
+for window_manager in (True, False):
+    case = "with a window manager" if window_manager else "without a window manager"
+    with Desktop(f"{shots}/{'wm' if window_manager else 'bare'}", window_manager=window_manager) as desktop:
+        app = desktop.start([maskcraft])
+        main = desktop.wait_window(r"^The Maskcraft - \[Network Details\]$")
+        desktop.xdotool("windowsize", main, str(LIMIT), str(LIMIT))
+        time.sleep(1)
+
+        def within():
+            size = geometry(desktop, main)
+            return size if size[0] <= SCREEN[0] and size[1] <= SCREEN[1] else None
+
+        size = wait_for(within, 10, f"the frame within {SCREEN} {case}")
+        resident = resident_mib(app.pid)
+        desktop.shot("stretched")
+        if resident > RESIDENT_MIB:
+            raise AssertionError(f"{resident:.0f} MiB resident {case} after the stretch")
+        print(f"{case}: {size[0]}x{size[1]}, {resident:.0f} MiB resident")
+        app.terminate()
+        app.wait(10)

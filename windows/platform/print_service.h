@@ -1,0 +1,44 @@
+// The system's print service, behind a small interface: the windows hand it
+// a finished PDF and learn from the service itself whether it took the job.
+// CUPS provides it here; another system can bring its own.
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <memory>
+
+namespace maskcraft {
+
+struct PrintOutcome {
+    enum class Result {
+        Printed,           // the service accepted the whole job
+        NoDefaultPrinter,  // no printer was named and none is the default
+        NotRunning,        // nothing answers where the service should be
+        NotResponding,     // it took the connection and went silent
+        Refused,           // it answered and turned the job down
+        NotRendered,       // the pages never got as far as the service
+    };
+    Result result = Result::NotRendered;
+    QString printer;  // the queue, once known
+    QString where;    // the service's address, for the notices
+    QString reason;   // in the service's (or the system's) own words
+};
+
+class PrintService {
+public:
+    virtual ~PrintService() = default;
+    // Blocks, so it runs off the user-interface thread; gives up, as not
+    // responding, when the service has not taken the job within `deadline`.
+    // An empty `printer` is the default.
+    virtual PrintOutcome Submit(const QString& pdfPath, const QString& title, const QString& printer,
+                                std::chrono::milliseconds deadline) = 0;
+};
+
+// The service every print job goes to; replaceable, for tests and other systems.
+std::shared_ptr<PrintService> CurrentPrintService();
+void SetPrintService(std::shared_ptr<PrintService> service);
+
+// This system's own service.
+std::shared_ptr<PrintService> SystemPrintService();
+
+}  // namespace maskcraft
