@@ -87,29 +87,37 @@ std::uint32_t NetworkNumber(const std::array<std::string, 4>& fields) {
     return address;
 }
 
-nlohmann::ordered_json PlanAsJson(const std::array<std::string, 4>& fields, const Captions& captions,
-                          const NetworkPlan& plan) {
+// One subnet of the JSON plan, as nlohmann's dump(2) lays it out.
+void AppendSubnet(std::string& text, const SubnetRange& s) {
+    text += "    {\n      \"number\": ";
+    text += std::to_string(s.Number);
+    const std::pair<std::string_view, std::uint32_t> addresses[] = {
+        {"network", s.Network}, {"first_host", s.FirstHost}, {"last_host", s.LastHost}, {"broadcast", s.Broadcast}};
+    for (const auto& [key, address] : addresses) {
+        text += ",\n      \"";
+        text += key;
+        text += "\": \"";
+        text += DottedQuad(address);
+        text += '"';
+    }
+    text += "\n    }";
+}
+
+// The plan's figures go through the JSON library; the subnets, plain numbers
+// and dotted quads, are written directly: a JSON tree of 254 of them took
+// twenty times the instructions of writing the text.
+std::string PlanAsJson(const std::array<std::string, 4>& fields, const Captions& captions, const NetworkPlan& plan) {
     using json = nlohmann::ordered_json;
     const std::uint32_t network = NetworkNumber(fields);
     NetworkPlan sizing = plan;
     const int bits = SubnetBitsFor(RoundToInt32(plan.SubnetCount), sizing);
     const auto layout = LayoutSubnets(network, bits, plan);
 
-    json subnets = json::array();
-    if (layout) {
-        for (const SubnetRange& s : layout->Subnets) {
-            subnets.push_back({{"number", s.Number},
-                               {"network", DottedQuad(s.Network)},
-                               {"first_host", DottedQuad(s.FirstHost)},
-                               {"last_host", DottedQuad(s.LastHost)},
-                               {"broadcast", DottedQuad(s.Broadcast)}});
-        }
-    }
     const auto orNull = [](const std::string& text) { return text.empty() ? json(nullptr) : json(text); };
     json classLetter = nullptr;
     if (plan.AddressClass != ClassCode::None)
         classLetter = std::string(1, static_cast<char>('A' + static_cast<int>(plan.AddressClass) - 1));
-    return json{
+    const json figures{
         {"network_address", DottedQuad(network)},
         {"address_class", captions.AddressClass},
         {"class", classLetter},
@@ -120,8 +128,18 @@ nlohmann::ordered_json PlanAsJson(const std::array<std::string, 4>& fields, cons
         {"maximum_subnets", plan.MaxSubnets},
         {"requested_subnets", RoundToInt32(plan.SubnetCount)},
         {"usable_hosts_per_subnet", layout ? json(layout->UsableHostsPerSubnet) : json(nullptr)},
-        {"subnets", subnets},
     };
+    std::string text = "{\n";
+    for (const auto& [key, value] : figures.items()) text += "  " + json(key).dump() + ": " + value.dump() + ",\n";
+    text += "  \"subnets\": ";
+    if (!layout || layout->Subnets.empty()) return text + "[]\n}\n";
+    text.reserve(text.size() + 180 * layout->Subnets.size());
+    text += "[\n";
+    for (const SubnetRange& s : layout->Subnets) {
+        if (&s != &layout->Subnets.front()) text += ",\n";
+        AppendSubnet(text, s);
+    }
+    return text + "\n  ]\n}\n";
 }
 
 std::string WithLineEnds(std::string report, bool crlf) {
@@ -203,7 +221,7 @@ int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ost
         // Everything is built before the first byte goes out.
         std::string text;
         if (json) {
-            text = PlanAsJson(fields, captions, plan).dump(2) + "\n";
+            text = PlanAsJson(fields, captions, plan);
         } else {
             const ReportInputs inputs{fields[0], fields[1], fields[2], fields[3], count,
                                       captions.AddressClass, captions.SubnetMask, captions.Increment};
