@@ -76,25 +76,32 @@ def startup(label, env, runs=31):
 
 
 def idle(label, env):
-    """CPU time over the same 20 s of the real program, with nothing to do but its 250 ms ticks and the
-    blinking caret in its focused field, and of a bare Qt window with a focused line edit, side by side."""
-    apps = [subprocess.Popen([os.path.join(build, *path)], env=env, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL) for path in (("app", "maskcraft"), ("bench", "bare_line_edit"))]
-    time.sleep(3)  # past the splash and the first paints
+    """CPU time over 20 s of the real program, with nothing to do but its 250 ms ticks and the blinking caret in
+    its focused field, and of a bare Qt window with a focused line edit, one after the other in random order.
+    Under X each gets the input focus in turn, as only one window has it, and a caret blinks only there."""
+    subjects = {"ours": (("app", "maskcraft"), "^The Maskcraft"), "bare": (("bench", "bare_line_edit"), "^Bare line edit$")}
+    used = {}
+    for name, (path, title) in random.sample(list(subjects.items()), len(subjects)):
+        app = subprocess.Popen([os.path.join(build, *path)], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(3)  # past the splash and the first paints
+            if "DISPLAY" in env:
+                window = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title], env=env,
+                             timeout=30).split()[0]
+                run(["xdotool", "windowfocus", "--sync", window], env=env, timeout=30)
 
-    def cpu_seconds(app):  # every thread, in nanoseconds of run time
-        return sum(int(open(stat).read().split()[0]) for stat in glob.glob(f"/proc/{app.pid}/task/*/schedstat")) / 1e9
+            def cpu_seconds():  # every thread, in nanoseconds of run time
+                return sum(int(open(stat).read().split()[0])
+                           for stat in glob.glob(f"/proc/{app.pid}/task/*/schedstat")) / 1e9
 
-    before = [cpu_seconds(app) for app in apps]
-    t0 = time.monotonic()
-    time.sleep(20)
-    used = [cpu_seconds(app) - b for app, b in zip(apps, before)]
-    elapsed = time.monotonic() - t0
-    for app in apps:
-        app.terminate()
-        app.wait()
-    ours, bare = (100 * u / elapsed for u in used)
-    row(f"idle CPU over 20 s, {label}", ours, bare, "% of a core", 1.1)
+            before, t0 = cpu_seconds(), time.monotonic()
+            time.sleep(20)
+            used[name] = 100 * (cpu_seconds() - before) / (time.monotonic() - t0)
+        finally:
+            app.terminate()
+            app.wait()
+    row(f"idle CPU over 20 s, {label}", used["ours"], used["bare"], "% of a core", 1.1)
 
 
 def percentile(values, fraction):
