@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "cli_text.h"
+#include "maskcraft/classify.h"
 #include "maskcraft/fields.h"
 #include "maskcraft/numeric.h"
 #include "maskcraft/refresh.h"
@@ -20,17 +23,14 @@ namespace maskcraft {
 namespace {
 
 constexpr const char* kProgram = "maskcraft-report";
+constexpr std::string_view kFlags[] = {"--json", "--crlf", "--help", "-h", "--version"};
+// The lowest count that rounds to a 32-bit integer; below it the rounding
+// saturates, and a JSON plan would state that end as the request.
+constexpr double kLowestJsonCount = -2147483648.5;
 
 struct Refused {
     std::string message;
 };
-
-std::string OneLine(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    for (char& c : text)
-        if (c == '\n' || c == '\r') c = ' ';
-    return text;
-}
 
 std::vector<std::string> SplitOctets(const std::string& address) {
     std::vector<std::string> parts;
@@ -41,10 +41,10 @@ std::vector<std::string> SplitOctets(const std::string& address) {
         if (dot == std::string::npos) break;
         start = dot + 1;
     }
-    if (parts.size() > 4) throw Refused{"ADDRESS has more than four octets: " + address};
+    if (parts.size() > 4) throw Refused{"ADDRESS has more than four octets: " + QuoteArgument(address)};
     for (const std::string& part : parts) {
         if (part.size() > kOctetFieldLength)
-            throw Refused{"octet \"" + part + "\" is longer than three characters"};
+            throw Refused{"octet " + QuoteArgument(part) + " is longer than three characters"};
     }
     return parts;
 }
@@ -61,8 +61,8 @@ std::array<std::string, 4> FillOctetFields(const std::vector<std::string>& given
     for (std::size_t field = 0; field < fields.size(); ++field) {
         fields[field] = held.Fields[field].Text;
         if (held.Fields[field].ReadOnly && ReadNumber(typed[field]) != 0)
-            notes += std::string(kProgram) + ": octet " + std::to_string(field + 1) + " \"" + std::string(typed[field]) +
-                     "\" ignored: that octet is fixed at 0 for this address class\n";
+            notes += std::string(kProgram) + ": octet " + std::to_string(field + 1) + " " + QuoteArgument(std::string(typed[field])) +
+                     " ignored: that octet is fixed at 0 for this address class\n";
     }
     return fields;
 }
@@ -75,35 +75,43 @@ std::uint32_t NetworkNumber(const std::array<std::string, 4>& fields) {
         const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
         const double value = ReadNumber(text);
         if (!digits || value > kMaxOctet)
-            throw Refused{"--json needs whole-number octets from 0 to 255; octet " + std::to_string(i + 1) + " is \"" +
-                          text + "\""};
+            throw Refused{"--json needs whole-number octets from 0 to 255; octet " + std::to_string(i + 1) + " is " +
+                          QuoteArgument(text)};
         address = address << 8 | static_cast<std::uint32_t>(value);
     }
     return address;
 }
 
-nlohmann::ordered_json PlanAsJson(const std::array<std::string, 4>& fields, const RefreshResult& captions,
-                          const NetworkPlan& plan) {
+// One subnet of the JSON plan, as nlohmann's dump(2) lays it out.
+void AppendSubnet(std::string& text, const SubnetRange& s) {
+    text += "    {\n      \"number\": ";
+    text += std::to_string(s.Number);
+    const std::pair<std::string_view, std::uint32_t> addresses[] = {
+        {"network", s.Network}, {"first_host", s.FirstHost}, {"last_host", s.LastHost}, {"broadcast", s.Broadcast}};
+    for (const auto& [key, address] : addresses) {
+        text += ",\n      \"";
+        text += key;
+        text += "\": \"";
+        text += DottedQuad(address);
+        text += '"';
+    }
+    text += "\n    }";
+}
+
+// The plan's figures go through the JSON library; the subnets, plain numbers
+// and dotted quads, are written directly: a JSON tree of 254 of them took
+// twenty times the instructions of writing the text.
+std::string PlanAsJson(const std::array<std::string, 4>& fields, const RefreshResult& captions, const NetworkPlan& plan) {
     using json = nlohmann::ordered_json;
     const std::uint32_t network = NetworkNumber(fields);
     const int bits = captions.SubnetBits;
     const auto layout = LayoutSubnets(network, bits, plan);
 
-    json subnets = json::array();
-    if (layout) {
-        for (const SubnetRange& s : layout->Subnets) {
-            subnets.push_back({{"number", s.Number},
-                               {"network", DottedQuad(s.Network)},
-                               {"first_host", DottedQuad(s.FirstHost)},
-                               {"last_host", DottedQuad(s.LastHost)},
-                               {"broadcast", DottedQuad(s.Broadcast)}});
-        }
-    }
     const auto orNull = [](const std::string& text) { return text.empty() ? json(nullptr) : json(text); };
     json classLetter = nullptr;
     if (plan.AddressClass != ClassCode::None)
         classLetter = std::string(1, static_cast<char>('A' + static_cast<int>(plan.AddressClass) - 1));
-    return json{
+    const json figures{
         {"network_address", DottedQuad(network)},
         {"address_class", captions.AddressClass},
         {"class", classLetter},
@@ -114,8 +122,18 @@ nlohmann::ordered_json PlanAsJson(const std::array<std::string, 4>& fields, cons
         {"maximum_subnets", plan.MaxSubnets},
         {"requested_subnets", RoundToInt32(plan.SubnetCount)},
         {"usable_hosts_per_subnet", layout ? json(layout->UsableHostsPerSubnet) : json(nullptr)},
-        {"subnets", subnets},
     };
+    std::string text = "{\n";
+    for (const auto& [key, value] : figures.items()) text += "  " + json(key).dump() + ": " + value.dump() + ",\n";
+    text += "  \"subnets\": ";
+    if (!layout || layout->Subnets.empty()) return text + "[]\n}\n";
+    text.reserve(text.size() + 180 * layout->Subnets.size());
+    text += "[\n";
+    for (const SubnetRange& s : layout->Subnets) {
+        if (&s != &layout->Subnets.front()) text += ",\n";
+        AppendSubnet(text, s);
+    }
+    return text + "\n  ]\n}\n";
 }
 
 std::string WithLineEnds(std::string report, bool crlf) {
@@ -137,6 +155,15 @@ std::string WithLineEnds(std::string report, bool crlf) {
     return report;
 }
 
+// Writes all of `text`, or says that it could not: exit status 0 or 1.
+int WriteOutput(std::ostream& out, std::ostream& err, std::string_view text) {
+    if (!(out << text << std::flush)) {
+        err << kProgram << ": could not write the output\n";
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -150,13 +177,29 @@ int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ost
     app.add_option("ADDRESS", address, "network address, one to four octets separated by \".\"")->required();
     app.add_option("COUNT", count, "number of subnets wanted, at most 254")->required();
     app.set_version_flag("--version", std::string(kProgram) + " " + kVersion);
-    app.footer("Put -- before an operand that begins with \"-\". Exit status 2 on a refused value.\n");
+    app.footer(
+        "Put -- before an operand that begins with \"-\", unless it is a negative number such as -5.\n"
+        "Exit status 2 on a refused value, 1 when the output cannot be written.\n");
 
+    // The parser would read these as missing operands or accept them silently.
+    if (const auto misread = MisreadOption({argv + std::min(argc, 1), argv + argc}, kFlags)) {
+        err << kProgram << ": " << *misread << " (see --help)\n";
+        return 2;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return app.exit(e, out, err);  // --help, --version
-        err << kProgram << ": " << OneLine(e.what()) << " (see --help)\n";
+        if (e.get_exit_code() == 0) {  // --help, --version
+            std::ostringstream text;
+            app.exit(e, text, err);
+            return WriteOutput(out, err, text.str());
+        }
+        err << kProgram << ": " << EscapeControls(e.what()) << " (see --help)\n";
+        return 2;
+    }
+    if (json && crlf) {
+        // JSON has no lines of its own to end; ignoring --crlf would hide a mistake.
+        err << kProgram << ": --crlf applies to the text report only and cannot be used with --json (see --help)\n";
         return 2;
     }
 
@@ -164,22 +207,24 @@ int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ost
         std::string notes;
         const std::array<std::string, 4> fields = FillOctetFields(SplitOctets(address), notes);
         if (SubnetCountOutOfRange(count)) throw Refused{std::string(kSubnetNotice)};
+        if (json && !(ReadNumber(count) >= kLowestJsonCount))
+            throw Refused{"--json needs a COUNT that rounds to a 32-bit integer; " + QuoteArgument(count) + " does not"};
 
         NetworkPlan plan;
         const RefreshResult captions = RefreshPlan(fields[0], count, plan);
-        const ReportInputs inputs{fields[0], fields[1], fields[2], fields[3], count,
-                                  captions.AddressClass, captions.SubnetMask, captions.Increment};
-        const std::string report = ComposeRangeReport(inputs, plan);
         // Everything is built before the first byte goes out.
-        const std::string text = json ? PlanAsJson(fields, captions, plan).dump(2) + "\n" : WithLineEnds(report, crlf);
-        err << notes;
-        if (!(out << text << std::flush)) {
-            err << kProgram << ": could not write the output\n";
-            return 1;
+        std::string text;
+        if (json) {
+            text = PlanAsJson(fields, captions, plan);
+        } else {
+            const ReportInputs inputs{fields[0], fields[1], fields[2], fields[3], count,
+                                      captions.AddressClass, captions.SubnetMask, captions.Increment};
+            text = WithLineEnds(ComposeRangeReport(inputs, plan), crlf);
         }
-        return 0;
+        err << notes;
+        return WriteOutput(out, err, text);
     } catch (const Refused& refused) {
-        err << kProgram << ": " << OneLine(refused.message) << "\n";  // it may quote a text with line breaks
+        err << kProgram << ": " << refused.message << "\n";
         return 2;
     }
 }

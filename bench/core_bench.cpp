@@ -1,13 +1,22 @@
-// The report composer against its floor: BM_BareFormatLoop writes the same
-// report text with plain appends and std::to_chars and no core code, so the
-// ratio of the two times, printed at the end, says how much the composer
-// spends beyond formatting itself.
+// The report composer and the refresh cycle against their floors, each the
+// tightest code we could write that produces the same bytes for the same
+// inputs, with no core code:
+// - BM_TightestReport copies the 16 header lines as one block, then writes
+//   each range line by copying a ready-made line for its number of digits and
+//   patching the three copies of the subnet number, kept as text and counted
+//   up in place (no division, no number formatting), into a string sized once
+//   to the report's exact length.
+// - BM_MinimalCaptions reads the two texts as plain integers, sizes by the
+//   smallest b with 2^b - 2 >= count and formats the mask and increment with
+//   std::to_chars, into strings short enough to need no allocation.
+// The ratios, printed at the end, say how much the core spends beyond that.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <string>
@@ -29,49 +38,95 @@ ReportInputs LargestReport(NetworkPlan& plan) {
     return {"172", "16", "0", "0", "254", captions.AddressClass, captions.SubnetMask, captions.Increment};
 }
 
-void AppendNumber(std::string& text, int value) {
-    std::array<char, 16> digits;
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-    text.append(digits.data(), end);
+constexpr std::string_view kHeader =
+    "***********************************************************\r\n"
+    "*       The Maskcraft                                     *\r\n"
+    "***********************************************************\r\n"
+    "\r\n"
+    "-----------------------------------------------------------\r\n"
+    "|                     Subnet Layout                       |\r\n"
+    "-----------------------------------------------------------\r\n"
+    "Network Address: 172.16.0.0\r\n"
+    "Address Class: Class B\r\n"
+    "Number of Subnets: 254\r\n"
+    "Subnet Mask: 255.255.255.0\r\n"
+    "Maximum subnets using the above subnet mask: 254\r\n"
+    "\r\n"
+    "-----------------------------------------------------------\r\n"
+    "|             Host ID ranges for each subnet              |\r\n"
+    "-----------------------------------------------------------\r\n";
+
+// With an increment of 1, subnet i runs from 172.16.i.1 to 172.16.i.254.
+// One ready-made line per number of digits, with the number's three places.
+struct LineShape {
+    std::string text;
+    std::array<std::size_t, 3> at;
+};
+
+LineShape ShapeFor(std::size_t digits) {
+    const std::string n(digits, '0');
+    const std::string head = "SubNet ", mid1 = ": \t172.16.", mid2 = ".1\t to\t172.16.";
+    return {head + n + mid1 + n + mid2 + n + ".254\r\n",
+            {head.size(), head.size() + digits + mid1.size(), head.size() + 2 * digits + mid1.size() + mid2.size()}};
 }
 
-// The same text as ComposeRangeReport gives for LargestReport, as directly as
-// it can be written.
-std::string BareReport() {
-    static constexpr std::string_view kHeader[] = {
-        "***********************************************************",
-        "*       The Maskcraft                                     *",
-        "***********************************************************",
-        "",
-        "-----------------------------------------------------------",
-        "|                     Subnet Layout                       |",
-        "-----------------------------------------------------------",
-        "Network Address: 172.16.0.0",
-        "Address Class: Class B",
-        "Number of Subnets: 254",
-        "Subnet Mask: 255.255.255.0",
-        "Maximum subnets using the above subnet mask: 254",
-        "",
-        "-----------------------------------------------------------",
-        "|             Host ID ranges for each subnet              |",
-        "-----------------------------------------------------------",
-    };
+std::size_t TightestLength(const std::array<LineShape, 4>& shapes) {
+    return kHeader.size() + 9 * shapes[1].text.size() + 90 * shapes[2].text.size() +
+           (kSubnets - 99) * shapes[3].text.size();
+}
+
+std::string TightestReport() {
+    static const std::array<LineShape, 4> shapes = {LineShape{}, ShapeFor(1), ShapeFor(2), ShapeFor(3)};
+    static const std::size_t length = TightestLength(shapes);
     std::string report;
-    report.reserve(2048 + 64 * kSubnets);
-    for (std::string_view line : kHeader) {
-        report.append(line);
-        report.append("\r\n");
-    }
+    report.resize(length);
+    char* out = report.data();
+    std::memcpy(out, kHeader.data(), kHeader.size());
+    out += kHeader.size();
+    char digits[3] = {'0', '0', '0'};  // the subnet number, most significant first
+    std::size_t used = 1;
     for (int i = 1; i <= kSubnets; ++i) {
-        report.append("SubNet ");
-        AppendNumber(report, i);
-        report.append(": \t172.16.");
-        AppendNumber(report, i);
-        report.append(".1\t to\t172.16.");
-        AppendNumber(report, i);
-        report.append(".254\r\n");
+        // Count up in text: carry from the last digit, growing by one when it overflows.
+        std::size_t d = 3;
+        while (d-- > 0 && ++digits[d] > '9') digits[d] = '0';
+        if (3 - used > d) used = 3 - d;
+        const LineShape& shape = shapes[used];
+        std::memcpy(out, shape.text.data(), shape.text.size());
+        for (const std::size_t at : shape.at) std::memcpy(out + at, digits + 3 - used, used);
+        out += shape.text.size();
     }
     return report;
+}
+
+// The three captions RefreshPlan shows, for texts of plain whole numbers.
+Captions MinimalCaptions(std::string_view firstOctet, std::string_view count) {
+    int octet = 0;
+    int wanted = 0;
+    std::from_chars(firstOctet.data(), firstOctet.data() + firstOctet.size(), octet);
+    std::from_chars(count.data(), count.data() + count.size(), wanted);
+    int bits = 0;
+    if (wanted >= 2 && wanted <= 254)
+        for (bits = 2; (1 << bits) - 2 < wanted;) ++bits;
+    const auto put = [](std::string& text, int value) {
+        char digits[4];
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    };
+    Captions captions;
+    std::string_view prefix, suffix;
+    if (octet >= 1 && octet <= 126) {
+        captions.AddressClass = "Class A", prefix = "255.", suffix = ".0.0";
+    } else if (octet >= 128 && octet <= 191) {
+        captions.AddressClass = "Class B", prefix = "255.255.", suffix = ".0";
+    } else if (octet >= 192 && octet <= 223) {
+        captions.AddressClass = "Class C", prefix = "255.255.255.";
+    } else {
+        return captions;  // no class: the texts this floor is measured on have one
+    }
+    captions.SubnetMask.append(prefix);
+    put(captions.SubnetMask, bits == 0 ? 0 : 256 - (256 >> bits));
+    captions.SubnetMask.append(suffix);
+    if (bits != 0) put(captions.Increment, 256 >> bits);
+    return captions;
 }
 
 void BM_ComposeReport254(benchmark::State& state) {
@@ -87,21 +142,21 @@ void BM_ComposeReport254(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeReport254);
 
-void BM_BareFormatLoop(benchmark::State& state) {
+void BM_TightestReport(benchmark::State& state) {
     NetworkPlan plan;
-    if (BareReport() != ComposeRangeReport(LargestReport(plan), plan)) {
-        state.SkipWithError("the bare loop no longer writes the composer's text");
+    if (TightestReport() != ComposeRangeReport(LargestReport(plan), plan)) {
+        state.SkipWithError("the tightest loop no longer writes the composer's text");
         return;
     }
-    const std::size_t bytes = BareReport().size();
+    const std::size_t bytes = TightestReport().size();
     for (auto _ : state) {
-        std::string report = BareReport();
+        std::string report = TightestReport();
         benchmark::DoNotOptimize(report.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
-BENCHMARK(BM_BareFormatLoop);
+BENCHMARK(BM_TightestReport);
 
 void BM_RefreshCycle(benchmark::State& state) {
     NetworkPlan plan;
@@ -112,6 +167,20 @@ void BM_RefreshCycle(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RefreshCycle);
+
+void BM_MinimalCaptions(benchmark::State& state) {
+    NetworkPlan plan;
+    if (MinimalCaptions("172", "254") != RefreshPlan("172", "254", plan)) {
+        state.SkipWithError("the minimal function no longer gives the refresh's captions");
+        return;
+    }
+    for (auto _ : state) {
+        Captions captions = MinimalCaptions("172", "254");
+        benchmark::DoNotOptimize(captions);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MinimalCaptions);
 
 // The console table, then the composer's time as a multiple of the bare loop's.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -134,13 +203,8 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const auto compose = times_.find("BM_ComposeReport254");
-        const auto bare = times_.find("BM_BareFormatLoop");
-        if (compose == times_.end() || bare == times_.end()) return;
-        const double ratio = compose->second.Value() / bare->second.Value();
-        char line[96];
-        std::snprintf(line, sizeof line, "\nComposeRangeReport: %.2fx the bare loop's CPU time (aim: at most 1.5x)\n", ratio);
-        GetOutputStream() << line << std::flush;
+        Ratio("ComposeRangeReport", "BM_ComposeReport254", "BM_TightestReport");
+        Ratio("RefreshPlan", "BM_RefreshCycle", "BM_MinimalCaptions");
     }
 
 private:
@@ -150,6 +214,16 @@ private:
         double aggregate = 0;
         double Value() const { return count > 0 ? sum / count : aggregate; }
     };
+    void Ratio(const char* what, const std::string& ours, const std::string& floor) {
+        const auto a = times_.find(ours);
+        const auto b = times_.find(floor);
+        if (a == times_.end() || b == times_.end()) return;
+        char line[112];
+        std::snprintf(line, sizeof line, "%s: %.2fx the CPU time of its floor (aim: at most 1.5x)\n", what,
+                      a->second.Value() / b->second.Value());
+        GetOutputStream() << line << std::flush;
+    }
+
     std::map<std::string, Mean> times_;
 };
 

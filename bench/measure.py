@@ -34,7 +34,8 @@ def run(argv, **kw):
     return subprocess.run(argv, capture_output=True, text=True, check=True, **kw).stdout
 
 
-# --- In process: the composer and the refresh against a bare formatting loop.
+# --- In process: the composer and the refresh, each against the tightest code
+# that produces the same bytes (see core_bench.cpp for how those are built).
 core = run([os.path.join(build, "bench", "core_bench"), "--benchmark_repetitions=5",
             "--benchmark_report_aggregates_only=true"])
 times = {m.group(1): float(m.group(2)) for m in
@@ -42,57 +43,97 @@ times = {m.group(1): float(m.group(2)) for m in
 unit_of = {m.group(1): m.group(2) for m in re.finditer(r"^(BM_\w+)_median\s+[\d.]+ \w+\s+[\d.]+ (\w+)", core, re.M)}
 scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}
 us = {name: value * scale[unit_of[name]] for name, value in times.items()}
-row("compose the 254-subnet report (CPU)", us["BM_ComposeReport254"], us["BM_BareFormatLoop"], "us", 1.5)
-row("refresh cycle (CPU)", us["BM_RefreshCycle"], us["BM_BareFormatLoop"], "us", 1.5)
-
-# --- Keystroke to updated captions, through Qt's event delivery and repaint.
-keys = run([os.path.join(build, "bench", "window_bench"), "--benchmark_repetitions=5",
-            "--benchmark_report_aggregates_only=true"], env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
-m = re.search(r"^BM_KeystrokeToCaptions_median\s+([\d.]+) (\w+)", keys, re.M)
-row("keystroke to updated captions", float(m.group(1)) * scale[m.group(2)] / 1000, None, "ms", 5)
+row("compose the 254-subnet report (CPU) vs tightest loop", us["BM_ComposeReport254"], us["BM_TightestReport"],
+    "us", 1.5)
+row("refresh cycle (CPU) vs minimal captions function", us["BM_RefreshCycle"], us["BM_MinimalCaptions"], "us", 1.5)
 
 
 # --- Start-up to the first painted window, and memory, against a bare Qt program.
 SPLASH_MS = 1000  # the splash's fixed wait, which no start-up work can shorten
 
 
-def probe(name, env):
+def probe(argv, env):
     start = time.monotonic_ns()
-    out = run([os.path.join(build, "bench", name)], env=env)
+    out = run([os.path.join(build, "bench", argv[0]), *argv[1:]], env=env)
     fields = dict(kv.split("=") for kv in out.split())
-    wait = SPLASH_MS if name == "startup_probe" else 0
+    wait = SPLASH_MS if argv == ["startup_probe"] else 0
     return ((int(fields["splash_ns"]) - start) / 1e6, (int(fields["frame_ns"]) - start) / 1e6 - wait,
             int(fields["rss_kib"]) / 1024)
 
 
-def startup(label, env, runs=11):
-    ours, bare = [], []
-    for _ in range(runs):  # paired, in alternating order
-        pair = [("startup_probe", ours), ("bare_qt_probe", bare)]
-        random.shuffle(pair)
-        for name, into in pair:
-            into.append(probe(name, env))
+def startup(label, env, runs=31):
+    ours, frame, bare = [], [], []
+    for _ in range(runs):  # paired, in random order
+        group = [(["startup_probe"], ours), (["startup_probe", "--frame-only"], frame), (["bare_qt_probe"], bare)]
+        random.shuffle(group)
+        for argv, into in group:
+            into.append(probe(argv, env))
     med = lambda values, i: statistics.median(v[i] for v in values)
     row(f"start-up to first painted splash, {label}", med(ours, 0), med(bare, 0), "ms", 1.2)
     row(f"start-up to first painted main frame, {label}", med(ours, 1), med(bare, 0), "ms", 1.2)
+    row(f"start-up to main frame built on its own, {label}", med(frame, 1), med(bare, 0), "ms", 1.2)
     row(f"resident memory at first paint, {label}", med(ours, 2), med(bare, 2), "MiB", 1.15)
 
 
 def idle(label, env):
-    """CPU time of the real program over 20 s with nothing to do but its 250 ms ticks."""
-    app = subprocess.Popen([os.path.join(build, "app", "maskcraft")], env=env,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(3)  # past the splash and the first paints
+    """CPU time over 20 s of the real program, with nothing to do but its 250 ms ticks and the blinking caret in
+    its focused field, and of a bare Qt window with a focused line edit, one after the other in random order.
+    Under X each gets the input focus in turn, as only one window has it, and a caret blinks only there."""
+    subjects = {"ours": (("app", "maskcraft"), "^The Maskcraft"), "bare": (("bench", "bare_line_edit"), "^Bare line edit$")}
+    used = {}
+    for name, (path, title) in random.sample(list(subjects.items()), len(subjects)):
+        app = subprocess.Popen([os.path.join(build, *path)], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(3)  # past the splash and the first paints
+            if "DISPLAY" in env:
+                window = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title], env=env,
+                             timeout=30).split()[0]
+                run(["xdotool", "windowfocus", "--sync", window], env=env, timeout=30)
 
-    def cpu_seconds():  # every thread, in nanoseconds of run time
-        return sum(int(open(stat).read().split()[0]) for stat in glob.glob(f"/proc/{app.pid}/task/*/schedstat")) / 1e9
+            def cpu_seconds():  # every thread, in nanoseconds of run time
+                return sum(int(open(stat).read().split()[0])
+                           for stat in glob.glob(f"/proc/{app.pid}/task/*/schedstat")) / 1e9
 
-    before, t0 = cpu_seconds(), time.monotonic()
-    time.sleep(20)
-    used, elapsed = cpu_seconds() - before, time.monotonic() - t0
-    app.terminate()
-    app.wait()
-    row(f"idle CPU over 20 s, {label}", 100 * used / elapsed, None, "% of a core", 0.1)
+            before, t0 = cpu_seconds(), time.monotonic()
+            time.sleep(20)
+            used[name] = 100 * (cpu_seconds() - before) / (time.monotonic() - t0)
+        finally:
+            app.terminate()
+            app.wait()
+    row(f"idle CPU over 20 s, {label}", used["ours"], used["bare"], "% of a core", 1.1)
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
+
+
+def keystrokes(env, rounds=2, samples=100):
+    """Key to repaint through the X server, seen from outside: keystroke_driver sends each key with XTest and
+    waits for the window's XDamage report. The real program gets "172", Tab, "16", Tab once, then "6" and
+    Backspace in turn in the subnet-count field, each changing the mask and increment captions; the bare line
+    edit gets the same two keys."""
+    subjects = {"ours": ([os.path.join(build, "app", "maskcraft")], "^The Maskcraft", "1 7 2 Tab 1 6 Tab"),
+                "bare": ([os.path.join(build, "bench", "bare_line_edit")], "^Bare line edit$", "")}
+    times = {name: [] for name in subjects}
+    for _ in range(rounds):
+        order = list(subjects.items())
+        random.shuffle(order)
+        for name, (argv, title, setup) in order:
+            app = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                window = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title],
+                             env=env, timeout=30).split()[0]
+                out = run([os.path.join(build, "bench", "keystroke_driver"), window, str(samples), setup,
+                           "6 BackSpace"], env=env, timeout=120)
+                times[name] += [float(v) / 1000 for v in out.split()]
+            finally:
+                app.terminate()
+                app.wait()
+    for what, pick in (("median", statistics.median), ("95th percentile", lambda v: percentile(v, 0.95))):
+        row(f"keystroke to repainted captions through Xvfb, {what}", pick(times["ours"]), pick(times["bare"]),
+            "ms", 1.5)
 
 
 base_env = dict(os.environ)
@@ -114,7 +155,10 @@ if shutil.which("Xvfb"):
     x_env.pop("QT_QPA_PLATFORM", None)
     try:
         startup("Xvfb", x_env)
-
+        if shutil.which("xdotool"):
+            keystrokes(x_env)
+        else:
+            print("xdotool is not installed: the keystroke figures are missing", file=sys.stderr)
         idle("Xvfb", x_env)
     finally:
         xvfb.terminate()
@@ -127,9 +171,15 @@ else:
 report_tool = os.path.join(build, "app", "maskcraft-report")
 commands = {"maskcraft-report": [report_tool, "10", "254"],
             "ipcalc-ng": ["ipcalc-ng", "-S", "16", "10.0.0.0/8"],
-            "sipcalc": ["sipcalc", "-s", "16", "10.0.0.0/8"]}
+            "sipcalc": ["sipcalc", "-s", "16", "10.0.0.0/8"],
+            "maskcraft-report --json": [report_tool, "--json", "10", "254"],
+            "ipcalc-ng -j": ["ipcalc-ng", "-j", "-S", "16", "10.0.0.0/8"]}
+# Each of ours against the peers that print the same plan in the same kind of output.
+pairs = [("maskcraft-report", "ipcalc-ng", "maskcraft-report 10 254 vs ipcalc-ng"),
+         ("maskcraft-report", "sipcalc", "maskcraft-report 10 254 vs sipcalc"),
+         ("maskcraft-report --json", "ipcalc-ng -j", "maskcraft-report --json 10 254 vs ipcalc-ng -j")]
 available = {name: argv for name, argv in commands.items() if shutil.which(argv[0])}
-if len(available) == 3:
+if len(available) == len(commands):
     walls = {name: [] for name in available}
     for _ in range(300):  # paired run by run, in random order
         order = list(available.items())
@@ -138,11 +188,10 @@ if len(available) == 3:
             t = time.perf_counter()
             subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
             walls[name].append((time.perf_counter() - t) * 1000)
-    ours = statistics.median(walls["maskcraft-report"])
-    for other in ("ipcalc-ng", "sipcalc"):
+    for ours, other, label in pairs:
         # The median of the paired ratios, so a noisy moment hits both sides.
-        paired = statistics.median(a / b for a, b in zip(walls["maskcraft-report"], walls[other]))
-        row(f"maskcraft-report 10 254 vs {other}, wall", ours, statistics.median(walls[other]), "ms", 1.0, paired)
+        paired = statistics.median(a / b for a, b in zip(walls[ours], walls[other]))
+        row(f"{label}, wall", statistics.median(walls[ours]), statistics.median(walls[other]), "ms", 1.0, paired)
 
     def instructions(argv):
         err = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", *argv],
@@ -151,9 +200,8 @@ if len(available) == 3:
 
     if shutil.which("valgrind"):
         counts = {name: instructions(argv) for name, argv in available.items()}
-        for other in ("ipcalc-ng", "sipcalc"):
-            row(f"maskcraft-report 10 254 vs {other}, instructions", counts["maskcraft-report"] / 1e6,
-                counts[other] / 1e6, "M", 1.0)
+        for ours, other, label in pairs:
+            row(f"{label}, instructions", counts[ours] / 1e6, counts[other] / 1e6, "M", 1.0)
 else:
     print("ipcalc-ng or sipcalc is not installed: the companion's figures are missing", file=sys.stderr)
 

@@ -39,11 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream out, err;
     const int status = maskcraft::RunReportTool(static_cast<int>(argv.size() - 1), argv.data(), out, err);
     Require(status == 0 || status == 1 || status == 2, "exit status other than 0, 1 or 2");
+    const std::string messages = err.str();
     if (status == 2) {
-        const std::string message = err.str();
         Require(out.str().empty(), "a refusal wrote to stdout");
-        Require(message.rfind("maskcraft-report: ", 0) == 0, "a refusal without the program name");
-        Require(message.find('\n') == message.size() - 1, "a refusal is not exactly one line");
+        Require(messages.rfind("maskcraft-report: ", 0) == 0, "a refusal without the program name");
+        Require(messages.find('\n') == messages.size() - 1, "a refusal is not exactly one line");
+    }
+    // Arguments reach stderr quoted escaped: its only control character is the line end.
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const auto c = static_cast<unsigned char>(messages[i]);
+        Require(c == '\n' ? i + 1 == messages.size() || messages[i + 1] != '\n' : c >= 0x20 && c != 0x7f,
+                "a message carries a raw control character or an empty line");
     }
     if (status == 0 && maskcraft::fuzz::AsksForJson(words))
         Require(nlohmann::json::accept(out.str()), "--json printed something that is not JSON");

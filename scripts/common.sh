@@ -17,6 +17,9 @@ TEST_PACKAGES=(poppler-utils xvfb xdotool xclip x11-utils imagemagick openbox
   cups-daemon cups-client cups-filters printer-driver-cups-pdf
   desktop-file-utils appstream dpkg-dev file lintian
   clang libclang-rt-14-dev)
+# What bench/run needs beyond the build: Google Benchmark, Xvfb, XTest and
+# XDamage to time keys from outside the window, and the peer tools.
+BENCH_PACKAGES=(libbenchmark-dev xvfb xdotool libxtst-dev libxdamage-dev valgrind ipcalc-ng sipcalc python3)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then

@@ -190,8 +190,15 @@ std::optional<SubnetLayout> LayoutSubnets(std::uint32_t network, int subnetBits,
 }
 
 std::string DottedQuad(std::uint32_t a) {
-    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255) +
-           "." + std::to_string(a & 255);
+    // Into one buffer: a JSON plan writes four per subnet, and joining
+    // std::to_string pieces took half of such a run.
+    char text[16];
+    char* out = text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out = std::to_chars(out, text + sizeof text, (a >> shift) & 255u).ptr;
+        if (shift > 0) *out++ = '.';
+    }
+    return std::string(text, out);
 }
 
 }  // namespace maskcraft

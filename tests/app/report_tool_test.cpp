@@ -30,7 +30,7 @@ std::size_t LineCount(const std::string& text) { return static_cast<std::size_t>
 struct RefusedCase {
     const char* name;
     std::vector<std::string> args;
-    const char* message;  // empty: any one-line usage message
+    std::string message;  // empty: any one-line usage message
 };
 
 class RefusedTest : public testing::TestWithParam<RefusedCase> {};
@@ -41,7 +41,11 @@ TEST_P(RefusedTest, ExitsTwoWithOneLineOnStderrOnly) {
     EXPECT_EQ("", run.out);
     EXPECT_EQ(1u, LineCount(run.err)) << run.err;
     EXPECT_EQ(0u, run.err.rfind("maskcraft-report: ", 0)) << run.err;
-    if (*GetParam().message) {
+    // Arguments are quoted escaped: nothing reaches the terminal as a command.
+    const auto control = std::find_if(run.err.begin(), run.err.end() - 1,
+                                      [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+    EXPECT_EQ(run.err.end() - 1, control) << run.err;
+    if (!GetParam().message.empty()) {
         EXPECT_EQ(std::string("maskcraft-report: ") + GetParam().message + "\n", run.err);
     }
 }
@@ -49,6 +53,11 @@ TEST_P(RefusedTest, ExitsTwoWithOneLineOnStderrOnly) {
 constexpr const char* kOctet =
     "Each octet may not be larger than 8 bits wide. Each octet must be in the range 0 - 255 decimal.";
 constexpr const char* kCount = "This software does not support more than 254 subnets at present.";
+
+std::string TakenForOption(const std::string& quoted) {
+    return quoted + " was taken for an option, and there is no such option; put -- before an operand that begins "
+                    "with \"-\" (see --help)";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedTest,
@@ -64,7 +73,31 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"extra_operand", {"10", "2", "3"}, ""},
                     RefusedCase{"json_empty_open_octet", {"--json", "172", "6"}, ""},
                     RefusedCase{"json_negative_octet", {"--json", "--", "-5", "6"}, ""},
-                    RefusedCase{"json_exponent_octet", {"--json", "1e1", "6"}, ""}),
+                    RefusedCase{"json_exponent_octet", {"--json", "1e1", "6"}, ""},
+                    // Operands that begin with "-" but are no negative number need "--".
+                    RefusedCase{"count_minus_letter", {"10", "-x"}, TakenForOption("\"-x\"")},
+                    RefusedCase{"count_minus_point", {"10", "-.5"}, TakenForOption("\"-.5\"")},
+                    RefusedCase{"count_minus_inf", {"10", "-inf"}, TakenForOption("\"-inf\"")},
+                    RefusedCase{"triple_dash_blamed", {"---json", "10", "6"}, TakenForOption("\"---json\"")},
+                    RefusedCase{"help_cluster", {"-hx"}, TakenForOption("\"-hx\"")},
+                    RefusedCase{"crlf_with_value", {"--crlf=2", "10", "6"},
+                                "--crlf takes no value, but was given one in \"--crlf=2\" (see --help)"},
+                    RefusedCase{"json_with_value", {"--json=no", "10", "6"},
+                                "--json takes no value, but was given one in \"--json=no\" (see --help)"},
+                    RefusedCase{"crlf_with_json", {"--crlf", "--json", "10", "6"},
+                                "--crlf applies to the text report only and cannot be used with --json (see --help)"},
+                    // The rounding saturates below the 32-bit range; JSON would state that end as the request.
+                    RefusedCase{"json_count_infinite", {"--json", "--", "10", "-1e309"},
+                                "--json needs a COUNT that rounds to a 32-bit integer; \"-1e309\" does not"},
+                    RefusedCase{"json_count_below_32_bits", {"--json", "10", "-2147483648.6"}, ""},
+                    // Control characters in quoted arguments are escaped, on one line.
+                    RefusedCase{"five_octets_line_break", {"1.2.3.4.\n", "2"},
+                                "ADDRESS has more than four octets: \"1.2.3.4.\\n\""},
+                    RefusedCase{"octet_escape_sequence", {"\x1b[2J", "6"},
+                                "octet \"\\x1b[2J\" is longer than three characters"},
+                    RefusedCase{"octet_c1_and_bad_byte", {"\xc2\x9b\xff\"\\", "6"},
+                                "octet \"\\xc2\\x9b\\xff\\\"\\\\\" is longer than three characters"},
+                    RefusedCase{"extra_operand_line_break", {"10", "2", "a\nb"}, ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ReportTool, PrintsTheReportWithLfOrCrLf) {
@@ -88,6 +121,17 @@ TEST(ReportTool, OperandsMayBeginWithAMinusAfterDoubleDash) {
     EXPECT_NE(std::string::npos, run.out.find("Address Class: \n"));
 }
 
+TEST(ReportTool, NegativeNumbersAreOperandsWithoutDoubleDash) {
+    const ToolRun run = RunTool({"10", "-5"});
+    EXPECT_EQ(0, run.code) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("Number of Subnets: -5\n"));
+
+    // The lowest count that still rounds to a 32-bit integer (ties to even).
+    const ToolRun lowest = RunTool({"--json", "10", "-2147483648.5"});
+    ASSERT_EQ(0, lowest.code) << lowest.err;
+    EXPECT_EQ(-2147483648LL, nlohmann::json::parse(lowest.out)["requested_subnets"].get<long long>());
+}
+
 TEST(ReportTool, LockedOctetsKeepZeroAndSayWhatWasIgnored) {
     const ToolRun run = RunTool({"10.5.0.7", "2"});
     EXPECT_EQ(0, run.code);
@@ -97,6 +141,10 @@ TEST(ReportTool, LockedOctetsKeepZeroAndSayWhatWasIgnored) {
     EXPECT_NE(std::string::npos, run.err.find("\"7\""));
 
     EXPECT_EQ("", RunTool({"172.16.0.0", "6"}).err);
+
+    // The ignored text is quoted escaped, so the warning stays one harmless line.
+    EXPECT_EQ("maskcraft-report: octet 2 \"1\\x1b\" ignored: that octet is fixed at 0 for this address class\n",
+              RunTool({"10.1\x1b", "2"}).err);
 }
 
 TEST(ReportTool, MissingOpenOctetsAreEmptyTexts) {
@@ -139,6 +187,24 @@ TEST(ReportTool, JsonWithoutClassOrHosts) {
     EXPECT_EQ(0, tiny["usable_hosts_per_subnet"]);
     EXPECT_TRUE(tiny["subnets"].empty());
 }
+
+// Every kind of output, written to a stream that takes nothing (a full disk,
+// a closed stdout): exit 1 with the one message, whatever was asked for.
+class UnwritableOutputTest : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(UnwritableOutputTest, ExitsOneSayingSo) {
+    std::vector<const char*> argv{"maskcraft-report"};
+    for (const std::string& a : GetParam()) argv.push_back(a.c_str());
+    std::ostream out(nullptr);  // every write fails
+    std::ostringstream err;
+    EXPECT_EQ(1, RunReportTool(static_cast<int>(argv.size()), argv.data(), out, err));
+    EXPECT_EQ("maskcraft-report: could not write the output\n", err.str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, UnwritableOutputTest,
+                         testing::Values(std::vector<std::string>{"--help"}, std::vector<std::string>{"--version"},
+                                         std::vector<std::string>{"10", "6"},
+                                         std::vector<std::string>{"--json", "10", "6"}));
 
 TEST(ReportTool, HelpAndVersionGoToStdout) {
     const ToolRun help = RunTool({"--help"});
