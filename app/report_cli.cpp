@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "classless_cli.h"
 #include "maskcraft/classify.h"
 #include "maskcraft/numeric.h"
 #include "maskcraft/refresh.h"
@@ -147,6 +148,7 @@ std::string WithLineEnds(std::string report, bool crlf) {
 }  // namespace
 
 int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    if (argc > 1 && IsClasslessCommand(argv[1])) return RunClasslessTool(argc, argv, out, err);
     CLI::App app{"Prints the classful subnet plan for a network address and a number of subnets.", kProgram};
     bool json = false;
     bool crlf = false;
