@@ -1,6 +1,7 @@
-// The report companion on arbitrary argument lists: exit status, streams,
-// and JSON that parses. Input: the words after the program name, separated
-// by NUL bytes.
+// The report companion on arbitrary argument lists, classful and classless:
+// exit status, streams, and JSON that parses. Input: the words after the
+// program name, separated by NUL bytes.
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -26,6 +27,22 @@ bool AsksForJson(const std::vector<std::string>& words) {
     return json;
 }
 
+// Keeps the first MiB and refuses the rest, as a full disk would: a classless
+// plan may run to billions of lines, and a refused write must end the run.
+class CappedBuffer : public std::stringbuf {
+protected:
+    std::streamsize xsputn(const char* text, std::streamsize size) override {
+        const std::streamsize room = kCap - static_cast<std::streamsize>(str().size());
+        return std::stringbuf::xsputn(text, std::min(size, std::max<std::streamsize>(room, 0)));
+    }
+    int_type overflow(int_type c) override {
+        return static_cast<std::streamsize>(str().size()) >= kCap ? traits_type::eof() : std::stringbuf::overflow(c);
+    }
+
+private:
+    static constexpr std::streamsize kCap = 1 << 20;
+};
+
 }  // namespace
 }  // namespace maskcraft::fuzz
 
@@ -36,16 +53,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& word : words) argv.push_back(word.c_str());
     argv.push_back(nullptr);
 
-    std::ostringstream out, err;
+    maskcraft::fuzz::CappedBuffer sink;
+    std::ostream out(&sink);
+    std::ostringstream err;
     const int status = maskcraft::RunReportTool(static_cast<int>(argv.size() - 1), argv.data(), out, err);
     Require(status == 0 || status == 1 || status == 2, "exit status other than 0, 1 or 2");
+    if (status == 1) {
+        const std::string message = err.str();
+        Require(message.find('\n') == message.size() - 1, "a failed write did not end with one line");
+    }
     if (status == 2) {
         const std::string message = err.str();
-        Require(out.str().empty(), "a refusal wrote to stdout");
+        Require(sink.str().empty(), "a refusal wrote to stdout");
         Require(message.rfind("maskcraft-report: ", 0) == 0, "a refusal without the program name");
         Require(message.find('\n') == message.size() - 1, "a refusal is not exactly one line");
     }
     if (status == 0 && maskcraft::fuzz::AsksForJson(words))
-        Require(nlohmann::json::accept(out.str()), "--json printed something that is not JSON");
+        Require(nlohmann::json::accept(sink.str()), "--json printed something that is not JSON");
     return 0;
 }
