@@ -110,7 +110,7 @@ char* Spaces(char* p, char* until) {
 }
 
 char* Text(char* p, std::string_view text) {
-    std::memcpy(p, text.data(), text.size());
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());  // an empty view may have no data at all
     return p + text.size();
 }
 

@@ -59,8 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int status = maskcraft::RunReportTool(static_cast<int>(argv.size() - 1), argv.data(), out, err);
     Require(status == 0 || status == 1 || status == 2, "exit status other than 0, 1 or 2");
     if (status == 1) {
+        // Notes on the operands may come first; the failure is the last line, once.
         const std::string message = err.str();
-        Require(message.find('\n') == message.size() - 1, "a failed write did not end with one line");
+        const std::string failure = "maskcraft-report: could not write the output";
+        const std::size_t last = message.rfind('\n', message.size() - 2);
+        Require(!message.empty() && message.back() == '\n', "a failed write said nothing");
+        Require(message.compare(last == std::string::npos ? 0 : last + 1, failure.size(), failure) == 0,
+                "a failed write did not end with its one line");
+        Require(message.find(failure) == message.rfind(failure), "a failed write was reported twice");
     }
     if (status == 2) {
         const std::string message = err.str();
