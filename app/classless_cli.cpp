@@ -66,23 +66,24 @@ std::size_t DisplayWidth(std::string_view text) {
 }
 
 HostRequest ReadRequest(std::string_view text) {
-    const std::string operand = "REQUEST " + Quoted(text) + ": ";
+    // Built only for a refusal: a plan may have thousands of requests.
+    const auto refuse = [text](const char* why) { return Refused{"REQUEST " + Quoted(text) + ": " + why}; };
     const std::size_t eq = text.find('=');
     HostRequest request;
     std::string_view count = text;
     if (eq != std::string_view::npos) {
         request.Name = std::string(text.substr(0, eq));
         count = text.substr(eq + 1);
-        if (request.Name.empty()) throw Refused{operand + "the name before \"=\" is empty; expected name=HOSTS such as sales=500"};
-        if (!PrintableUtf8(request.Name)) throw Refused{operand + "the name must be printable text"};
-        if (request.Name.size() > kMaxNameLength) throw Refused{operand + "the name is longer than 256 bytes"};
+        if (request.Name.empty()) throw refuse("the name before \"=\" is empty; expected name=HOSTS such as sales=500");
+        if (!PrintableUtf8(request.Name)) throw refuse("the name must be printable text");
+        if (request.Name.size() > kMaxNameLength) throw refuse("the name is longer than 256 bytes");
     }
     bool tooLarge = false;
     const auto hosts = WholeNumber(count, tooLarge);
-    if (!hosts) throw Refused{operand + "expected a number of hosts such as 500, or name=HOSTS such as sales=500"};
-    if (*hosts == UInt128{}) throw Refused{operand + "expected at least 1 host"};
+    if (!hosts) throw refuse("expected a number of hosts such as 500, or name=HOSTS such as sales=500");
+    if (*hosts == UInt128{}) throw refuse("expected at least 1 host");
     if (tooLarge || *hosts > UInt128{4294967294u})
-        throw Refused{operand + "an IPv4 subnet holds at most 4294967294 hosts"};
+        throw refuse("an IPv4 subnet holds at most 4294967294 hosts");
     request.Hosts = hosts->Low();
     return request;
 }
@@ -553,7 +554,7 @@ int RunClasslessTool(int argc, const char* const* argv, std::ostream& out, std::
         // Every operand is checked before anything is written.
         std::optional<EqualSplit<Ipv4Address>> split4;
         std::optional<EqualSplit<Ipv6Address>> split6;
-        std::optional<VlsmPlan> plan;
+        std::optional<Parsed<VlsmPlan>> plan;  // kept where it was placed: it holds every request
         if (split->parsed()) {
             if (const auto* b4 = std::get_if<Ipv4Block>(&block)) {
                 split4 = ReadSplit(*b4, sizeText, options);
@@ -566,14 +567,14 @@ int RunClasslessTool(int argc, const char* const* argv, std::ostream& out, std::
             const auto* b4 = std::get_if<Ipv4Block>(&block);
             if (!b4) Refuse("BLOCK", Quoted(blockText) + ": vlsm plans IPv4 blocks; expected a block such as 10.0.0.0/16");
             std::vector<HostRequest> requests;
+            requests.reserve(requestTexts.size());
             for (const std::string& text : requestTexts) {
                 requests.push_back(ReadRequest(text));
                 layout.nameWidth = std::max(layout.nameWidth, DisplayWidth(requests.back().Name));
             }
-            auto placed = VlsmPlan::Place(*b4, std::move(requests));
-            if (!placed) Refuse("BLOCK", Quoted(blockText) + ": " + placed.Error());
-            plan = *placed;
-            layout.numberWidth = Format(plan->Size()).size;
+            plan.emplace(VlsmPlan::Place(*b4, std::move(requests)));
+            if (!*plan) Refuse("BLOCK", Quoted(blockText) + ": " + plan->Error());
+            layout.numberWidth = Format((*plan)->Size()).size;
         }
         err << HostBitsNote(blockText, block) << std::flush;
 
@@ -581,7 +582,7 @@ int RunClasslessTool(int argc, const char* const* argv, std::ostream& out, std::
         const auto listing = WriterFor(format, writer, layout);
         if (split4) ListSplit(*split4, *listing);
         if (split6) ListSplit(*split6, *listing);
-        if (plan) ListVlsm(*plan, *listing);
+        if (plan) ListVlsm(**plan, *listing);
         writer.Flush();
         return 0;
     } catch (const Refused& refused) {

@@ -28,10 +28,10 @@ Parsed<VlsmPlan> VlsmPlan::Place(const Ipv4Block& block, std::vector<HostRequest
     plan.order_.reserve(requests.size());
     for (std::size_t i = 0; i < requests.size(); ++i) {
         const auto prefix = PrefixForHosts(requests[i].Hosts);
-        const std::string which = "request " + std::to_string(i + 1);
-        if (requests[i].Hosts == 0) return refuse(which + " asks for 0 hosts; expected at least 1");
+        const auto which = [i] { return "request " + std::to_string(i + 1); };
+        if (requests[i].Hosts == 0) return refuse(which() + " asks for 0 hosts; expected at least 1");
         if (!prefix)
-            return refuse(which + " asks for " + std::to_string(requests[i].Hosts) +
+            return refuse(which() + " asks for " + std::to_string(requests[i].Hosts) +
                           " hosts; an IPv4 subnet holds at most 4294967294");
         plan.order_.push_back({static_cast<std::uint32_t>(i), 0, *prefix});
     }
