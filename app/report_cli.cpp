@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli_text.h"
+#include "classless_cli.h"
 #include "maskcraft/classify.h"
 #include "maskcraft/fields.h"
 #include "maskcraft/numeric.h"
@@ -167,6 +168,7 @@ int WriteOutput(std::ostream& out, std::ostream& err, std::string_view text) {
 }  // namespace
 
 int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    if (argc > 1 && IsClasslessCommand(argv[1])) return RunClasslessTool(argc, argv, out, err);
     CLI::App app{"Prints the classful subnet plan for a network address and a number of subnets.", kProgram};
     bool json = false;
     bool crlf = false;

@@ -205,6 +205,9 @@ if len(available) == len(commands):
 else:
     print("ipcalc-ng or sipcalc is not installed: the companion's figures are missing", file=sys.stderr)
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+__import__("classless_rows").measure(row, run, build)
+
 cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "unknown CPU")
 print(f"Machine: {cpu}, {os.cpu_count()} cores, {platform.system()} {platform.release()}, "
       f"{time.strftime('%Y-%m-%d')}")

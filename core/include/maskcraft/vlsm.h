@@ -1,0 +1,85 @@
+// Variable-length subnets of an IPv4 block sized by the hosts each needs,
+// and the fewest aligned blocks that cover what is left.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "maskcraft/split.h"
+
+namespace maskcraft {
+
+// A subnet wanted for `Hosts` hosts; the name may be empty.
+struct HostRequest {
+    std::string Name;
+    std::uint64_t Hosts = 0;
+};
+
+// The prefix of the smallest block of 2^k addresses, k >= 2, with
+// 2^k - 2 >= hosts: 200 -> 24, 50 -> 26, 7 to 14 -> 28, 1 and 2 -> 30.
+// Nothing for more hosts than an IPv4 block can hold.
+std::optional<int> PrefixForHosts(std::uint64_t hosts) noexcept;
+
+// The fewest aligned blocks that together are exactly the addresses from
+// `first` up to but not including `end` (end may be 2^32), in address order:
+// 10.0.0.4 to 10.0.0.16 gives 10.0.0.4/30 and 10.0.0.8/29.
+class RangeCover {
+public:
+    RangeCover(std::uint64_t first, std::uint64_t end) noexcept : next_(first), end_(end) {}
+    bool Done() const noexcept { return next_ >= end_; }
+    // The next block; only while !Done().
+    Ipv4Block Next() noexcept;
+
+private:
+    std::uint64_t next_, end_;
+};
+
+struct VlsmSubnet {
+    std::uint64_t Number = 0;  // in address order, from 1
+    Ipv4Block Block;
+    const std::string* Name = nullptr;  // the request's, empty when none was given
+    std::uint64_t Hosts = 0;            // as requested
+};
+
+class VlsmPlan {
+public:
+    using Index = std::uint64_t;
+    using Subnet = VlsmSubnet;
+
+    // Places the largest blocks first, equal sizes in the order given, from
+    // the start of `block`: every subnet is aligned and nothing is left
+    // between them. Refused when a request is 0 or the plan does not fit,
+    // saying what it needs and the smallest prefix that would hold it.
+    static Parsed<VlsmPlan> Place(const Ipv4Block& block, std::vector<HostRequest> requests);
+
+    const Ipv4Block& Whole() const noexcept { return whole_; }
+    Index Size() const noexcept { return order_.size(); }
+    std::uint64_t AddressesUsed() const noexcept { return used_; }
+    std::uint64_t AddressesUnused() const noexcept { return (std::uint64_t{1} << whole_.HostBits()) - used_; }
+
+    // Subnet i in address order, 0 <= i < Size().
+    Subnet SubnetAt(Index i) const noexcept;
+    SubnetIterator<VlsmPlan> begin() const noexcept { return {this, 0}; }
+    SubnetIterator<VlsmPlan> end() const noexcept { return {this, Size()}; }
+
+    // What the subnets leave of the block, as the fewest aligned blocks.
+    RangeCover Unused() const noexcept {
+        const std::uint64_t start = whole_.Network.ToValue();
+        return {start + used_, start + (std::uint64_t{1} << whole_.HostBits())};
+    }
+
+private:
+    struct Placed {
+        std::uint32_t Request;  // index into requests_
+        std::uint64_t Offset;   // from the start of the block
+        int Prefix;
+    };
+    Ipv4Block whole_;
+    std::vector<HostRequest> requests_;
+    std::vector<Placed> order_;
+    std::uint64_t used_ = 0;
+};
+
+}  // namespace maskcraft

@@ -1,0 +1,67 @@
+#include "maskcraft/vlsm.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace maskcraft {
+
+std::optional<int> PrefixForHosts(std::uint64_t hosts) noexcept {
+    if (hosts > (std::uint64_t{1} << 32) - 2) return std::nullopt;
+    int k = 2;
+    while ((std::uint64_t{1} << k) - 2 < hosts) ++k;
+    return 32 - k;
+}
+
+Ipv4Block RangeCover::Next() noexcept {
+    // The largest block that starts aligned at next_ and ends by end_.
+    int bits = next_ == 0 ? 32 : std::min(32, std::countr_zero(next_));
+    while ((std::uint64_t{1} << bits) > end_ - next_) --bits;
+    const Ipv4Address network(static_cast<std::uint32_t>(next_));
+    next_ += std::uint64_t{1} << bits;
+    return {network, 32 - bits, network};
+}
+
+Parsed<VlsmPlan> VlsmPlan::Place(const Ipv4Block& block, std::vector<HostRequest> requests) {
+    const auto refuse = [](const std::string& why) { return Parsed<VlsmPlan>::Refused(why); };
+    VlsmPlan plan;
+    plan.whole_ = block;
+    plan.order_.reserve(requests.size());
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const auto prefix = PrefixForHosts(requests[i].Hosts);
+        const auto which = [i] { return "request " + std::to_string(i + 1); };
+        if (requests[i].Hosts == 0) return refuse(which() + " asks for 0 hosts; expected at least 1");
+        if (!prefix)
+            return refuse(which() + " asks for " + std::to_string(requests[i].Hosts) +
+                          " hosts; an IPv4 subnet holds at most 4294967294");
+        plan.order_.push_back({static_cast<std::uint32_t>(i), 0, *prefix});
+    }
+    // Largest first keeps every block aligned with nothing between them;
+    // stable, so equal sizes keep the order they were asked in.
+    std::stable_sort(plan.order_.begin(), plan.order_.end(),
+                     [](const Placed& a, const Placed& b) { return a.Prefix < b.Prefix; });
+    std::uint64_t offset = 0;
+    for (Placed& placed : plan.order_) {
+        placed.Offset = offset;
+        offset += std::uint64_t{1} << (32 - placed.Prefix);
+    }
+    const std::uint64_t size = std::uint64_t{1} << block.HostBits();
+    if (offset > size) {
+        std::string why = "the plan needs " + std::to_string(offset) + " addresses; " + block.ToString() + " has " +
+                          std::to_string(size);
+        if (offset > (std::uint64_t{1} << 32)) return refuse(why + ", and IPv4 has only 4294967296");
+        const int fits = 32 - static_cast<int>(std::bit_width(offset - 1));
+        return refuse(why + "; the smallest block that holds it is a /" + std::to_string(fits));
+    }
+    plan.used_ = offset;
+    plan.requests_ = std::move(requests);
+    return plan;
+}
+
+VlsmSubnet VlsmPlan::SubnetAt(Index i) const noexcept {
+    const Placed& placed = order_[i];
+    const Ipv4Address network(static_cast<std::uint32_t>(whole_.Network.ToValue() + placed.Offset));
+    const HostRequest& request = requests_[placed.Request];
+    return {i + 1, {network, placed.Prefix, network}, &request.Name, request.Hosts};
+}
+
+}  // namespace maskcraft

@@ -1,0 +1,123 @@
+#include "maskcraft/vlsm.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace maskcraft {
+namespace {
+
+struct HostsCase {
+    std::uint64_t hosts;
+    int prefix;
+};
+
+class PrefixForHostsTest : public testing::TestWithParam<HostsCase> {};
+
+TEST_P(PrefixForHostsTest, SmallestBlockWithRoomForTheHosts) {
+    EXPECT_EQ(GetParam().prefix, PrefixForHosts(GetParam().hosts).value_or(-1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PrefixForHostsTest,
+    testing::Values(HostsCase{1, 30}, HostsCase{2, 30}, HostsCase{3, 29}, HostsCase{6, 29},
+                    // Where other tools go wrong: 7 to 14 hosts need a /28, 50 a /26, 200 a /24.
+                    HostsCase{7, 28}, HostsCase{14, 28}, HostsCase{15, 27}, HostsCase{30, 27}, HostsCase{50, 26},
+                    HostsCase{126, 25}, HostsCase{127, 24}, HostsCase{200, 24}, HostsCase{254, 24},
+                    HostsCase{255, 23}, HostsCase{4294967294u, 0}, HostsCase{4294967295u, -1},
+                    HostsCase{~std::uint64_t{0}, -1}));
+
+// "name=hosts" or "hosts"; the expected listing as "name block" lines.
+struct PlanCase {
+    const char* label;
+    const char* block;
+    std::vector<std::string> requests;
+    std::vector<std::string> subnets;  // in address order
+    std::vector<std::string> unused;
+};
+
+std::vector<HostRequest> Requests(const std::vector<std::string>& texts) {
+    std::vector<HostRequest> requests;
+    for (const std::string& text : texts) {
+        const auto eq = text.find('=');
+        if (eq == std::string::npos) requests.push_back({"", std::stoull(text)});
+        else requests.push_back({text.substr(0, eq), std::stoull(text.substr(eq + 1))});
+    }
+    return requests;
+}
+
+class VlsmTest : public testing::TestWithParam<PlanCase> {};
+
+TEST_P(VlsmTest, PlacesLargestFirstAndCoversTheRest) {
+    const PlanCase& c = GetParam();
+    const auto plan = VlsmPlan::Place(*ParseIpv4Block(c.block), Requests(c.requests));
+    ASSERT_TRUE(plan) << plan.Error();
+    std::vector<std::string> subnets, unused;
+    std::uint64_t number = 0;
+    for (const VlsmSubnet& s : *plan) {
+        EXPECT_EQ(++number, s.Number);
+        subnets.push_back(*s.Name + " " + s.Block.ToString());
+    }
+    for (RangeCover rest = plan->Unused(); !rest.Done();) unused.push_back(rest.Next().ToString());
+    EXPECT_EQ(c.subnets, subnets);
+    EXPECT_EQ(c.unused, unused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, VlsmTest,
+    testing::Values(
+        PlanCase{"largest_first", "10.0.0.0/24", {"a=10", "b=100", "c=2"},
+                 {"b 10.0.0.0/25", "a 10.0.0.128/28", "c 10.0.0.144/30"},
+                 {"10.0.0.148/30", "10.0.0.152/29", "10.0.0.160/27", "10.0.0.192/26"}},
+        PlanCase{"ties_keep_their_order", "192.168.0.0/24", {"x=20", "y=30", "z=25"},
+                 {"x 192.168.0.0/27", "y 192.168.0.32/27", "z 192.168.0.64/27"},
+                 {"192.168.0.96/27", "192.168.0.128/25"}},
+        PlanCase{"exactly_fills", "10.0.0.0/24", {"126", "62", "30", "14", "6", "2", "2"},
+                 {" 10.0.0.0/25", " 10.0.0.128/26", " 10.0.0.192/27", " 10.0.0.224/28", " 10.0.0.240/29",
+                  " 10.0.0.248/30", " 10.0.0.252/30"},
+                 {}},
+        PlanCase{"peer_sizes", "172.16.0.0/16", {"200", "50", "7"},
+                 {" 172.16.0.0/24", " 172.16.1.0/26", " 172.16.1.64/28"},
+                 {"172.16.1.80/28", "172.16.1.96/27", "172.16.1.128/25", "172.16.2.0/23", "172.16.4.0/22",
+                  "172.16.8.0/21", "172.16.16.0/20", "172.16.32.0/19", "172.16.64.0/18", "172.16.128.0/17"}},
+        PlanCase{"whole_space", "0.0.0.0/0", {"4294967294"}, {" 0.0.0.0/0"}, {}},
+        PlanCase{"block_with_host_bits", "10.1.2.3/30", {"2"}, {" 10.1.2.0/30"}, {}}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+struct RefusedPlan {
+    const char* block;
+    std::vector<std::string> requests;
+    const char* message;
+};
+
+class VlsmRefusedTest : public testing::TestWithParam<RefusedPlan> {};
+
+TEST_P(VlsmRefusedTest, SaysWhatItNeeds) {
+    const auto plan = VlsmPlan::Place(*ParseIpv4Block(GetParam().block), Requests(GetParam().requests));
+    ASSERT_FALSE(plan);
+    EXPECT_EQ(GetParam().message, plan.Error());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, VlsmRefusedTest,
+    testing::Values(
+        RefusedPlan{"10.0.0.0/24", {"126", "62", "30", "14", "6", "2", "2", "1"},
+                    "the plan needs 260 addresses; 10.0.0.0/24 has 256; the smallest block that holds it is a /23"},
+        RefusedPlan{"10.0.0.0/24", {"255"}, "the plan needs 512 addresses; 10.0.0.0/24 has 256; the smallest block that holds it is a /23"},
+        RefusedPlan{"10.0.0.0/8", {"4294967294", "1"},
+                    "the plan needs 4294967300 addresses; 10.0.0.0/8 has 16777216, and IPv4 has only 4294967296"},
+        RefusedPlan{"10.0.0.0/8", {"5", "0"}, "request 2 asks for 0 hosts; expected at least 1"},
+        RefusedPlan{"10.0.0.0/8", {"4294967295"}, "request 1 asks for 4294967295 hosts; an IPv4 subnet holds at most 4294967294"}));
+
+TEST(RangeCover, FewestAlignedBlocks) {
+    std::vector<std::string> blocks;
+    for (RangeCover cover(0x0A000004, 0x0A000010); !cover.Done();) blocks.push_back(cover.Next().ToString());
+    EXPECT_EQ((std::vector<std::string>{"10.0.0.4/30", "10.0.0.8/29"}), blocks);
+    RangeCover whole(0, std::uint64_t{1} << 32);
+    EXPECT_EQ("0.0.0.0/0", whole.Next().ToString());
+    EXPECT_TRUE(whole.Done());
+}
+
+}  // namespace
+}  // namespace maskcraft
