@@ -23,6 +23,7 @@ class QMenu;
 
 namespace maskcraft {
 
+class BlockPlan;
 class Form1;
 class Report;
 
@@ -35,10 +36,12 @@ public:
 
     Form1* NetworkDetails() const { return form1_; }
     Report* ReportWindow() const { return report_; }
+    BlockPlan* Planner() const;
 
 public slots:
     void ShowAddresses();
     void ShowNetworkDetails();
+    void ShowClasslessPlan();
     void Exit();
 
 private:
@@ -51,6 +54,8 @@ private:
     QMdiSubWindow* const reportWindow_;
     Form1* const form1_;
     QMdiSubWindow* const formWindow_;
+    QPointer<BlockPlan> planner_;
+    QPointer<QMdiSubWindow> plannerWindow_;
     QPointer<QWidget> fieldWithFocus_;
     QList<QMenu*> menus_;
     QList<QMenu*> shownMenus_;
