@@ -16,6 +16,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -106,7 +107,8 @@ BlockPlan::BlockPlan(QWidget* parent)
       subnetCount_(new QLabel(this)),
       moreRows_(new QLabel(this)),
       model_(new SubnetTableModel(this)),
-      table_(new QTableView(this)) {
+      table_(new QTableView(this)),
+      scroll_(new QScrollBar(Qt::Vertical, this)) {
     setObjectName(QStringLiteral("BlockPlan"));
     setWindowTitle(tr("Classless Plan"));
     setProperty("helpTopic", QStringLiteral("classless-plan"));
@@ -190,11 +192,22 @@ BlockPlan::BlockPlan(QWidget* parent)
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setWordWrap(false);
     table_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    // The model shows a window of rows; this scroll bar moves it.
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table_->viewport()->installEventFilter(this);
+    table_->installEventFilter(this);
+    scroll_->setObjectName(QStringLiteral("tableScroll"));
+    scroll_->setAccessibleName(tr("Subnets scroll bar"));
+    connect(scroll_, &QScrollBar::valueChanged, this, &BlockPlan::FitWindow);
+    auto* tableRow = new QHBoxLayout;
+    tableRow->setSpacing(0);
+    tableRow->addWidget(table_, 1);
+    tableRow->addWidget(scroll_);
 
     auto* page = new QVBoxLayout(this);
     page->addLayout(top);
     page->addWidget(subnetCount_);
-    page->addWidget(table_, 1);
+    page->addLayout(tableRow, 1);
     page->addWidget(moreRows_);
 
     CreateMenus();
@@ -339,6 +352,7 @@ void BlockPlan::ShowPlan(std::shared_ptr<const PlanListing> listing) {
     subnetCount_->setText(vlsm ? tr("%1 rows: the subnets, then the unused blocks").arg(FromStd(rows.ToDecimal()))
                                : tr("%1 subnets").arg(FromStd(rows.ToDecimal())));
     const UInt128 more = model_->MoreRows();
+    FitWindow();
     moreRows_->setText(tr("%1 more subnets not shown; Save As writes them all.").arg(FromStd(more.ToDecimal())));
     moreRows_->setVisible(more != UInt128{});
 }
@@ -375,7 +389,56 @@ void BlockPlan::PasteHosts(const QString& text) {
     Replan();
 }
 
+void BlockPlan::FitWindow() {
+    const int rowHeight = table_->verticalHeader()->defaultSectionSize();
+    const int visible = std::max(1, table_->viewport()->height() / rowHeight);
+    scroll_->setRange(0, std::max(0, model_->ScrollableRows() - visible));
+    scroll_->setPageStep(visible);
+    scroll_->setSingleStep(1);
+    model_->SetWindow(scroll_->value(), visible + 1);
+}
+
+// The keys that move past the shown rows move the window instead.
+bool BlockPlan::ScrollKey(QKeyEvent* key) {
+    const QModelIndex current = table_->currentIndex();
+    const int row = current.isValid() ? current.row() : 0, page = scroll_->pageStep();
+    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    int move = 0;
+    switch (key->key()) {
+    case Qt::Key_Down: move = row + 1 >= page ? 1 : 0; break;
+    case Qt::Key_Up: move = row == 0 ? -1 : 0; break;
+    case Qt::Key_PageDown: move = page; break;
+    case Qt::Key_PageUp: move = -page; break;
+    case Qt::Key_End: move = ctrl ? INT_MAX : 0; break;
+    case Qt::Key_Home: move = ctrl ? INT_MIN : 0; break;
+    default: break;
+    }
+    if (move == 0) return false;
+    const qint64 target = std::clamp<qint64>(qint64{scroll_->value()} + move, scroll_->minimum(), scroll_->maximum());
+    scroll_->setValue(static_cast<int>(target));
+    const int column = current.isValid() ? current.column() : 0;
+    const int shownRow = move == INT_MAX ? std::min(page, model_->rowCount()) - 1 : move == INT_MIN ? 0 : row;
+    table_->setCurrentIndex(model_->index(std::max(0, shownRow), column));
+    return true;
+}
+
 bool BlockPlan::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->viewport()) {
+        if (event->type() == QEvent::Resize) FitWindow();
+        if (event->type() == QEvent::Wheel) {
+            QCoreApplication::sendEvent(scroll_, event);
+            return true;
+        }
+    }
+    if (watched == table_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // The view's own Ctrl+C copies only the current cell.
+        if (key->matches(QKeySequence::Copy)) {
+            Copy();
+            return true;
+        }
+        if (ScrollKey(key)) return true;
+    }
     if (watched == hostsList_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Paste)) {

@@ -10,9 +10,11 @@
 
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QScrollBar;
 class QTableView;
 class QTableWidget;
 
@@ -62,6 +64,8 @@ private:
     void ShowError(QLabel* label, const QString& text);
     void ShowPlan(std::shared_ptr<const PlanListing> listing);
     void KeepOneEmptyRow();
+    void FitWindow();
+    bool ScrollKey(QKeyEvent* key);
     PlanBy Mode() const;
 
     QLineEdit* const blockEdit_;
@@ -79,6 +83,7 @@ private:
     QLabel* const moreRows_;
     SubnetTableModel* const model_;
     QTableView* const table_;
+    QScrollBar* const scroll_;
     QList<QMenu*> menus_;
     bool filling_ = false;
 };

@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QFont>
 #include <QPalette>
+#include <algorithm>
 #include <climits>
 
 namespace maskcraft {
@@ -11,6 +12,7 @@ void SubnetTableModel::SetListing(std::shared_ptr<const PlanListing> listing) {
     beginResetModel();
     listing_ = std::move(listing);
     stale_ = false;
+    first_ = std::max(0, std::min(first_, ScrollableRows() - 1));
     endResetModel();
 }
 
@@ -21,15 +23,31 @@ void SubnetTableModel::SetStale(bool stale) {
 }
 
 UInt128 SubnetTableModel::MoreRows() const {
+    return listing_->RowCount() - UInt128{static_cast<std::uint64_t>(ScrollableRows())};
+}
+
+int SubnetTableModel::ScrollableRows() const {
     const UInt128 all = listing_->RowCount();
-    const UInt128 shown{static_cast<std::uint64_t>(rowCount())};
-    return all - shown;
+    return all > UInt128{static_cast<std::uint64_t>(INT_MAX)} ? INT_MAX : static_cast<int>(all.Low());
+}
+
+void SubnetTableModel::SetWindow(int first, int rows) {
+    first = std::max(0, std::min(first, ScrollableRows() - 1));
+    if (first == first_ && rows == window_) return;
+    const int before = rowCount();
+    first_ = first;
+    window_ = rows;
+    if (rowCount() != before) {
+        beginResetModel();
+        endResetModel();
+    } else if (before > 0) {
+        emit dataChanged(index(0, 0), index(before - 1, columnCount() - 1));
+    }
 }
 
 int SubnetTableModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
-    const UInt128 all = listing_->RowCount();
-    return all > UInt128{static_cast<std::uint64_t>(INT_MAX)} ? INT_MAX : static_cast<int>(all.Low());
+    return std::max(0, std::min(window_, ScrollableRows() - first_));
 }
 
 int SubnetTableModel::columnCount(const QModelIndex& parent) const {
@@ -38,7 +56,7 @@ int SubnetTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant SubnetTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
-    const UInt128 row{static_cast<std::uint64_t>(index.row())};
+    const UInt128 row{static_cast<std::uint64_t>(first_) + static_cast<std::uint64_t>(index.row())};
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: return listing_->Cell(row, index.column());
