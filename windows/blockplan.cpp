@@ -42,7 +42,6 @@ QLabel* ErrorLabel(QWidget* parent, const char* name) {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setWordWrap(true);
-    label->setForegroundRole(QPalette::BrightText);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor(0xb0, 0x00, 0x20));
     label->setPalette(palette);
@@ -128,9 +127,12 @@ BlockPlan::BlockPlan(QWidget* parent)
                                             "Pasted lines of numbers or name=hosts fill the rows."));
     hostsList_->setHorizontalHeaderLabels({tr("Name"), tr("Hosts")});
     hostsList_->horizontalHeader()->setStretchLastSection(true);
-    hostsList_->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // Not on a current-cell change: the arrow keys must move between cells.
+    hostsList_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                QAbstractItemView::AnyKeyPressed);
     hostsList_->setTabKeyNavigation(false);
     hostsList_->installEventFilter(this);
+    hostsList_->setMinimumHeight(hostsList_->verticalHeader()->defaultSectionSize() * 5);
     subnetZero_->setObjectName(QStringLiteral("subnetZero"));
     subnetZero_->setChecked(true);
     listAll_->setObjectName(QStringLiteral("listAll"));
@@ -353,6 +355,7 @@ void BlockPlan::ShowPlan(std::shared_ptr<const PlanListing> listing) {
                                : tr("%1 subnets").arg(FromStd(rows.ToDecimal())));
     const UInt128 more = model_->MoreRows();
     FitWindow();
+    table_->resizeColumnsToContents();
     moreRows_->setText(tr("%1 more subnets not shown; Save As writes them all.").arg(FromStd(more.ToDecimal())));
     moreRows_->setVisible(more != UInt128{});
 }
