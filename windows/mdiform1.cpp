@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QScreen>
 
+#include "blockplan.h"
 #include "form1.h"
 #include "frm_about.h"
 #include "platform/help.h"
@@ -89,6 +90,25 @@ void MDIForm1::ShowNetworkDetails() {
     UpdateMenuBar();
 }
 
+BlockPlan* MDIForm1::Planner() const { return planner_; }
+
+// The planner can be closed, unlike the other children; it opens anew,
+// empty, the next time.
+void MDIForm1::ShowClasslessPlan() {
+    if (!plannerWindow_) {
+        planner_ = new BlockPlan;
+        plannerWindow_ = mdiArea_->addSubWindow(planner_);
+        plannerWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        plannerWindow_->setWindowIcon(QApplication::windowIcon());
+        connect(planner_, &BlockPlan::networkDetailsRequested, this, &MDIForm1::ShowNetworkDetails);
+        connect(planner_, &BlockPlan::exitRequested, this, &MDIForm1::Exit);
+    }
+    plannerWindow_->showMaximized();
+    mdiArea_->setActiveSubWindow(plannerWindow_);
+    planner_->findChild<QWidget*>(QStringLiteral("blockEdit"))->setFocus();
+    UpdateMenuBar();
+}
+
 // Ends at once: the About box, notices and help go with the frame.
 void MDIForm1::Exit() {
     QApplication::closeAllWindows();
@@ -105,6 +125,9 @@ void MDIForm1::CreateMenus() {
     AddMenuItem(addressmenu, "netmenu", tr("&Network Details"))->setEnabled(false);
     connect(AddMenuItem(addressmenu, "calcmenu", tr("&Show Addresses")), &QAction::triggered, this,
             &MDIForm1::ShowAddresses);
+    AddSeparator(addressmenu, "sep2");
+    connect(AddMenuItem(addressmenu, "planmenu", tr("&Classless Plan")), &QAction::triggered, this,
+            &MDIForm1::ShowClasslessPlan);
 
     QMenu* helpmenu = CreateMenu(this, "helpmenu", tr("&Help"));
     connect(AddMenuItem(helpmenu, "helpcontents", tr("&Contents")), &QAction::triggered, this, [] { ShowHelp(); });
@@ -138,8 +161,10 @@ void MDIForm1::WatchScreen(QScreen* screen) {
 // The current child, not the focused one: opening the About box must not
 // swap the menus back.
 void MDIForm1::UpdateMenuBar() {
-    const bool reportActive = mdiArea_->currentSubWindow() == reportWindow_ && reportWindow_->isVisible();
-    const QList<QMenu*>& wanted = reportActive ? report_->Menus() : menus_;
+    const QMdiSubWindow* current = mdiArea_->currentSubWindow();
+    const bool reportActive = current == reportWindow_ && reportWindow_->isVisible();
+    const bool plannerActive = current && current == plannerWindow_ && planner_;
+    const QList<QMenu*> wanted = reportActive ? report_->Menus() : plannerActive ? planner_->Menus() : menus_;
     if (wanted == shownMenus_) return;
     menuBar()->clear();
     for (QMenu* menu : wanted) menuBar()->addMenu(menu);

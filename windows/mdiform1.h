@@ -24,6 +24,7 @@ class QScreen;
 
 namespace maskcraft {
 
+class BlockPlan;
 class Form1;
 class Report;
 
@@ -36,10 +37,12 @@ public:
 
     Form1* NetworkDetails() const { return form1_; }
     Report* ReportWindow() const { return report_; }
+    BlockPlan* Planner() const;
 
 public slots:
     void ShowAddresses();
     void ShowNetworkDetails();
+    void ShowClasslessPlan();
     void Exit();
 
 protected:
@@ -57,6 +60,8 @@ private:
     QMdiSubWindow* const reportWindow_;
     Form1* const form1_;
     QMdiSubWindow* const formWindow_;
+    QPointer<BlockPlan> planner_;
+    QPointer<QMdiSubWindow> plannerWindow_;
     QPointer<QWidget> fieldWithFocus_;
     QList<QMenu*> menus_;
     QList<QMenu*> shownMenus_;

@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 
 #include "frm_about.h"
 #include "platform/help.h"
 #include "platform/printing.h"
+#include "report_output.h"
 #include "ui_metrics.h"
 
 namespace maskcraft {
@@ -39,6 +41,11 @@ Report::Report(QWidget* parent) : QWidget(parent), RichTextBox1(new QPlainTextEd
 
     QMenu* filemenu = CreateMenu(this, "filemenu", tr("&File"));
     connect(AddMenuItem(filemenu, "printmenu", tr("&Print")), &QAction::triggered, this, &Report::Print);
+    connect(AddMenuItem(filemenu, "previewmenu", tr("Print Pre&view...")), &QAction::triggered, this,
+            &Report::PrintPreview);
+    QAction* save = AddMenuItem(filemenu, "savemenu", tr("Save &As..."));
+    save->setShortcut(QKeySequence::Save);
+    connect(save, &QAction::triggered, this, &Report::SaveAs);
     AddSeparator(filemenu, "sep1");
     connect(AddMenuItem(filemenu, "exitmenu", tr("E&xit")), &QAction::triggered, this, &Report::exitRequested);
 
@@ -77,5 +84,29 @@ void Report::resizeEvent(QResizeEvent* event) {
 }
 
 void Report::Print() { PrintToDefaultPrinter(ReportText(), this); }
+
+ReportContent Report::Content() const {
+    QStringList lines = ReportText().split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    // "SubNet 3: <TAB>172.16.96.1<TAB> to<TAB>172.16.127.254"
+    static const QRegularExpression range(QStringLiteral("^SubNet (\\d+): \\t(\\S+)\\t ?to\\t(\\S+)$"));
+    auto csv = std::make_shared<QStringList>(QStringList{QStringLiteral("number,first_host,last_host\r\n")});
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch match = range.match(line);
+        if (match.hasMatch())
+            csv->append(match.captured(1) + ',' + match.captured(2) + ',' + match.captured(3) + QStringLiteral("\r\n"));
+    }
+    auto text = std::make_shared<QStringList>(std::move(lines));
+    const auto lineOf = [](std::shared_ptr<QStringList> list) {
+        return LineSource{UInt128{static_cast<std::uint64_t>(list->size())},
+                          [list](const UInt128& i) { return list->at(static_cast<qsizetype>(i.Low())).toStdString(); }};
+    };
+    const QString whole = ReportText();
+    return {lineOf(text), lineOf(csv), [whole](QPrinter& printer) { return PrintReportText(whole, printer); }};
+}
+
+void Report::PrintPreview() { PreviewReport(this, Content()); }
+
+void Report::SaveAs() { SaveReportAs(this, tr("subnet ranges"), Content()); }
 
 }  // namespace maskcraft

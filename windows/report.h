@@ -11,6 +11,8 @@ class QPlainTextEdit;
 
 namespace maskcraft {
 
+struct ReportContent;
+
 class Report : public QWidget {
     Q_OBJECT
 
@@ -21,6 +23,9 @@ public:
     void SetReportText(const QString& text);
     QString ReportText() const;
     QList<QMenu*> Menus() const { return menus_; }
+    // The report as files and pages give it: the text as shown, CSV of the
+    // subnets' host ranges, the printed pages.
+    ReportContent Content() const;
 
 signals:
     void exitRequested();
@@ -31,6 +36,8 @@ protected:
 
 private slots:
     void Print();
+    void PrintPreview();
+    void SaveAs();
 
 private:
     QPlainTextEdit* const RichTextBox1;

@@ -1,0 +1,315 @@
+// The classless planner: what its inputs plan, what it says when they
+// cannot be planned, its lazy table, Copy, and the files Save As writes.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+
+#include "blockplan.h"
+#include "report_output.h"
+#include "subnet_table_model.h"
+
+using maskcraft::BlockPlan;
+using maskcraft::ReportFormat;
+
+namespace {
+
+struct Inputs {
+    QString block;
+    int planBy;  // BlockPlan::PlanBy
+    QString size;
+    bool subnetZero = true;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Inputs)
+
+class BlockPlanTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        plan_ = new BlockPlan;
+        plan_->resize(1000, 700);
+        plan_->show();
+    }
+    void cleanup() { delete plan_; }
+
+    void inputsToResults_data();
+    void inputsToResults();
+    void refusalsUnderTheirField_data();
+    void refusalsUnderTheirField();
+    void lastGoodPlanStaysGreyed();
+    void hostsListTakesPastedLines();
+    void lazyRowsFarDown_data();
+    void lazyRowsFarDown();
+    void copiesSelectionAsTabSeparated();
+    void savedFilesMatchTheCompanion_data();
+    void savedFilesMatchTheCompanion();
+    void pdfHoldsTheRows();
+    void failedOverwriteKeepsTheOldFile_data();
+    void failedOverwriteKeepsTheOldFile();
+
+private:
+    void Enter(const Inputs& in) {
+        plan_->findChild<QComboBox*>("planBy")->setCurrentIndex(in.planBy);
+        plan_->findChild<QCheckBox*>("subnetZero")->setChecked(in.subnetZero);
+        auto* block = plan_->findChild<QLineEdit*>("blockEdit");
+        block->clear();
+        QTest::keyClicks(block, in.block);
+        if (in.planBy == int(BlockPlan::PlanBy::Hosts)) {
+            plan_->PasteHosts(in.size);
+        } else {
+            auto* size = plan_->findChild<QLineEdit*>("sizeEdit");
+            size->clear();
+            QTest::keyClicks(size, in.size);
+        }
+    }
+    QString Text(const char* name) const { return plan_->findChild<QLabel*>(name)->text(); }
+    const maskcraft::SubnetTableModel& Model() const { return plan_->Model(); }
+
+    BlockPlan* plan_ = nullptr;
+};
+
+constexpr int kCount = int(BlockPlan::PlanBy::Count), kPrefix = int(BlockPlan::PlanBy::Prefix),
+              kHosts = int(BlockPlan::PlanBy::Hosts);
+
+void BlockPlanTest::inputsToResults_data() {
+    QTest::addColumn<Inputs>("inputs");
+    QTest::addColumn<QStringList>("figures");  // prefix, mask, available, hosts, used, unused
+    QTest::addColumn<QString>("firstNetwork");
+    QTest::addColumn<QString>("subnetCount");
+    QTest::newRow("count, subnet zero used") << Inputs{"10.5.0.0/16", kCount, "6"}
+        << QStringList{"/19", "255.255.224.0", "8", "8190", "49152", "16384"} << "10.5.0.0/19" << "6 subnets";
+    QTest::newRow("count, classful rule") << Inputs{"172.16.0.0", kCount, "6", false}
+        << QStringList{"/19", "255.255.224.0", "6", "8190", "49152", "16384"} << "172.16.32.0/19" << "6 subnets";
+    QTest::newRow("mask instead of prefix") << Inputs{"192.168.1.0/255.255.255.0", kPrefix, "/26"}
+        << QStringList{"/26", "255.255.255.192", "4", "62", "256", "0"} << "192.168.1.0/26" << "4 subnets";
+    QTest::newRow("prefix without slash") << Inputs{"192.168.1.0/24", kPrefix, "31"}
+        << QStringList{"/31", "255.255.255.254", "128", "2", "256", "0"} << "192.168.1.0/31" << "128 subnets";
+    QTest::newRow("IPv6") << Inputs{"2001:db8::/32", kPrefix, "/48"}
+        << QStringList{"/48", "none (IPv6)", "65536", "1208925819614629174706176", "79228162514264337593543950336", "0"}
+        << "2001:db8::/48" << "65536 subnets";
+    QTest::newRow("VLSM with unused rest") << Inputs{"10.0.0.0/24", kHosts, "sales=100\noffice=50\n2"}
+        << QStringList{"/25 to /30", "varies", "3", "varies", "196", "60"} << "10.0.0.0/25"
+        << "7 rows: the subnets, then the unused blocks";
+}
+
+void BlockPlanTest::inputsToResults() {
+    QFETCH(Inputs, inputs);
+    QFETCH(QStringList, figures);
+    Enter(inputs);
+    const QStringList shown{Text("newPrefix"), Text("mask"), Text("available"), Text("usableHosts"),
+                            Text("addressesUsed"), Text("addressesUnused")};
+    QCOMPARE(shown, figures);
+    QTEST(Model().index(0, maskcraft::PlanListing::Network).data().toString(), "firstNetwork");
+    QTEST(Text("subnetCount"), "subnetCount");
+    QVERIFY(!Model().Stale());
+}
+
+void BlockPlanTest::refusalsUnderTheirField_data() {
+    QTest::addColumn<Inputs>("inputs");
+    QTest::addColumn<QString>("field");  // the error label that speaks
+    QTest::addColumn<QString>("says");
+    QTest::newRow("empty block") << Inputs{"", kCount, "6"} << "blockError" << "Type a block such as";
+    QTest::newRow("bad octet") << Inputs{"10.300.0.0/16", kCount, "6"} << "blockError" << "\"10.300.0.0/16\"";
+    QTest::newRow("class D alone") << Inputs{"224.0.0.0", kCount, "2"} << "blockError" << "\"224.0.0.0\"";
+    QTest::newRow("count not a number") << Inputs{"10.0.0.0/8", kCount, "six"} << "sizeError"
+                                        << "\"six\": expected a number of subnets such as 6";
+    QTest::newRow("count too large") << Inputs{"10.0.0.0/30", kCount, "8"} << "sizeError" << "\"8\": ";
+    QTest::newRow("empty count") << Inputs{"10.0.0.0/8", kCount, ""} << "sizeError" << "Type the number of subnets";
+    QTest::newRow("prefix shorter than block") << Inputs{"10.0.0.0/16", kPrefix, "/8"} << "sizeError" << "\"/8\": ";
+    QTest::newRow("prefix not a number") << Inputs{"10.0.0.0/16", kPrefix, "/x"} << "sizeError"
+                                         << "\"/x\": expected a prefix length such as /30";
+    QTest::newRow("hosts on IPv6") << Inputs{"2001:db8::/32", kHosts, "10"} << "blockError"
+                                   << "hosts per subnet plans IPv4 blocks";
+    QTest::newRow("hosts not a number") << Inputs{"10.0.0.0/24", kHosts, "10\nlots"} << "hostsError"
+                                        << "Row 2: expected a number of hosts such as 500";
+    QTest::newRow("zero hosts") << Inputs{"10.0.0.0/24", kHosts, "a=0"} << "hostsError" << "Row 1: expected at least 1 host";
+    QTest::newRow("does not fit") << Inputs{"10.0.0.0/24", kHosts, "200\n200"} << "hostsError" << "/23";
+}
+
+void BlockPlanTest::refusalsUnderTheirField() {
+    QFETCH(Inputs, inputs);
+    QFETCH(QString, field);
+    QFETCH(QString, says);
+    Enter(inputs);
+    auto* label = plan_->findChild<QLabel*>(field);
+    QVERIFY2(label->text().contains(says), qPrintable(label->text()));
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->accessibleName(), label->text());
+    for (const char* other : {"blockError", "sizeError", "hostsError"})
+        if (field != QLatin1String(other)) QVERIFY2(plan_->findChild<QLabel*>(other)->isHidden(), other);
+}
+
+void BlockPlanTest::lastGoodPlanStaysGreyed() {
+    Enter({"10.5.0.0/16", kCount, "6"});
+    auto* size = plan_->findChild<QLineEdit*>("sizeEdit");
+    QTest::keyClick(size, Qt::Key_X);
+    QVERIFY(Model().Stale());
+    QCOMPARE(Model().ScrollableRows(), 6);
+    QVERIFY(Model().index(0, 0).data(Qt::ForegroundRole).isValid());
+    QTest::keyClick(size, Qt::Key_Backspace);
+    QVERIFY(!Model().Stale());
+    QVERIFY(plan_->findChild<QLabel*>("sizeError")->isHidden());
+}
+
+void BlockPlanTest::hostsListTakesPastedLines() {
+    Enter({"10.0.0.0/24", kHosts, ""});
+    QApplication::clipboard()->setText("web=60\r\ndb\t20\n\n 5 \n");
+    auto* list = plan_->findChild<QWidget*>("hostsList");
+    list->setFocus();
+    QTest::keySequence(list, QKeySequence::Paste);
+    QCOMPARE(Model().ScrollableRows(), 3 + 3);  // three subnets, three unused blocks
+    QCOMPARE(Model().index(0, maskcraft::PlanListing::Name).data().toString(), "web");
+    QCOMPARE(Model().index(1, maskcraft::PlanListing::Name).data().toString(), "db");
+    QCOMPARE(Model().index(3, maskcraft::PlanListing::Number).data().toString(), "unused");
+}
+
+void BlockPlanTest::lazyRowsFarDown_data() {
+    QTest::addColumn<Inputs>("inputs");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("lastReached");
+    QTest::addColumn<QString>("more");
+    QTest::newRow("4 million IPv4") << Inputs{"10.0.0.0/8", kPrefix, "/30"} << 4194304 << "10.255.255.252/30" << "";
+    QTest::newRow("4 billion IPv6") << Inputs{"2001:db8::/32", kPrefix, "/64"} << INT_MAX
+                                    << "2001:db8:7fff:fffe::/64" << "2147483649 more subnets not shown";
+}
+
+// The view is given a window of rows; scrolling to the end computes the
+// last rows and nothing in between.
+void BlockPlanTest::lazyRowsFarDown() {
+    QFETCH(Inputs, inputs);
+    QFETCH(int, rows);
+    QFETCH(QString, more);
+    Enter(inputs);
+    QCOMPARE(Model().ScrollableRows(), rows);
+    QVERIFY(Model().rowCount() < 100);
+    auto* table = plan_->findChild<QTableView*>("subnetTable");
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
+    const int shown = Model().rowCount();
+    QCOMPARE(Model().First() + shown, rows);
+    QTEST(Model().index(shown - 1, maskcraft::PlanListing::Network).data().toString(), "lastReached");
+    auto* moreRows = plan_->findChild<QLabel*>("moreRows");
+    QCOMPARE(moreRows->isVisible(), !more.isEmpty());
+    if (!more.isEmpty()) QVERIFY(moreRows->text().startsWith(more));
+    QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(Model().First(), 0);
+    QCOMPARE(Model().index(0, maskcraft::PlanListing::Number).data().toString(), "1");
+}
+
+void BlockPlanTest::copiesSelectionAsTabSeparated() {
+    Enter({"192.168.1.0/24", kPrefix, "/26"});
+    auto* table = plan_->findChild<QTableView*>("subnetTable");
+    table->setFocus();
+    table->setCurrentIndex(Model().index(1, maskcraft::PlanListing::Number));
+    table->selectionModel()->select(QItemSelection(Model().index(1, maskcraft::PlanListing::Number),
+                                                   Model().index(2, maskcraft::PlanListing::FirstHost)),
+                                    QItemSelectionModel::ClearAndSelect);
+    QTest::keySequence(table, QKeySequence::Copy);
+    // The name column is hidden for an equal split and is not copied.
+    QCOMPARE(QApplication::clipboard()->text(), "2\t192.168.1.64/26\t255.255.255.192\t192.168.1.65\n"
+                                                "3\t192.168.1.128/26\t255.255.255.192\t192.168.1.129\n");
+}
+
+void BlockPlanTest::savedFilesMatchTheCompanion_data() {
+    QTest::addColumn<Inputs>("inputs");
+    QTest::addColumn<QStringList>("companion");
+    QTest::addColumn<int>("format");
+    const QList<std::tuple<const char*, Inputs, QStringList>> plans{
+        {"split", {"10.5.0.0/16", kCount, "6"}, {"split", "10.5.0.0/16", "6"}},
+        {"classful rule", {"172.16.0.0", kCount, "6", false}, {"split", "172.16.0.0", "6", "--rfc950"}},
+        {"IPv6", {"2001:db8::/32", kPrefix, "/40"}, {"split", "2001:db8::/32", "/40"}},
+        {"VLSM", {"10.0.0.0/24", kHosts, "sales=100\n\"lab, 2\"=50\n2"},
+         {"vlsm", "10.0.0.0/24", "sales=100", "\"lab, 2\"=50", "2"}},
+    };
+    for (const auto& [name, inputs, args] : plans) {
+        QTest::addRow("%s text", name) << inputs << args << int(ReportFormat::Text);
+        QTest::addRow("%s CSV", name) << inputs << (args + QStringList{"--csv"}) << int(ReportFormat::Csv);
+    }
+}
+
+void BlockPlanTest::savedFilesMatchTheCompanion() {
+    QFETCH(Inputs, inputs);
+    QFETCH(QStringList, companion);
+    QFETCH(int, format);
+    Enter(inputs);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plan");
+    QString error;
+    QVERIFY2(maskcraft::SaveReport(path, ReportFormat(format), plan_->Content(), plan_, &error), qPrintable(error));
+    QProcess tool;
+    tool.start(MASKCRAFT_REPORT_TOOL, companion);
+    QVERIFY(tool.waitForFinished());
+    QCOMPARE(tool.exitCode(), 0);
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(saved.readAll()), QString::fromUtf8(tool.readAllStandardOutput()));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan"});
+}
+
+void BlockPlanTest::pdfHoldsTheRows() {
+    Enter({"10.0.0.0/24", kHosts, "sales=100\noffice=50"});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plan.pdf");
+    QString error;
+    QVERIFY2(maskcraft::SaveReport(path, ReportFormat::Pdf, plan_->Content(), plan_, &error), qPrintable(error));
+    QProcess text;
+    text.start("pdftotext", {"-layout", path, "-"});
+    QVERIFY(text.waitForFinished());
+    const QString pages = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* expected : {"Block 10.0.0.0/24, 2 subnets", "sales", "10.0.0.128/26", "Unused blocks:", "10.0.0.192/26"})
+        QVERIFY2(pages.contains(expected), expected);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.pdf"});
+}
+
+void BlockPlanTest::failedOverwriteKeepsTheOldFile_data() {
+    QTest::addColumn<int>("format");
+    QTest::newRow("text") << int(ReportFormat::Text);
+    QTest::newRow("CSV") << int(ReportFormat::Csv);
+    QTest::newRow("PDF") << int(ReportFormat::Pdf);
+}
+
+// Root writes anywhere, so the failure comes from a file size limit: the
+// plan is far larger than the limit allows.
+void BlockPlanTest::failedOverwriteKeepsTheOldFile() {
+    QFETCH(int, format);
+    Enter({"10.0.0.0/16", kPrefix, "/30"});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plan.out");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the old plan\n");
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit limit = before;
+    limit.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    QString error;
+    const bool saved = maskcraft::SaveReport(path, ReportFormat(format), plan_->Content(), plan_, &error);
+    setrlimit(RLIMIT_FSIZE, &before);
+    QVERIFY(!saved);
+    QVERIFY(!error.isEmpty());
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("the old plan\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.out"});
+}
+
+QTEST_MAIN(BlockPlanTest)
+#include "blockplan_test.moc"

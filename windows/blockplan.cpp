@@ -1,0 +1,524 @@
+#include "blockplan.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
+
+#include "frm_about.h"
+#include "output_label.h"
+#include "platform/help.h"
+#include "report_output.h"
+#include "subnet_table_model.h"
+#include "ui_metrics.h"
+
+namespace maskcraft {
+namespace {
+
+constexpr int kCopyRowLimit = 1'000'000;
+constexpr int kNameColumn = 0, kHostsColumn = 1;
+
+QString Quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+
+QLabel* ErrorLabel(QWidget* parent, const char* name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xb0, 0x00, 0x20));
+    label->setPalette(palette);
+    label->hide();
+    return label;
+}
+
+// A whole number of at most 39 digits, or nothing.
+std::optional<UInt128> WholeNumber(const QString& text, bool& tooLarge) {
+    tooLarge = false;
+    if (text.isEmpty()) return std::nullopt;
+    UInt128 value;
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+        if (!value.AppendDecimalDigit(static_cast<unsigned>(c.unicode() - '0'))) tooLarge = true;
+    }
+    return value;
+}
+
+struct SizeResult {
+    std::shared_ptr<const PlanListing> listing;
+    QString error;
+};
+
+template <class Address>
+SizeResult PlanSplit(const BasicBlock<Address>& block, BlockPlan::PlanBy by, const QString& sizeText,
+                     SplitOptions options) {
+    const QString size = sizeText.trimmed();
+    bool tooLarge = false;
+    if (by == BlockPlan::PlanBy::Prefix) {
+        const QString digits = size.startsWith(QLatin1Char('/')) ? size.mid(1) : size;
+        if (size.isEmpty()) return {nullptr, QObject::tr("Type the new prefix length, such as /30.")};
+        const auto prefix = WholeNumber(digits, tooLarge);
+        if (!prefix || tooLarge || digits.size() > 3)
+            return {nullptr, QObject::tr("%1: expected a prefix length such as /30").arg(Quoted(size))};
+        auto plan = EqualSplit<Address>::ByPrefix(block, static_cast<int>(prefix->Low()), options);
+        if (!plan) return {nullptr, Quoted(size) + QStringLiteral(": ") + FromStd(plan.Error())};
+        return {std::make_shared<PlanListing>(*plan), {}};
+    }
+    if (size.isEmpty()) return {nullptr, QObject::tr("Type the number of subnets wanted, such as 6.")};
+    const auto count = WholeNumber(size, tooLarge);
+    if (!count) return {nullptr, QObject::tr("%1: expected a number of subnets such as 6").arg(Quoted(size))};
+    auto plan = EqualSplit<Address>::ByCount(block, tooLarge ? UInt128::Max() : *count, options);
+    if (!plan) return {nullptr, Quoted(size) + QStringLiteral(": ") + FromStd(plan.Error())};
+    return {std::make_shared<PlanListing>(*plan), {}};
+}
+
+}  // namespace
+
+BlockPlan::BlockPlan(QWidget* parent)
+    : QWidget(parent),
+      blockEdit_(new QLineEdit(this)),
+      blockError_(ErrorLabel(this, "blockError")),
+      planBy_(new QComboBox(this)),
+      sizeLabel_(new QLabel(this)),
+      sizeEdit_(new QLineEdit(this)),
+      sizeError_(ErrorLabel(this, "sizeError")),
+      hostsList_(new QTableWidget(1, 2, this)),
+      hostsError_(ErrorLabel(this, "hostsError")),
+      subnetZero_(new QCheckBox(tr("Use subnet &zero and the all-ones subnet"), this)),
+      listAll_(new QCheckBox(tr("&List every subnet of the new prefix"), this)),
+      subnetCount_(new QLabel(this)),
+      moreRows_(new QLabel(this)),
+      model_(new SubnetTableModel(this)),
+      table_(new QTableView(this)),
+      scroll_(new QScrollBar(Qt::Vertical, this)) {
+    setObjectName(QStringLiteral("BlockPlan"));
+    setWindowTitle(tr("Classless Plan"));
+    setProperty("helpTopic", QStringLiteral("classless-plan"));
+    OutputLabel::InstallAccessibility();
+
+    blockEdit_->setObjectName(QStringLiteral("blockEdit"));
+    blockEdit_->setAccessibleName(tr("Block"));
+    blockEdit_->setAccessibleDescription(tr("An IPv4 or IPv6 block with a prefix or a mask, or a classful address"));
+    blockEdit_->setPlaceholderText(QStringLiteral("10.5.0.0/16, 172.16.0.0, 2001:db8::/32"));
+    planBy_->setObjectName(QStringLiteral("planBy"));
+    planBy_->setAccessibleName(tr("Plan by"));
+    planBy_->addItems({tr("Number of subnets"), tr("New prefix"), tr("Hosts per subnet")});
+    sizeEdit_->setObjectName(QStringLiteral("sizeEdit"));
+    hostsList_->setObjectName(QStringLiteral("hostsList"));
+    hostsList_->setAccessibleName(tr("Hosts per subnet"));
+    hostsList_->setAccessibleDescription(tr("One row a subnet: an optional name and the hosts it needs. "
+                                            "Pasted lines of numbers or name=hosts fill the rows."));
+    hostsList_->setHorizontalHeaderLabels({tr("Name"), tr("Hosts")});
+    hostsList_->horizontalHeader()->setStretchLastSection(true);
+    // Not on a current-cell change: the arrow keys must move between cells.
+    hostsList_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                QAbstractItemView::AnyKeyPressed);
+    hostsList_->setTabKeyNavigation(false);
+    hostsList_->installEventFilter(this);
+    hostsList_->setMinimumHeight(hostsList_->verticalHeader()->defaultSectionSize() * 5);
+    subnetZero_->setObjectName(QStringLiteral("subnetZero"));
+    subnetZero_->setChecked(true);
+    listAll_->setObjectName(QStringLiteral("listAll"));
+
+    auto* inputs = new QFormLayout;
+    auto* blockLabel = new QLabel(tr("&Block:"), this);
+    blockLabel->setBuddy(blockEdit_);
+    auto* blockColumn = new QVBoxLayout;
+    blockColumn->addWidget(blockEdit_);
+    blockColumn->addWidget(blockError_);
+    inputs->addRow(blockLabel, blockColumn);
+    auto* planByLabel = new QLabel(tr("Plan b&y:"), this);
+    planByLabel->setBuddy(planBy_);
+    inputs->addRow(planByLabel, planBy_);
+    sizeLabel_->setBuddy(sizeEdit_);
+    auto* sizeColumn = new QVBoxLayout;
+    sizeColumn->addWidget(sizeEdit_);
+    sizeColumn->addWidget(sizeError_);
+    sizeColumn->addWidget(hostsList_);
+    sizeColumn->addWidget(hostsError_);
+    inputs->addRow(sizeLabel_, sizeColumn);
+    inputs->addRow(QString(), subnetZero_);
+    inputs->addRow(QString(), listAll_);
+
+    auto* figures = new QFormLayout;
+    const auto output = [this, figures](const char* name, const QString& caption) {
+        auto* label = new OutputLabel(this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setAccessibleName(QString(caption).remove(QLatin1Char(':')));
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        figures->addRow(caption, label);
+        return label;
+    };
+    newPrefix_ = output("newPrefix", tr("New prefix:"));
+    mask_ = output("mask", tr("Mask:"));
+    available_ = output("available", tr("Subnets available:"));
+    usableHosts_ = output("usableHosts", tr("Usable hosts per subnet:"));
+    used_ = output("addressesUsed", tr("Addresses used:"));
+    unused_ = output("addressesUnused", tr("Addresses unused:"));
+    auto* results = new QGroupBox(tr("Results"), this);
+    results->setLayout(figures);
+
+    auto* top = new QHBoxLayout;
+    top->addLayout(inputs, 3);
+    top->addWidget(results, 2, Qt::AlignTop);
+
+    subnetCount_->setObjectName(QStringLiteral("subnetCount"));
+    moreRows_->setObjectName(QStringLiteral("moreRows"));
+    moreRows_->hide();
+    table_->setObjectName(QStringLiteral("subnetTable"));
+    table_->setAccessibleName(tr("Subnets"));
+    table_->setModel(model_);
+    table_->verticalHeader()->hide();
+    // Every row the same height: the view then never measures rows, which a
+    // table of millions could not afford.
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setWordWrap(false);
+    table_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    // The model shows a window of rows; this scroll bar moves it.
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table_->viewport()->installEventFilter(this);
+    table_->installEventFilter(this);
+    scroll_->setObjectName(QStringLiteral("tableScroll"));
+    scroll_->setAccessibleName(tr("Subnets scroll bar"));
+    connect(scroll_, &QScrollBar::valueChanged, this, &BlockPlan::FitWindow);
+    auto* tableRow = new QHBoxLayout;
+    tableRow->setSpacing(0);
+    tableRow->addWidget(table_, 1);
+    tableRow->addWidget(scroll_);
+
+    auto* page = new QVBoxLayout(this);
+    page->addLayout(top);
+    page->addWidget(subnetCount_);
+    page->addLayout(tableRow, 1);
+    page->addWidget(moreRows_);
+
+    CreateMenus();
+    connect(blockEdit_, &QLineEdit::textChanged, this, &BlockPlan::Replan);
+    connect(blockEdit_, &QLineEdit::returnPressed, this, &BlockPlan::Replan);
+    connect(sizeEdit_, &QLineEdit::textChanged, this, &BlockPlan::Replan);
+    connect(sizeEdit_, &QLineEdit::returnPressed, this, &BlockPlan::Replan);
+    connect(planBy_, &QComboBox::currentIndexChanged, this, &BlockPlan::Replan);
+    connect(subnetZero_, &QCheckBox::toggled, this, &BlockPlan::Replan);
+    connect(listAll_, &QCheckBox::toggled, this, &BlockPlan::Replan);
+    connect(hostsList_, &QTableWidget::itemChanged, this, [this] {
+        if (filling_) return;
+        KeepOneEmptyRow();
+        Replan();
+    });
+    QWidget* const order[] = {blockEdit_, planBy_, sizeEdit_, hostsList_, subnetZero_, listAll_, table_};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+    Replan();
+}
+
+BlockPlan::~BlockPlan() = default;
+
+void BlockPlan::CreateMenus() {
+    QMenu* filemenu = CreateMenu(this, "filemenu", tr("&File"));
+    QAction* save = AddMenuItem(filemenu, "savemenu", tr("Save &As..."));
+    save->setShortcut(QKeySequence::Save);
+    connect(save, &QAction::triggered, this, &BlockPlan::SaveAs);
+    connect(AddMenuItem(filemenu, "printmenu", tr("&Print...")), &QAction::triggered, this, &BlockPlan::Print);
+    connect(AddMenuItem(filemenu, "previewmenu", tr("Print Pre&view...")), &QAction::triggered, this,
+            &BlockPlan::PrintPreview);
+    AddSeparator(filemenu, "sep1");
+    connect(AddMenuItem(filemenu, "exitmenu", tr("E&xit")), &QAction::triggered, this, &BlockPlan::exitRequested);
+
+    QMenu* editmenu = CreateMenu(this, "editmenu", tr("&Edit"));
+    QAction* copy = AddMenuItem(editmenu, "copymenu", tr("&Copy"));
+    copy->setShortcut(QKeySequence::Copy);
+    connect(copy, &QAction::triggered, this, &BlockPlan::Copy);
+
+    QMenu* viewmenu = CreateMenu(this, "viewmenu", tr("&View"));
+    connect(AddMenuItem(viewmenu, "netmenu", tr("&Network Details")), &QAction::triggered, this,
+            &BlockPlan::networkDetailsRequested);
+    AddMenuItem(viewmenu, "planmenu", tr("&Classless Plan"))->setEnabled(false);
+
+    QMenu* helpmenu = CreateMenu(this, "helpmenu", tr("&Help"));
+    connect(AddMenuItem(helpmenu, "helpcontents", tr("&Contents")), &QAction::triggered, this, [] { ShowHelp(); });
+    AddSeparator(helpmenu, "sep16");
+    connect(AddMenuItem(helpmenu, "helpabout", tr("&About")), &QAction::triggered, this, [] { frm_About::ShowAbout(); });
+
+    // The keys work while the window has the focus, in the frame or not;
+    // in the table, Ctrl+C copies the table, elsewhere the field's text.
+    save->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(save);
+    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    table_->addAction(copy);
+    menus_ = {filemenu, editmenu, viewmenu, helpmenu};
+}
+
+BlockPlan::PlanBy BlockPlan::Mode() const { return static_cast<PlanBy>(planBy_->currentIndex()); }
+
+void BlockPlan::ShowError(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+    label->setAccessibleName(text);
+}
+
+void BlockPlan::Replan() {
+    const PlanBy by = Mode();
+    sizeLabel_->setText(by == PlanBy::Prefix ? tr("New &prefix:") : by == PlanBy::Count ? tr("&Subnets:") : tr("&Hosts:"));
+    sizeLabel_->setBuddy(by == PlanBy::Hosts ? static_cast<QWidget*>(hostsList_) : sizeEdit_);
+    sizeEdit_->setAccessibleName(by == PlanBy::Prefix ? tr("New prefix") : tr("Number of subnets"));
+    sizeEdit_->setVisible(by != PlanBy::Hosts);
+    hostsList_->setVisible(by == PlanBy::Hosts);
+    listAll_->setEnabled(by == PlanBy::Count);
+
+    QString blockError, sizeError, hostsError;
+    std::shared_ptr<const PlanListing> listing;
+    const QString blockText = blockEdit_->text().trimmed();
+    const auto block = ParseBlock(ToStd(blockText));
+    const bool ipv4 = block && std::holds_alternative<Ipv4Block>(*block);
+    subnetZero_->setEnabled(by != PlanBy::Hosts && (!block || ipv4));
+    if (blockText.isEmpty()) {
+        blockError = tr("Type a block such as 10.5.0.0/16, 172.16.0.0 or 2001:db8::/32.");
+    } else if (!block) {
+        blockError = FromStd(block.Error());
+    } else if (by == PlanBy::Hosts) {
+        if (!ipv4) {
+            blockError = tr("%1: hosts per subnet plans IPv4 blocks; expected a block such as 10.0.0.0/16")
+                             .arg(Quoted(blockText));
+        } else {
+            std::vector<HostRequest> requests;
+            for (int row = 0; row < hostsList_->rowCount() && hostsError.isEmpty(); ++row) {
+                const QTableWidgetItem* nameItem = hostsList_->item(row, kNameColumn);
+                const QTableWidgetItem* hostsItem = hostsList_->item(row, kHostsColumn);
+                const QString name = nameItem ? nameItem->text().trimmed() : QString();
+                const QString hosts = hostsItem ? hostsItem->text().trimmed() : QString();
+                if (name.isEmpty() && hosts.isEmpty()) continue;
+                bool tooLarge = false;
+                const auto count = WholeNumber(hosts, tooLarge);
+                const QString where = tr("Row %1: ").arg(row + 1);
+                if (!count) hostsError = where + tr("expected a number of hosts such as 500");
+                else if (*count == UInt128{}) hostsError = where + tr("expected at least 1 host");
+                else if (tooLarge || *count > UInt128{4294967294u})
+                    hostsError = where + tr("an IPv4 subnet holds at most 4294967294 hosts");
+                else requests.push_back({ToStd(name), count->Low()});
+            }
+            if (hostsError.isEmpty() && requests.empty())
+                hostsError = tr("Type the hosts each subnet needs, one row a subnet, or paste a column of numbers.");
+            if (hostsError.isEmpty()) {
+                auto plan = VlsmPlan::Place(std::get<Ipv4Block>(*block), std::move(requests));
+                if (plan) listing = std::make_shared<PlanListing>(std::move(*plan));
+                else hostsError = FromStd(plan.Error());
+            }
+        }
+    } else {
+        const SplitOptions options{ipv4 && !subnetZero_->isChecked(), listAll_->isChecked() && by == PlanBy::Count};
+        const SizeResult result = std::visit(
+            [&](const auto& b) { return PlanSplit(b, by, sizeEdit_->text(), options); }, *block);
+        listing = result.listing;
+        sizeError = result.error;
+    }
+    ShowError(blockError_, blockError);
+    ShowError(sizeError_, by == PlanBy::Hosts ? QString() : sizeError);
+    ShowError(hostsError_, by == PlanBy::Hosts ? hostsError : QString());
+    if (listing) ShowPlan(std::move(listing));
+    else model_->SetStale(true);
+}
+
+void BlockPlan::ShowPlan(std::shared_ptr<const PlanListing> listing) {
+    const PlanListing::Figures figures = listing->Summary();
+    newPrefix_->SetValue(figures.NewPrefix);
+    mask_->SetValue(figures.Mask.isEmpty() ? tr("none (IPv6)") : figures.Mask);
+    available_->SetValue(figures.Available);
+    usableHosts_->SetValue(figures.UsableHosts);
+    used_->SetValue(figures.AddressesUsed);
+    unused_->SetValue(figures.AddressesUnused);
+    const bool ipv6 = listing->Ipv6(), vlsm = listing->Vlsm();
+    const UInt128 rows = listing->RowCount();
+    model_->SetListing(std::move(listing));
+    table_->setColumnHidden(PlanListing::Name, !vlsm);
+    table_->setColumnHidden(PlanListing::Mask, ipv6);
+    table_->setColumnHidden(PlanListing::Broadcast, ipv6);
+    subnetCount_->setText(vlsm ? tr("%1 rows: the subnets, then the unused blocks").arg(FromStd(rows.ToDecimal()))
+                               : tr("%1 subnets").arg(FromStd(rows.ToDecimal())));
+    const UInt128 more = model_->MoreRows();
+    FitWindow();
+    table_->resizeColumnsToContents();
+    moreRows_->setText(tr("%1 more subnets not shown; Save As writes them all.").arg(FromStd(more.ToDecimal())));
+    moreRows_->setVisible(more != UInt128{});
+}
+
+void BlockPlan::KeepOneEmptyRow() {
+    const auto empty = [this](int row) {
+        for (int column : {kNameColumn, kHostsColumn}) {
+            const QTableWidgetItem* item = hostsList_->item(row, column);
+            if (item && !item->text().trimmed().isEmpty()) return false;
+        }
+        return true;
+    };
+    const int last = hostsList_->rowCount() - 1;
+    if (last < 0 || !empty(last)) hostsList_->insertRow(last + 1);
+}
+
+void BlockPlan::PasteHosts(const QString& text) {
+    static const QRegularExpression separator(QStringLiteral("[=\\t,;]"));
+    int row = qMax(0, hostsList_->currentRow());
+    filling_ = true;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.isEmpty()) continue;
+        const qsizetype at = line.lastIndexOf(separator);
+        const QString name = at < 0 ? QString() : line.left(at).trimmed();
+        const QString hosts = at < 0 ? line : line.mid(at + 1).trimmed();
+        if (row >= hostsList_->rowCount()) hostsList_->insertRow(row);
+        hostsList_->setItem(row, kNameColumn, new QTableWidgetItem(name));
+        hostsList_->setItem(row, kHostsColumn, new QTableWidgetItem(hosts));
+        ++row;
+    }
+    filling_ = false;
+    KeepOneEmptyRow();
+    Replan();
+}
+
+void BlockPlan::FitWindow() {
+    const int rowHeight = table_->verticalHeader()->defaultSectionSize();
+    const int visible = std::max(1, table_->viewport()->height() / rowHeight);
+    scroll_->setRange(0, std::max(0, model_->ScrollableRows() - visible));
+    scroll_->setPageStep(visible);
+    scroll_->setSingleStep(1);
+    model_->SetWindow(scroll_->value(), visible + 1);
+}
+
+// The keys that move past the shown rows move the window instead.
+bool BlockPlan::ScrollKey(QKeyEvent* key) {
+    const QModelIndex current = table_->currentIndex();
+    const int row = current.isValid() ? current.row() : 0, page = scroll_->pageStep();
+    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    int move = 0;
+    switch (key->key()) {
+    case Qt::Key_Down: move = row + 1 >= page ? 1 : 0; break;
+    case Qt::Key_Up: move = row == 0 ? -1 : 0; break;
+    case Qt::Key_PageDown: move = page; break;
+    case Qt::Key_PageUp: move = -page; break;
+    case Qt::Key_End: move = ctrl ? INT_MAX : 0; break;
+    case Qt::Key_Home: move = ctrl ? INT_MIN : 0; break;
+    default: break;
+    }
+    if (move == 0) return false;
+    const qint64 target = std::clamp<qint64>(qint64{scroll_->value()} + move, scroll_->minimum(), scroll_->maximum());
+    scroll_->setValue(static_cast<int>(target));
+    const int column = current.isValid() ? current.column() : 0;
+    const int shownRow = move == INT_MAX ? std::min(page, model_->rowCount()) - 1 : move == INT_MIN ? 0 : row;
+    table_->setCurrentIndex(model_->index(std::max(0, shownRow), column));
+    return true;
+}
+
+bool BlockPlan::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->viewport()) {
+        if (event->type() == QEvent::Resize) FitWindow();
+        if (event->type() == QEvent::Wheel) {
+            QCoreApplication::sendEvent(scroll_, event);
+            return true;
+        }
+    }
+    if (watched == table_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // The view's own Ctrl+C copies only the current cell.
+        if (key->matches(QKeySequence::Copy)) {
+            Copy();
+            return true;
+        }
+        if (ScrollKey(key)) return true;
+    }
+    if (watched == hostsList_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Paste)) {
+            PasteHosts(QApplication::clipboard()->text());
+            return true;
+        }
+        // Keys reach the list only outside an open editor.
+        if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
+            for (QTableWidgetItem* item : hostsList_->selectedItems()) item->setText(QString());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString BlockPlan::SelectionText() const {
+    const QItemSelection selection = table_->selectionModel()->selection();
+    if (selection.isEmpty()) return {};
+    int top = INT_MAX, bottom = -1;
+    QList<int> columns;
+    for (const QItemSelectionRange& range : selection) {
+        top = qMin(top, range.top());
+        bottom = qMax(bottom, range.bottom());
+        for (int c = range.left(); c <= range.right(); ++c)
+            if (!columns.contains(c) && !table_->isColumnHidden(c)) columns << c;
+    }
+    std::sort(columns.begin(), columns.end());
+    bottom = qMin(bottom, top + kCopyRowLimit - 1);
+    QString text;
+    for (int row = top; row <= bottom; ++row) {
+        QStringList cells;
+        bool any = false;
+        for (int column : columns) {
+            const bool selected = table_->selectionModel()->isSelected(model_->index(row, column));
+            any = any || selected;
+            cells << (selected ? model_->data(model_->index(row, column)).toString() : QString());
+        }
+        if (any) text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+void BlockPlan::Copy() {
+    const QString text = SelectionText();
+    if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+}
+
+ReportContent BlockPlan::Content() const {
+    // The content shares the plan, so a later edit does not change a save or
+    // a print already under way.
+    auto shared = std::make_shared<PlanListing>(model_->Listing());
+    ReportContent content;
+    content.Text = {shared->LineCount(), [shared](const UInt128& i) { return shared->Line(i); }};
+    content.Csv = {shared->CsvRowCount(), [shared](const UInt128& i) { return shared->CsvRow(i); }};
+    QWidget* parent = const_cast<BlockPlan*>(this);
+    content.Paint = [text = content.Text, parent](QPrinter& printer) { return PaintLinePages(printer, text, parent); };
+    return content;
+}
+
+void BlockPlan::SaveAs() {
+    if (model_->Listing().Empty()) return;
+    SaveReportAs(this, tr("subnet plan"), Content());
+}
+
+void BlockPlan::Print() {
+    if (model_->Listing().Empty()) return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(tr("Maskcraft subnet plan"));
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName(QStringLiteral("printDialog"));
+    if (dialog.exec() != QDialog::Accepted) return;
+    SubmitPrint(printer, Content().Paint, this);
+}
+
+void BlockPlan::PrintPreview() {
+    if (model_->Listing().Empty()) return;
+    PreviewReport(this, Content());
+}
+
+}  // namespace maskcraft

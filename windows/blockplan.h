@@ -1,0 +1,91 @@
+// The classless planner: a block of either family split into equal subnets
+// by a count or a new prefix, or into subnets sized by the hosts each needs.
+// The plan follows every keystroke; an input that cannot be planned says why
+// under its field while the last good plan stays on show, greyed.
+#pragma once
+
+#include <QList>
+#include <QWidget>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QScrollBar;
+class QTableView;
+class QTableWidget;
+
+namespace maskcraft {
+
+class OutputLabel;
+class PlanListing;
+class SubnetTableModel;
+struct ReportContent;
+
+class BlockPlan : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class PlanBy { Count, Prefix, Hosts };
+
+    explicit BlockPlan(QWidget* parent = nullptr);
+    ~BlockPlan() override;
+
+    QList<QMenu*> Menus() const { return menus_; }
+    const SubnetTableModel& Model() const { return *model_; }
+    // The plan as the files and pages give it.
+    ReportContent Content() const;
+    // The selected cells as tab-separated lines.
+    QString SelectionText() const;
+
+    // Takes "name=hosts" lines, "name<TAB>hosts" rows or a column of numbers
+    // into the hosts list from its current row on.
+    void PasteHosts(const QString& text);
+
+public slots:
+    void Replan();
+    void Copy();
+    void SaveAs();
+    void Print();
+    void PrintPreview();
+
+signals:
+    void exitRequested();
+    void networkDetailsRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateMenus();
+    void ShowError(QLabel* label, const QString& text);
+    void ShowPlan(std::shared_ptr<const PlanListing> listing);
+    void KeepOneEmptyRow();
+    void FitWindow();
+    bool ScrollKey(QKeyEvent* key);
+    PlanBy Mode() const;
+
+    QLineEdit* const blockEdit_;
+    QLabel* const blockError_;
+    QComboBox* const planBy_;
+    QLabel* const sizeLabel_;
+    QLineEdit* const sizeEdit_;
+    QLabel* const sizeError_;
+    QTableWidget* const hostsList_;
+    QLabel* const hostsError_;
+    QCheckBox* const subnetZero_;
+    QCheckBox* const listAll_;
+    OutputLabel *newPrefix_, *mask_, *available_, *usableHosts_, *used_, *unused_;
+    QLabel* const subnetCount_;
+    QLabel* const moreRows_;
+    SubnetTableModel* const model_;
+    QTableView* const table_;
+    QScrollBar* const scroll_;
+    QList<QMenu*> menus_;
+    bool filling_ = false;
+};
+
+}  // namespace maskcraft

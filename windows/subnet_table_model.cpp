@@ -1,0 +1,86 @@
+#include "subnet_table_model.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QPalette>
+#include <algorithm>
+#include <climits>
+
+namespace maskcraft {
+
+void SubnetTableModel::SetListing(std::shared_ptr<const PlanListing> listing) {
+    beginResetModel();
+    listing_ = std::move(listing);
+    stale_ = false;
+    first_ = std::max(0, std::min(first_, ScrollableRows() - 1));
+    endResetModel();
+}
+
+void SubnetTableModel::SetStale(bool stale) {
+    if (stale == stale_) return;
+    stale_ = stale;
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+UInt128 SubnetTableModel::MoreRows() const {
+    return listing_->RowCount() - UInt128{static_cast<std::uint64_t>(ScrollableRows())};
+}
+
+int SubnetTableModel::ScrollableRows() const {
+    const UInt128 all = listing_->RowCount();
+    return all > UInt128{static_cast<std::uint64_t>(INT_MAX)} ? INT_MAX : static_cast<int>(all.Low());
+}
+
+void SubnetTableModel::SetWindow(int first, int rows) {
+    first = std::max(0, std::min(first, ScrollableRows() - 1));
+    if (first == first_ && rows == window_) return;
+    const int before = rowCount();
+    first_ = first;
+    window_ = rows;
+    if (rowCount() != before) {
+        beginResetModel();
+        endResetModel();
+    } else if (before > 0) {
+        emit dataChanged(index(0, 0), index(before - 1, columnCount() - 1));
+    }
+}
+
+int SubnetTableModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    return std::max(0, std::min(window_, ScrollableRows() - first_));
+}
+
+int SubnetTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : PlanListing::ColumnCount;
+}
+
+QVariant SubnetTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    const UInt128 row{static_cast<std::uint64_t>(first_) + static_cast<std::uint64_t>(index.row())};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: return listing_->Cell(row, index.column());
+    case Qt::ForegroundRole:
+        if (stale_ || listing_->IsUnused(row)) return QPalette().brush(QPalette::Disabled, QPalette::Text);
+        return {};
+    case Qt::FontRole:
+        if (listing_->IsUnused(row)) {
+            QFont font;
+            font.setItalic(true);
+            return font;
+        }
+        return {};
+    case Qt::TextAlignmentRole:
+        if (index.column() == PlanListing::Number || index.column() == PlanListing::UsableHosts)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    default: return {};
+    }
+}
+
+QVariant SubnetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
+    return PlanListing::ColumnTitle(section);
+}
+
+}  // namespace maskcraft
