@@ -11,7 +11,9 @@
 #include "notices.h"
 #include "output_label.h"
 #include "platform/help.h"
-#include "ui_metrics.h"
+#include "system_colours.h"
+#include "text_conversion.h"
+#include "twips.h"
 
 namespace maskcraft {
 namespace {

@@ -8,7 +8,7 @@
 #include "maskcraft/classify.h"
 #include "maskcraft/plan.h"
 #include "maskcraft/report.h"
-#include "ui_metrics.h"
+#include "twips.h"
 
 class QLabel;
 class QLineEdit;

@@ -15,7 +15,9 @@
 
 #include "platform/help.h"
 #include "platform/process.h"
-#include "ui_metrics.h"
+#include "system_colours.h"
+#include "twips.h"
+#include "window_placement.h"
 
 namespace maskcraft {
 namespace {

@@ -6,7 +6,9 @@
 #include <QTimer>
 
 #include "mdiform1.h"
-#include "ui_metrics.h"
+#include "system_colours.h"
+#include "twips.h"
+#include "window_placement.h"
 
 namespace maskcraft {
 namespace {

@@ -10,7 +10,11 @@
 #include "frm_about.h"
 #include "platform/help.h"
 #include "report.h"
-#include "ui_metrics.h"
+#include "menus.h"
+#include "system_colours.h"
+#include "text_conversion.h"
+#include "twips.h"
+#include "window_placement.h"
 
 namespace maskcraft {
 namespace {

@@ -7,7 +7,9 @@
 
 #include "maskcraft/refresh.h"
 #include "platform/help.h"
-#include "ui_metrics.h"
+#include "text_conversion.h"
+#include "twips.h"
+#include "window_placement.h"
 
 namespace maskcraft {
 RangeNotice::RangeNotice(const QString& caption, QSize twips, const char* labelName, const QString& text,

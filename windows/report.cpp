@@ -7,7 +7,8 @@
 #include "frm_about.h"
 #include "platform/help.h"
 #include "platform/printing.h"
-#include "ui_metrics.h"
+#include "menus.h"
+#include "twips.h"
 
 namespace maskcraft {
 namespace {

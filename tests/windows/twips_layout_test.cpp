@@ -17,7 +17,7 @@
 #include "frm_about.h"
 #include "frm_startup.h"
 #include "notices.h"
-#include "ui_metrics.h"
+#include "twips.h"
 
 using namespace maskcraft;
 

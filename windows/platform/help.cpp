@@ -12,7 +12,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "ui_metrics.h"
+#include "twips.h"
+#include "window_placement.h"
 
 namespace maskcraft {
 namespace {

@@ -1,13 +1,11 @@
-#include "ui_metrics.h"
+#include "twips.h"
 
-#include <QAction>
 #include <QAbstractButton>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 
 namespace maskcraft {
@@ -151,102 +149,6 @@ QRect TwipsLayout::Bounds() const {
 bool TwipsLayout::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) Apply();
     return QObject::eventFilter(watched, event);
-}
-
-QPalette::ColorRole PaletteRole(SystemColour colour) {
-    switch (colour) {
-        case SystemColour::ButtonFace: return QPalette::Button;
-        case SystemColour::WindowBackground: return QPalette::Base;
-        case SystemColour::Workspace: return QPalette::Dark;
-        case SystemColour::Shadow3D: return QPalette::Dark;
-        case SystemColour::Highlight3D: return QPalette::Light;
-    }
-    return QPalette::Window;
-}
-
-QMenu* CreateMenu(QWidget* owner, const char* name, const QString& caption) {
-    auto* menu = new QMenu(caption, owner);
-    menu->setObjectName(QString::fromLatin1(name));
-    return menu;
-}
-
-QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
-
-void AddSeparator(QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(QString::fromLatin1(name)); }
-
-void BringToFront(QWidget* window) {
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
-namespace {
-
-// How long a shown window waits for the window manager's frame.
-constexpr int kFrameWaitMs = 2000;
-
-bool HasFrame(const QWidget* window) { return window->frameGeometry() != window->geometry(); }
-
-void MoveFrameToCentre(QWidget* window) {
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->geometry();
-    const QSize frame = window->frameGeometry().size();
-    window->move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
-}
-
-// Until the window manager has decorated a window, its frame geometry is
-// only the client area, and centring that leaves the frame off centre by
-// half the title bar. This centres once more when the frame is known.
-class CentreWhenFramed : public QObject {
-public:
-    explicit CentreWhenFramed(QWidget* window) : QObject(window), window_(window) {
-        setObjectName(QStringLiteral("centreWhenFramed"));
-        window->installEventFilter(this);
-        if (window->isVisible()) QTimer::singleShot(kFrameWaitMs, this, &CentreWhenFramed::Done);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::Show:
-                QTimer::singleShot(kFrameWaitMs, this, &CentreWhenFramed::Done);
-                break;
-            case QEvent::Move:
-            case QEvent::Resize:
-            case QEvent::WindowActivate:
-                if (window_->isVisible() && HasFrame(window_)) {
-                    Done();
-                    MoveFrameToCentre(window_);
-                }
-                break;
-            default:
-                break;
-        }
-        return false;
-    }
-
-private:
-    void Done() {
-        window_->removeEventFilter(this);
-        deleteLater();
-    }
-
-    QWidget* const window_;
-};
-
-}  // namespace
-
-void CentreOnScreen(QWidget* window) {
-    MoveFrameToCentre(window);
-    if (HasFrame(window) || window->windowFlags().testFlag(Qt::FramelessWindowHint)) return;
-    if (!window->findChild<QObject*>(QStringLiteral("centreWhenFramed"), Qt::FindDirectChildrenOnly))
-        new CentreWhenFramed(window);
 }
 
 }  // namespace maskcraft
