@@ -44,7 +44,7 @@ MDIForm1::MDIForm1(NetworkPlan& plan, QWidget* parent)
     mdiArea_->setObjectName(QStringLiteral("mdiArea"));
     mdiArea_->setBackground(palette().brush(PaletteRole(SystemColour::Workspace)));
     setCentralWidget(mdiArea_);
-    CreateMenus();
+    createMenus();
 
     reportWindow_->hide();
     resize(TwipsSize(7725, 4215));
@@ -52,67 +52,67 @@ MDIForm1::MDIForm1(NetworkPlan& plan, QWidget* parent)
     formWindow_->showMaximized();
     mdiArea_->setActiveSubWindow(formWindow_);
 
-    connect(mdiArea_, &QMdiArea::subWindowActivated, this, &MDIForm1::UpdateMenuBar);
-    connect(report_, &Report::networkDetailsRequested, this, &MDIForm1::ShowNetworkDetails);
-    connect(report_, &Report::exitRequested, this, &MDIForm1::Exit);
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, &MDIForm1::updateMenuBar);
+    connect(report_, &Report::networkDetailsRequested, this, &MDIForm1::showNetworkDetails);
+    connect(report_, &Report::exitRequested, this, &MDIForm1::exit);
     InstallHelpKey(this);
-    UpdateMenuBar();
+    updateMenuBar();
 }
 
 // Closing the children on the way out activates others; the menu bar is
 // gone by then.
 MDIForm1::~MDIForm1() { disconnect(mdiArea_, nullptr, this, nullptr); }
 
-void MDIForm1::ShowAddresses() {
-    const ReportInputs inputs = form1_->CollectReportInputs();
+void MDIForm1::showAddresses() {
+    const ReportInputs inputs = form1_->collectReportInputs();
     if (form1_->isAncestorOf(QApplication::focusWidget())) fieldWithFocus_ = QApplication::focusWidget();
     reportWindow_->hide();
-    report_->SetReportText(FromStd(ComposeRangeReport(inputs, plan_)));
+    report_->setReportText(FromStd(ComposeRangeReport(inputs, plan_)));
     reportWindow_->showMaximized();
     mdiArea_->setActiveSubWindow(reportWindow_);
-    UpdateMenuBar();
+    updateMenuBar();
 }
 
-void MDIForm1::ShowNetworkDetails() {
+void MDIForm1::showNetworkDetails() {
     reportWindow_->hide();
     // The MDI area restored it when the report was maximised over it.
     formWindow_->showMaximized();
     mdiArea_->setActiveSubWindow(formWindow_);
     // Back to the field the user left, not wherever the focus chain moved on to.
     if (fieldWithFocus_) fieldWithFocus_->setFocus();
-    UpdateMenuBar();
+    updateMenuBar();
 }
 
 // Ends at once: the About box, notices and help go with the frame.
-void MDIForm1::Exit() {
+void MDIForm1::exit() {
     QApplication::closeAllWindows();
     QCoreApplication::exit(0);
 }
 
-void MDIForm1::CreateMenus() {
+void MDIForm1::createMenus() {
     QMenu* filemenu = CreateMenu(this, "filemenu", tr("&File"));
     AddMenuItem(filemenu, "printmenu", tr("&Print"))->setEnabled(false);
     AddSeparator(filemenu, "sep1");
-    connect(AddMenuItem(filemenu, "exitmenu", tr("E&xit")), &QAction::triggered, this, &MDIForm1::Exit);
+    connect(AddMenuItem(filemenu, "exitmenu", tr("E&xit")), &QAction::triggered, this, &MDIForm1::exit);
 
     QMenu* addressmenu = CreateMenu(this, "addressmenu", tr("&View"));
     AddMenuItem(addressmenu, "netmenu", tr("&Network Details"))->setEnabled(false);
     connect(AddMenuItem(addressmenu, "calcmenu", tr("&Show Addresses")), &QAction::triggered, this,
-            &MDIForm1::ShowAddresses);
+            &MDIForm1::showAddresses);
 
     QMenu* helpmenu = CreateMenu(this, "helpmenu", tr("&Help"));
     connect(AddMenuItem(helpmenu, "helpcontents", tr("&Contents")), &QAction::triggered, this, [] { ShowHelp(); });
     AddSeparator(helpmenu, "sep16");
-    connect(AddMenuItem(helpmenu, "helpabout", tr("&About")), &QAction::triggered, this, [] { frm_About::ShowAbout(); });
+    connect(AddMenuItem(helpmenu, "helpabout", tr("&About")), &QAction::triggered, this, [] { frm_About::showAbout(); });
 
     menus_ = {filemenu, addressmenu, helpmenu};
 }
 
 // The current child, not the focused one: opening the About box must not
 // swap the menus back.
-void MDIForm1::UpdateMenuBar() {
+void MDIForm1::updateMenuBar() {
     const bool reportActive = mdiArea_->currentSubWindow() == reportWindow_ && reportWindow_->isVisible();
-    const QList<QMenu*>& wanted = reportActive ? report_->Menus() : menus_;
+    const QList<QMenu*>& wanted = reportActive ? report_->menus() : menus_;
     if (wanted == shownMenus_) return;
     menuBar()->clear();
     for (QMenu* menu : wanted) menuBar()->addMenu(menu);

@@ -33,17 +33,17 @@ public:
     explicit MDIForm1(NetworkPlan& plan, QWidget* parent = nullptr);
     ~MDIForm1() override;
 
-    Form1* NetworkDetails() const { return form1_; }
-    Report* ReportWindow() const { return report_; }
+    Form1* networkDetails() const { return form1_; }
+    Report* reportWindow() const { return report_; }
 
 public slots:
-    void ShowAddresses();
-    void ShowNetworkDetails();
-    void Exit();
+    void showAddresses();
+    void showNetworkDetails();
+    void exit();
 
 private:
-    void CreateMenus();
-    void UpdateMenuBar();
+    void createMenus();
+    void updateMenuBar();
 
     NetworkPlan& plan_;
     QMdiArea* const mdiArea_;

@@ -33,9 +33,9 @@ RangeNotice::RangeNotice(const QString& caption, QSize twips, const char* labelN
     Command1->setAutoDefault(false);
     connect(Command1, &QPushButton::clicked, this, &QWidget::close);
     auto* layout = new TwipsLayout(this, twips);
-    layout->Place(label_, labelTwips);
-    layout->Place(Command1, buttonTwips);
-    layout->Apply();
+    layout->place(label_, labelTwips);
+    layout->place(Command1, buttonTwips);
+    layout->apply();
     InstallHelpKey(this);
 }
 
@@ -57,7 +57,7 @@ Error255::Error255()
     setObjectName(QStringLiteral("Error255"));
 }
 
-Error255* Error255::ShowNotice() {
+Error255* Error255::showNotice() {
     static QPointer<Error255> instance;
     return ShowSingle(instance, [] { return new Error255; });
 }
@@ -68,7 +68,7 @@ Error254::Error254()
     setObjectName(QStringLiteral("Error254"));
 }
 
-Error254* Error254::ShowNotice() {
+Error254* Error254::showNotice() {
     static QPointer<Error254> instance;
     return ShowSingle(instance, [] { return new Error254; });
 }

@@ -39,7 +39,7 @@ Report::Report(QWidget* parent) : QWidget(parent), RichTextBox1(new QPlainTextEd
     RichTextBox1->setPalette(palette);
 
     QMenu* filemenu = CreateMenu(this, "filemenu", tr("&File"));
-    connect(AddMenuItem(filemenu, "printmenu", tr("&Print")), &QAction::triggered, this, &Report::Print);
+    connect(AddMenuItem(filemenu, "printmenu", tr("&Print")), &QAction::triggered, this, &Report::print);
     AddSeparator(filemenu, "sep1");
     connect(AddMenuItem(filemenu, "exitmenu", tr("E&xit")), &QAction::triggered, this, &Report::exitRequested);
 
@@ -51,12 +51,12 @@ Report::Report(QWidget* parent) : QWidget(parent), RichTextBox1(new QPlainTextEd
     QMenu* helpmenu = CreateMenu(this, "helpmenu", tr("&Help"));
     connect(AddMenuItem(helpmenu, "helpcontents", tr("&Contents")), &QAction::triggered, this, [] { ShowHelp(); });
     AddSeparator(helpmenu, "sep16");
-    connect(AddMenuItem(helpmenu, "AboutMenu", tr("About")), &QAction::triggered, this, [] { frm_About::ShowAbout(); });
+    connect(AddMenuItem(helpmenu, "AboutMenu", tr("About")), &QAction::triggered, this, [] { frm_About::showAbout(); });
 
     menus_ = {filemenu, viewmenu, helpmenu};
 }
 
-void Report::SetReportText(const QString& text) {
+void Report::setReportText(const QString& text) {
     // Matching the font is a good part of the frame's start-up, and the
     // view stays empty until the first report.
     if (!fontChosen_) {
@@ -68,7 +68,7 @@ void Report::SetReportText(const QString& text) {
     RichTextBox1->setPlainText(lines);
 }
 
-QString Report::ReportText() const { return RichTextBox1->toPlainText(); }
+QString Report::reportText() const { return RichTextBox1->toPlainText(); }
 
 void Report::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -77,6 +77,6 @@ void Report::resizeEvent(QResizeEvent* event) {
                               qMax(0, height() - Twips(kViewMargin)));
 }
 
-void Report::Print() { PrintToDefaultPrinter(ReportText(), this); }
+void Report::print() { PrintToDefaultPrinter(reportText(), this); }
 
 }  // namespace maskcraft

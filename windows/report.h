@@ -18,9 +18,9 @@ public:
     explicit Report(QWidget* parent = nullptr);
 
     // Replaces the whole text; CR LF line ends become line breaks.
-    void SetReportText(const QString& text);
-    QString ReportText() const;
-    QList<QMenu*> Menus() const { return menus_; }
+    void setReportText(const QString& text);
+    QString reportText() const;
+    QList<QMenu*> menus() const { return menus_; }
 
 signals:
     void exitRequested();
@@ -30,10 +30,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private slots:
-    void Print();
+    void print();
 
 private:
-    QPlainTextEdit* const RichTextBox1;
+    QPlainTextEdit* const RichTextBox1;  // the report text
     QList<QMenu*> menus_;
     bool fontChosen_ = false;
 };

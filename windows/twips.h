@@ -20,7 +20,7 @@ QSize TwipsSize(int width, int height);
 // the desktop's font needs more room than the twips give, the controls and
 // the window's own size grow by one factor, so the proportions hold and no
 // text is clipped. It lays the window out again when its font or style
-// changes, and a window's layout is found with TwipsLayout::Of.
+// changes, and a window's layout is found with TwipsLayout::of.
 class TwipsLayout : public QObject {
     Q_OBJECT
 
@@ -29,25 +29,25 @@ public:
     // size its parent decides (a child window).
     explicit TwipsLayout(QWidget* window, QSize windowTwips = {});
 
-    static TwipsLayout* Of(const QWidget* window);
+    static TwipsLayout* of(const QWidget* window);
 
     enum class Sizing {
         Fixed,   // the text must fit the placed rectangle
         ToText,  // a label sized to its text: a wrapped one keeps its width
     };
-    void Place(QWidget* widget, QRect twips, Sizing sizing = Sizing::Fixed);
+    void place(QWidget* widget, QRect twips, Sizing sizing = Sizing::Fixed);
     // Where sized-to-text labels must stay; the whole window by default.
-    void SetBounds(QRect twips) { boundsTwips_ = twips; }
+    void setBounds(QRect twips) { boundsTwips_ = twips; }
 
     // Sets every geometry and returns the factor used (at least 1).
-    double Apply();
+    double apply();
     // Widens a placed widget to its size hint where its text has outgrown
     // the placed width, and back again when it no longer needs to.
-    void FitWidth(QWidget* widget);
+    void fitWidth(QWidget* widget);
 
     // Twips in pixels at the current factor, for what a window draws itself.
-    int Scaled(int twips) const;
-    QRect Bounds() const;
+    int scaled(int twips) const;
+    QRect bounds() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,10 +58,10 @@ private:
         QRect twips;
         Sizing sizing;
     };
-    double NeededFactor() const;
-    double FactorFor(const Placement& p) const;
-    QSize ToTextSize(const Placement& p, double factor) const;
-    void CoverPlaced();
+    double neededFactor() const;
+    double factorFor(const Placement& p) const;
+    QSize toTextSize(const Placement& p, double factor) const;
+    void coverPlaced();
 
     QWidget* const window_;
     const QSize windowTwips_;

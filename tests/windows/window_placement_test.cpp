@@ -26,9 +26,9 @@ private slots:
 
 void WindowPlacementTest::frameIsCentred_data() {
     QTest::addColumn<ShowWindow>("show");
-    QTest::newRow("Error255") << ShowWindow([] { return static_cast<QWidget*>(Error255::ShowNotice()); });
-    QTest::newRow("Error254") << ShowWindow([] { return static_cast<QWidget*>(Error254::ShowNotice()); });
-    QTest::newRow("frm_About") << ShowWindow([] { return static_cast<QWidget*>(frm_About::ShowAbout()); });
+    QTest::newRow("Error255") << ShowWindow([] { return static_cast<QWidget*>(Error255::showNotice()); });
+    QTest::newRow("Error254") << ShowWindow([] { return static_cast<QWidget*>(Error254::showNotice()); });
+    QTest::newRow("frm_About") << ShowWindow([] { return static_cast<QWidget*>(frm_About::showAbout()); });
 }
 
 void WindowPlacementTest::frameIsCentred() {
