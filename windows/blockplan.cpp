@@ -28,7 +28,8 @@
 #include "platform/help.h"
 #include "report_output.h"
 #include "subnet_table_model.h"
-#include "ui_metrics.h"
+#include "menus.h"
+#include "text_conversion.h"
 
 namespace maskcraft {
 namespace {
@@ -200,7 +201,7 @@ BlockPlan::BlockPlan(QWidget* parent)
     table_->installEventFilter(this);
     scroll_->setObjectName(QStringLiteral("tableScroll"));
     scroll_->setAccessibleName(tr("Subnets scroll bar"));
-    connect(scroll_, &QScrollBar::valueChanged, this, &BlockPlan::FitWindow);
+    connect(scroll_, &QScrollBar::valueChanged, this, &BlockPlan::fitWindow);
     auto* tableRow = new QHBoxLayout;
     tableRow->setSpacing(0);
     tableRow->addWidget(table_, 1);
@@ -213,13 +214,13 @@ BlockPlan::BlockPlan(QWidget* parent)
     page->addWidget(moreRows_);
 
     CreateMenus();
-    connect(blockEdit_, &QLineEdit::textChanged, this, &BlockPlan::Replan);
-    connect(blockEdit_, &QLineEdit::returnPressed, this, &BlockPlan::Replan);
-    connect(sizeEdit_, &QLineEdit::textChanged, this, &BlockPlan::Replan);
-    connect(sizeEdit_, &QLineEdit::returnPressed, this, &BlockPlan::Replan);
-    connect(planBy_, &QComboBox::currentIndexChanged, this, &BlockPlan::Replan);
-    connect(subnetZero_, &QCheckBox::toggled, this, &BlockPlan::Replan);
-    connect(listAll_, &QCheckBox::toggled, this, &BlockPlan::Replan);
+    connect(blockEdit_, &QLineEdit::textChanged, this, &BlockPlan::replan);
+    connect(blockEdit_, &QLineEdit::returnPressed, this, &BlockPlan::replan);
+    connect(sizeEdit_, &QLineEdit::textChanged, this, &BlockPlan::replan);
+    connect(sizeEdit_, &QLineEdit::returnPressed, this, &BlockPlan::replan);
+    connect(planBy_, &QComboBox::currentIndexChanged, this, &BlockPlan::replan);
+    connect(subnetZero_, &QCheckBox::toggled, this, &BlockPlan::replan);
+    connect(listAll_, &QCheckBox::toggled, this, &BlockPlan::replan);
     connect(hostsList_, &QTableWidget::itemChanged, this, [this] {
         if (filling_) return;
         KeepOneEmptyRow();
@@ -232,21 +233,21 @@ BlockPlan::BlockPlan(QWidget* parent)
 
 BlockPlan::~BlockPlan() = default;
 
-void BlockPlan::CreateMenus() {
+void BlockPlan::createMenus() {
     QMenu* filemenu = CreateMenu(this, "filemenu", tr("&File"));
     QAction* save = AddMenuItem(filemenu, "savemenu", tr("Save &As..."));
     save->setShortcut(QKeySequence::Save);
-    connect(save, &QAction::triggered, this, &BlockPlan::SaveAs);
-    connect(AddMenuItem(filemenu, "printmenu", tr("&Print...")), &QAction::triggered, this, &BlockPlan::Print);
+    connect(save, &QAction::triggered, this, &BlockPlan::saveAs);
+    connect(AddMenuItem(filemenu, "printmenu", tr("&Print...")), &QAction::triggered, this, &BlockPlan::print);
     connect(AddMenuItem(filemenu, "previewmenu", tr("Print Pre&view...")), &QAction::triggered, this,
-            &BlockPlan::PrintPreview);
+            &BlockPlan::printPreview);
     AddSeparator(filemenu, "sep1");
     connect(AddMenuItem(filemenu, "exitmenu", tr("E&xit")), &QAction::triggered, this, &BlockPlan::exitRequested);
 
     QMenu* editmenu = CreateMenu(this, "editmenu", tr("&Edit"));
     QAction* copy = AddMenuItem(editmenu, "copymenu", tr("&Copy"));
     copy->setShortcut(QKeySequence::Copy);
-    connect(copy, &QAction::triggered, this, &BlockPlan::Copy);
+    connect(copy, &QAction::triggered, this, &BlockPlan::copy);
 
     QMenu* viewmenu = CreateMenu(this, "viewmenu", tr("&View"));
     connect(AddMenuItem(viewmenu, "netmenu", tr("&Network Details")), &QAction::triggered, this,
@@ -256,7 +257,7 @@ void BlockPlan::CreateMenus() {
     QMenu* helpmenu = CreateMenu(this, "helpmenu", tr("&Help"));
     connect(AddMenuItem(helpmenu, "helpcontents", tr("&Contents")), &QAction::triggered, this, [] { ShowHelp(); });
     AddSeparator(helpmenu, "sep16");
-    connect(AddMenuItem(helpmenu, "helpabout", tr("&About")), &QAction::triggered, this, [] { frm_About::ShowAbout(); });
+    connect(AddMenuItem(helpmenu, "helpabout", tr("&About")), &QAction::triggered, this, [] { frm_About::showAbout(); });
 
     // The keys work while the window has the focus, in the frame or not;
     // in the table, Ctrl+C copies the table, elsewhere the field's text.
@@ -267,15 +268,15 @@ void BlockPlan::CreateMenus() {
     menus_ = {filemenu, editmenu, viewmenu, helpmenu};
 }
 
-BlockPlan::PlanBy BlockPlan::Mode() const { return static_cast<PlanBy>(planBy_->currentIndex()); }
+BlockPlan::PlanBy BlockPlan::mode() const { return static_cast<PlanBy>(planBy_->currentIndex()); }
 
-void BlockPlan::ShowError(QLabel* label, const QString& text) {
+void BlockPlan::showError(QLabel* label, const QString& text) {
     label->setText(text);
     label->setVisible(!text.isEmpty());
     label->setAccessibleName(text);
 }
 
-void BlockPlan::Replan() {
+void BlockPlan::replan() {
     const PlanBy by = Mode();
     sizeLabel_->setText(by == PlanBy::Prefix ? tr("New &prefix:") : by == PlanBy::Count ? tr("&Subnets:") : tr("&Hosts:"));
     sizeLabel_->setBuddy(by == PlanBy::Hosts ? static_cast<QWidget*>(hostsList_) : sizeEdit_);
@@ -337,7 +338,7 @@ void BlockPlan::Replan() {
     else model_->SetStale(true);
 }
 
-void BlockPlan::ShowPlan(std::shared_ptr<const PlanListing> listing) {
+void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
     const PlanListing::Figures figures = listing->Summary();
     newPrefix_->SetValue(figures.NewPrefix);
     mask_->SetValue(figures.Mask.isEmpty() ? tr("none (IPv6)") : figures.Mask);
@@ -360,7 +361,7 @@ void BlockPlan::ShowPlan(std::shared_ptr<const PlanListing> listing) {
     moreRows_->setVisible(more != UInt128{});
 }
 
-void BlockPlan::KeepOneEmptyRow() {
+void BlockPlan::keepOneEmptyRow() {
     const auto empty = [this](int row) {
         for (int column : {kNameColumn, kHostsColumn}) {
             const QTableWidgetItem* item = hostsList_->item(row, column);
@@ -372,7 +373,7 @@ void BlockPlan::KeepOneEmptyRow() {
     if (last < 0 || !empty(last)) hostsList_->insertRow(last + 1);
 }
 
-void BlockPlan::PasteHosts(const QString& text) {
+void BlockPlan::pasteHosts(const QString& text) {
     static const QRegularExpression separator(QStringLiteral("[=\\t,;]"));
     int row = qMax(0, hostsList_->currentRow());
     filling_ = true;
@@ -392,7 +393,7 @@ void BlockPlan::PasteHosts(const QString& text) {
     Replan();
 }
 
-void BlockPlan::FitWindow() {
+void BlockPlan::fitWindow() {
     const int rowHeight = table_->verticalHeader()->defaultSectionSize();
     const int visible = std::max(1, table_->viewport()->height() / rowHeight);
     scroll_->setRange(0, std::max(0, model_->ScrollableRows() - visible));
@@ -402,7 +403,7 @@ void BlockPlan::FitWindow() {
 }
 
 // The keys that move past the shown rows move the window instead.
-bool BlockPlan::ScrollKey(QKeyEvent* key) {
+bool BlockPlan::scrollKey(QKeyEvent* key) {
     const QModelIndex current = table_->currentIndex();
     const int row = current.isValid() ? current.row() : 0, page = scroll_->pageStep();
     const bool ctrl = key->modifiers() & Qt::ControlModifier;
@@ -457,7 +458,7 @@ bool BlockPlan::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-QString BlockPlan::SelectionText() const {
+QString BlockPlan::selectionText() const {
     const QItemSelection selection = table_->selectionModel()->selection();
     if (selection.isEmpty()) return {};
     int top = INT_MAX, bottom = -1;
@@ -484,12 +485,12 @@ QString BlockPlan::SelectionText() const {
     return text;
 }
 
-void BlockPlan::Copy() {
+void BlockPlan::copy() {
     const QString text = SelectionText();
     if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 
-ReportContent BlockPlan::Content() const {
+ReportContent BlockPlan::content() const {
     // The content shares the plan, so a later edit does not change a save or
     // a print already under way.
     auto shared = std::make_shared<PlanListing>(model_->Listing());
@@ -501,12 +502,12 @@ ReportContent BlockPlan::Content() const {
     return content;
 }
 
-void BlockPlan::SaveAs() {
+void BlockPlan::saveAs() {
     if (model_->Listing().Empty()) return;
     SaveReportAs(this, tr("subnet plan"), Content());
 }
 
-void BlockPlan::Print() {
+void BlockPlan::print() {
     if (model_->Listing().Empty()) return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(tr("Maskcraft subnet plan"));
@@ -516,7 +517,7 @@ void BlockPlan::Print() {
     SubmitPrint(printer, Content().Paint, this);
 }
 
-void BlockPlan::PrintPreview() {
+void BlockPlan::printPreview() {
     if (model_->Listing().Empty()) return;
     PreviewReport(this, Content());
 }

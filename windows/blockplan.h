@@ -34,23 +34,23 @@ public:
     explicit BlockPlan(QWidget* parent = nullptr);
     ~BlockPlan() override;
 
-    QList<QMenu*> Menus() const { return menus_; }
-    const SubnetTableModel& Model() const { return *model_; }
+    QList<QMenu*> menus() const { return menus_; }
+    const SubnetTableModel& model() const { return *model_; }
     // The plan as the files and pages give it.
-    ReportContent Content() const;
+    ReportContent content() const;
     // The selected cells as tab-separated lines.
-    QString SelectionText() const;
+    QString selectionText() const;
 
     // Takes "name=hosts" lines, "name<TAB>hosts" rows or a column of numbers
     // into the hosts list from its current row on.
-    void PasteHosts(const QString& text);
+    void pasteHosts(const QString& text);
 
 public slots:
-    void Replan();
-    void Copy();
-    void SaveAs();
-    void Print();
-    void PrintPreview();
+    void replan();
+    void copy();
+    void saveAs();
+    void print();
+    void printPreview();
 
 signals:
     void exitRequested();
@@ -60,13 +60,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void CreateMenus();
-    void ShowError(QLabel* label, const QString& text);
-    void ShowPlan(std::shared_ptr<const PlanListing> listing);
-    void KeepOneEmptyRow();
-    void FitWindow();
-    bool ScrollKey(QKeyEvent* key);
-    PlanBy Mode() const;
+    void createMenus();
+    void showError(QLabel* label, const QString& text);
+    void showPlan(std::shared_ptr<const PlanListing> listing);
+    void keepOneEmptyRow();
+    void fitWindow();
+    bool scrollKey(QKeyEvent* key);
+    PlanBy mode() const;
 
     QLineEdit* const blockEdit_;
     QLabel* const blockError_;

@@ -11,7 +11,9 @@
 #include "notices.h"
 #include "output_label.h"
 #include "platform/help.h"
-#include "ui_metrics.h"
+#include "system_colours.h"
+#include "text_conversion.h"
+#include "twips.h"
 
 namespace maskcraft {
 namespace {
@@ -24,19 +26,19 @@ Form1::Form1(NetworkPlan& plan, QWidget* parent)
     : QWidget(parent),
       plan_(plan),
       layout_(new TwipsLayout(this)),
-      Text1(CreateField("Text1", 1800, 120, 495, tr("First octet"), tr("First octet of the network address; it decides the address class"))),
-      Text2(CreateField("Text2", 2400, 120, 495, tr("Second octet"), tr("Second octet of the network address; open for class B and C"))),
-      Text3(CreateField("Text3", 3000, 120, 495, tr("Third octet"), tr("Third octet of the network address; open for class C"))),
-      Text4(CreateField("Text4", 3600, 120, 495, tr("Fourth octet"), tr("Fourth octet of the network address; always 0"))),
-      Text5(CreateField("Text5", 1800, 600, 495, tr("Number of subnets"), tr("Number of subnets wanted, at most 254"))),
-      Label1(CreateLabel("Label1", tr("Network Address:"), {240, 120, 1335, 255})),
-      Label2(CreateOutput("Label2", {1800, 1080, 2295, 255}, tr("Address class"), tr("Class of the network address"))),
-      Label3(CreateLabel("Label3", tr("Address Class:"), {240, 1080, 1335, 255})),
-      Label4(CreateLabel("Label4", tr("Number of Subnets"), {240, 600, 1575, 375})),
-      Label5(CreateLabel("Label5", tr("Subnet Mask"), {240, 1440, 1335, 255})),
-      Label6(CreateOutput("Label6", {1800, 1440, 2295, 255}, tr("Subnet mask"), tr("Subnet mask for the class and the number of subnets"))),
-      Label7(CreateLabel("Label7", tr("Increment"), {240, 1800, 1455, 255})),
-      Label8(CreateOutput("Label8", {1800, 1800, 615, 255}, tr("Increment"), tr("Distance between the starts of consecutive subnets"))),
+      Text1(createField("Text1", 1800, 120, 495, tr("First octet"), tr("First octet of the network address; it decides the address class"))),
+      Text2(createField("Text2", 2400, 120, 495, tr("Second octet"), tr("Second octet of the network address; open for class B and C"))),
+      Text3(createField("Text3", 3000, 120, 495, tr("Third octet"), tr("Third octet of the network address; open for class C"))),
+      Text4(createField("Text4", 3600, 120, 495, tr("Fourth octet"), tr("Fourth octet of the network address; always 0"))),
+      Text5(createField("Text5", 1800, 600, 495, tr("Number of subnets"), tr("Number of subnets wanted, at most 254"))),
+      Label1(createLabel("Label1", tr("Network Address:"), {240, 120, 1335, 255})),
+      Label2(createOutput("Label2", {1800, 1080, 2295, 255}, tr("Address class"), tr("Class of the network address"))),
+      Label3(createLabel("Label3", tr("Address Class:"), {240, 1080, 1335, 255})),
+      Label4(createLabel("Label4", tr("Number of Subnets"), {240, 600, 1575, 375})),
+      Label5(createLabel("Label5", tr("Subnet Mask"), {240, 1440, 1335, 255})),
+      Label6(createOutput("Label6", {1800, 1440, 2295, 255}, tr("Subnet mask"), tr("Subnet mask for the class and the number of subnets"))),
+      Label7(createLabel("Label7", tr("Increment"), {240, 1800, 1455, 255})),
+      Label8(createOutput("Label8", {1800, 1800, 615, 255}, tr("Increment"), tr("Distance between the starts of consecutive subnets"))),
       Timer1(new QTimer(this)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(tr("Network Details"));
@@ -44,7 +46,7 @@ Form1::Form1(NetworkPlan& plan, QWidget* parent)
     setBackgroundRole(PaletteRole(SystemColour::ButtonFace));
     setAutoFillBackground(true);
 
-    layout_->Apply();
+    layout_->apply();
     for (QLineEdit* octet : {Text1, Text2, Text3, Text4}) octet->setMaxLength(int(kOctetFieldLength));
     Label1->setBuddy(Text1);
     Label4->setBuddy(Text5);
@@ -56,13 +58,13 @@ Form1::Form1(NetworkPlan& plan, QWidget* parent)
     // fourth octet is locked.
     const DetailsFields start = StartFields();
     QLineEdit* const fields[] = {Text1, Text2, Text3, Text4, Text5};
-    for (std::size_t i = 0; i < start.size(); ++i) ApplyLock(fields[i], start[i]);
+    for (std::size_t i = 0; i < start.size(); ++i) applyLock(fields[i], start[i]);
 
     connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
     for (QLineEdit* octet : {Text2, Text3, Text4}) {
         connect(octet, &QLineEdit::textChanged, this, [this, octet] {
-            OctetCheck(octet);
-            Refresh();
+            octetCheck(octet);
+            refresh();
         });
     }
     connect(Text5, &QLineEdit::textChanged, this, &Form1::Text5_Change);
@@ -71,48 +73,48 @@ Form1::Form1(NetworkPlan& plan, QWidget* parent)
     Timer1->setInterval(kRefreshMs);
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
     Timer1->start();
-    Refresh();  // the plan matches the empty fields before the first tick
+    refresh();  // the plan matches the empty fields before the first tick
     Text1->setFocus();
 }
 
-ReportInputs Form1::CollectReportInputs() const {
+ReportInputs Form1::collectReportInputs() const {
     return {ToStd(Text1->text()),  ToStd(Text2->text()),  ToStd(Text3->text()), ToStd(Text4->text()),
             ToStd(Text5->text()),  ToStd(Label2->text()), ToStd(Label6->text()), ToStd(Label8->text())};
 }
 
 void Form1::Text1_Change() {
-    OctetCheck(Text1);
-    ApplyFieldRules();
-    Refresh();
+    octetCheck(Text1);
+    applyFieldRules();
+    refresh();
 }
 
 void Form1::Text5_Change() {
     if (SubnetCountOutOfRange(ToStd(Text5->text()))) {
-        Error254::ShowNotice();
+        Error254::showNotice();
         Text5->setText(FromStd(kSubnetLimitText));  // re-enters this handler, which then passes
     }
-    Refresh();
+    refresh();
 }
 
-void Form1::Timer1_Timer() { Refresh(); }
+void Form1::Timer1_Timer() { refresh(); }
 
-void Form1::OctetCheck(QLineEdit* field) {
+void Form1::octetCheck(QLineEdit* field) {
     if (OctetOutOfRange(ToStd(field->text()))) {
-        Error255::ShowNotice();
+        Error255::showNotice();
         field->setText(FromStd(kOctetLimitText));
     }
 }
 
 // Texts first, then each field's lock, colour and tab stop; every edit of the
 // first octet resets what was typed into the other fields.
-void Form1::ApplyFieldRules() {
+void Form1::applyFieldRules() {
     const auto rules = OctetFieldRules(ReadNumber(ToStd(Text1->text())));
     QLineEdit* const fields[] = {Text2, Text3, Text4};
     for (std::size_t i = 0; i < rules.size(); ++i) fields[i]->setText(FromStd(rules[i].Text));
-    for (std::size_t i = 0; i < rules.size(); ++i) ApplyLock(fields[i], rules[i]);
+    for (std::size_t i = 0; i < rules.size(); ++i) applyLock(fields[i], rules[i]);
 }
 
-void Form1::ApplyLock(QLineEdit* field, const FieldRule& rule) {
+void Form1::applyLock(QLineEdit* field, const FieldRule& rule) {
     field->setReadOnly(rule.ReadOnly);
     QPalette palette = field->palette();
     const SystemColour colour =
@@ -122,44 +124,44 @@ void Form1::ApplyLock(QLineEdit* field, const FieldRule& rule) {
     field->setFocusPolicy(rule.TabStop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
-void Form1::SetCaption(OutputLabel* label, const std::string& text) {
+void Form1::setCaption(OutputLabel* label, const std::string& text) {
     const QString caption = FromStd(text);
     if (label->text() == caption) return;  // an idle tick repaints nothing
-    label->SetValue(caption);
-    layout_->FitWidth(label);
+    label->setValue(caption);
+    layout_->fitWidth(label);
 }
 
-void Form1::Refresh() {
+void Form1::refresh() {
     const Captions captions = RefreshPlan(ToStd(Text1->text()), ToStd(Text5->text()), plan_);
-    SetCaption(Label2, captions.AddressClass);
-    SetCaption(Label6, captions.SubnetMask);
-    SetCaption(Label8, captions.Increment);
+    setCaption(Label2, captions.AddressClass);
+    setCaption(Label6, captions.SubnetMask);
+    setCaption(Label8, captions.Increment);
 }
 
-QLineEdit* Form1::CreateField(const char* name, int left, int top, int width, const QString& accessibleName,
+QLineEdit* Form1::createField(const char* name, int left, int top, int width, const QString& accessibleName,
                               const QString& description) {
     auto* field = new QLineEdit(this);
     field->setObjectName(QString::fromLatin1(name));
-    layout_->Place(field, {left, top, width, 285});
+    layout_->place(field, {left, top, width, 285});
     field->setAccessibleName(accessibleName);
     field->setAccessibleDescription(description);
     return field;
 }
 
-QLabel* Form1::CreateLabel(const char* name, const QString& caption, QRect twips) {
+QLabel* Form1::createLabel(const char* name, const QString& caption, QRect twips) {
     auto* label = new QLabel(caption, this);
     label->setObjectName(QString::fromLatin1(name));
-    layout_->Place(label, twips);
+    layout_->place(label, twips);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
 
-OutputLabel* Form1::CreateOutput(const char* name, QRect twips, const QString& accessibleName,
+OutputLabel* Form1::createOutput(const char* name, QRect twips, const QString& accessibleName,
                                  const QString& description) {
-    OutputLabel::InstallAccessibility();
+    OutputLabel::installAccessibility();
     auto* label = new OutputLabel(this);
     label->setObjectName(QString::fromLatin1(name));
-    layout_->Place(label, twips);
+    layout_->place(label, twips);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setAccessibleName(accessibleName);

@@ -8,7 +8,7 @@
 #include "maskcraft/classify.h"
 #include "maskcraft/plan.h"
 #include "maskcraft/report.h"
-#include "ui_metrics.h"
+#include "twips.h"
 
 class QLabel;
 class QLineEdit;
@@ -25,40 +25,40 @@ public:
     explicit Form1(NetworkPlan& plan, QWidget* parent = nullptr);
 
     // The texts a report is composed from, exactly as they stand.
-    ReportInputs CollectReportInputs() const;
+    ReportInputs collectReportInputs() const;
 
 private slots:
-    void Text1_Change();
-    void Text5_Change();
-    void Timer1_Timer();
+    void Text1_Change();  // first octet edited: check, field rules, refresh
+    void Text5_Change();  // subnet count edited: check, refresh
+    void Timer1_Timer();  // refresh tick
 
 private:
-    QLineEdit* CreateField(const char* name, int left, int top, int width, const QString& accessibleName,
+    QLineEdit* createField(const char* name, int left, int top, int width, const QString& accessibleName,
                            const QString& description);
-    QLabel* CreateLabel(const char* name, const QString& caption, QRect twips);
-    OutputLabel* CreateOutput(const char* name, QRect twips, const QString& accessibleName, const QString& description);
-    void OctetCheck(QLineEdit* field);
-    void ApplyFieldRules();
-    void ApplyLock(QLineEdit* field, const FieldRule& rule);
-    void Refresh();
-    void SetCaption(OutputLabel* label, const std::string& text);
+    QLabel* createLabel(const char* name, const QString& caption, QRect twips);
+    OutputLabel* createOutput(const char* name, QRect twips, const QString& accessibleName, const QString& description);
+    void octetCheck(QLineEdit* field);
+    void applyFieldRules();
+    void applyLock(QLineEdit* field, const FieldRule& rule);
+    void refresh();
+    void setCaption(OutputLabel* label, const std::string& text);
 
     NetworkPlan& plan_;
     TwipsLayout* const layout_;
-    QLineEdit* const Text1;
-    QLineEdit* const Text2;
-    QLineEdit* const Text3;
-    QLineEdit* const Text4;
-    QLineEdit* const Text5;
-    QLabel* const Label1;
-    OutputLabel* const Label2;
-    QLabel* const Label3;
-    QLabel* const Label4;
-    QLabel* const Label5;
-    OutputLabel* const Label6;
-    QLabel* const Label7;
-    OutputLabel* const Label8;
-    QTimer* const Timer1;
+    QLineEdit* const Text1;  // first octet
+    QLineEdit* const Text2;  // second octet
+    QLineEdit* const Text3;  // third octet
+    QLineEdit* const Text4;  // fourth octet
+    QLineEdit* const Text5;  // number of subnets
+    QLabel* const Label1;  // "Network Address:"
+    OutputLabel* const Label2;  // address class
+    QLabel* const Label3;  // "Address Class:"
+    QLabel* const Label4;  // "Number of Subnets"
+    QLabel* const Label5;  // "Subnet Mask"
+    OutputLabel* const Label6;  // subnet mask
+    QLabel* const Label7;  // "Increment"
+    OutputLabel* const Label8;  // increment
+    QTimer* const Timer1;  // 250 ms refresh
 };
 
 }  // namespace maskcraft

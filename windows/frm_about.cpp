@@ -16,7 +16,9 @@
 #include "maskcraft/version.h"
 #include "platform/help.h"
 #include "platform/process.h"
-#include "ui_metrics.h"
+#include "system_colours.h"
+#include "twips.h"
+#include "window_placement.h"
 
 namespace maskcraft {
 namespace {
@@ -36,7 +38,7 @@ QPixmap IconPixmap(QSize size, qreal ratio) {
 
 // A 1-pixel rule from x1 to x2 at y (twips), in one of the 3-D colours.
 void PlaceRule(TwipsLayout* layout, QFrame* rule, int x1, int x2, int y, SystemColour colour) {
-    layout->Place(rule, {x1, y, x2 - x1, 15});
+    layout->place(rule, {x1, y, x2 - x1, 15});
     rule->setMaximumHeight(1);
     rule->setFrameShape(QFrame::NoFrame);
     rule->setBackgroundRole(PaletteRole(colour));
@@ -63,11 +65,11 @@ frm_About::frm_About(QWidget* parent)
     auto* layout = new TwipsLayout(this, {5430, 3075});
 
     img_Icon->setObjectName(QStringLiteral("img_Icon"));
-    layout->Place(img_Icon, {240, 120, 480, 480});
+    layout->place(img_Icon, {240, 120, 480, 480});
     img_Icon->setAccessibleName(tr("Maskcraft icon"));
 
     lbl_ProductVersion->setObjectName(QStringLiteral("lbl_ProductVersion"));
-    layout->Place(lbl_ProductVersion, {960, 90, 1860, 195}, TwipsLayout::Sizing::ToText);
+    layout->place(lbl_ProductVersion, {960, 90, 1860, 195}, TwipsLayout::Sizing::ToText);
 
     Line5->setObjectName(QStringLiteral("Line5"));
     PlaceRule(layout, Line5, 120, 5310, 1935, SystemColour::Shadow3D);
@@ -81,39 +83,39 @@ frm_About::frm_About(QWidget* parent)
     lbl_Warning->setFont(small);
     lbl_Warning->setWordWrap(true);
     lbl_Warning->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    layout->Place(lbl_Warning, {120, 2100, 3630, 825}, TwipsLayout::Sizing::ToText);
+    layout->place(lbl_Warning, {120, 2100, 3630, 825}, TwipsLayout::Sizing::ToText);
 
     cmd_SysInfo->setObjectName(QStringLiteral("cmd_SysInfo"));
-    layout->Place(cmd_SysInfo, {3840, 2040, 1440, 345});
+    layout->place(cmd_SysInfo, {3840, 2040, 1440, 345});
     cmd_SysInfo->setAutoDefault(false);
     cmd_SysInfo->hide();
-    connect(cmd_SysInfo, &QPushButton::clicked, this, &frm_About::StartSysInfo);
+    connect(cmd_SysInfo, &QPushButton::clicked, this, &frm_About::cmd_SysInfo_Click);
 
     cmd_OK->setObjectName(QStringLiteral("cmd_OK"));
-    layout->Place(cmd_OK, {3840, 2520, 1440, 345});
+    layout->place(cmd_OK, {3840, 2520, 1440, 345});
     cmd_OK->setDefault(true);
     connect(cmd_OK, &QPushButton::clicked, this, &QWidget::close);
 
-    layout->Apply();
+    layout->apply();
     img_Icon->setPixmap(IconPixmap(img_Icon->size(), devicePixelRatioF()));
 
     setTabOrder(cmd_OK, cmd_SysInfo);
     cmd_OK->setFocus();
     InstallHelpKey(this);
-    LookUpSysInfo();
+    lookUpSysInfo();
 }
 
-frm_About* frm_About::ShowAbout() {
+frm_About* frm_About::showAbout() {
     static QPointer<frm_About> instance;
     return ShowSingle(instance, [] { return new frm_About; });
 }
 
-void frm_About::LookUpSysInfo() {
+void frm_About::lookUpSysInfo() {
     SysInfoPath = FindSystemInfoProgram();
     if (!SysInfoPath.isEmpty()) cmd_SysInfo->show();
 }
 
-void frm_About::StartSysInfo() {
+void frm_About::cmd_SysInfo_Click() {
     if (StartProgram(SysInfoPath)) return;
     auto* message = new QMessageBox(QMessageBox::Warning, windowTitle(),
                                     tr("The system information program could not be started:\n%1")

@@ -17,7 +17,7 @@ class frm_About : public QDialog {
 public:
     // Creates the box if it is not open (looking up the system information
     // program afresh), otherwise brings the open one to the front.
-    static frm_About* ShowAbout();
+    static frm_About* showAbout();
 
     // The system information program, for the life of the box; empty when none.
     QString SysInfoPath;
@@ -27,16 +27,16 @@ protected:
 
 private:
     explicit frm_About(QWidget* parent = nullptr);
-    void LookUpSysInfo();
-    void StartSysInfo();
+    void lookUpSysInfo();
+    void cmd_SysInfo_Click();  // starts the system information program
 
-    QLabel* const img_Icon;
-    QLabel* const lbl_ProductVersion;
-    QFrame* const Line5;
-    QFrame* const Line6;
-    QLabel* const lbl_Warning;
-    QPushButton* const cmd_SysInfo;
-    QPushButton* const cmd_OK;
+    QLabel* const img_Icon;  // application icon
+    QLabel* const lbl_ProductVersion;  // product name and version
+    QFrame* const Line5;  // etched rule, shadow
+    QFrame* const Line6;  // etched rule, highlight
+    QLabel* const lbl_Warning;  // legal notice
+    QPushButton* const cmd_SysInfo;  // "&System Info...", shown when there is one
+    QPushButton* const cmd_OK;  // default button, closes the box
 };
 
 }  // namespace maskcraft

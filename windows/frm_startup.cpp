@@ -7,7 +7,9 @@
 
 #include "maskcraft/version.h"
 #include "mdiform1.h"
-#include "ui_metrics.h"
+#include "system_colours.h"
+#include "twips.h"
+#include "window_placement.h"
 
 namespace maskcraft {
 namespace {
@@ -33,25 +35,25 @@ frm_Startup::frm_Startup(NetworkPlan& plan, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setAccessibleName(tr("The Maskcraft"));
     // Text stays inside the etched frame.
-    layout_->SetBounds({165, 165, 7200 - 165, 4080 - 165});
+    layout_->setBounds({165, 165, 7200 - 165, 4080 - 165});
 
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
-    layout_->Place(image, {240, 240, 2775, 2415});
+    layout_->place(image, {240, 240, 2775, 2415});
     image->setScaledContents(true);
 
     QLabel* product =
-        CreateLabel("lbl_ProductName", tr("The Maskcraft"), 33.75, true, {2760, 1440, 4545, 795}, true);
+        createLabel("lbl_ProductName", tr("The Maskcraft"), 33.75, true, {2760, 1440, 4545, 795}, true);
     product->setAttribute(Qt::WA_TranslucentBackground);
-    CreateLabel("lbl_Platform", tr("for Windows NT and Windows 95"), 15.75, true, {4080, 2160, 3015, 720}, true, true)
+    createLabel("lbl_Platform", tr("for Windows NT and Windows 95"), 15.75, true, {4080, 2160, 3015, 720}, true, true)
         ->setAlignment(Qt::AlignRight | Qt::AlignTop);
     CreateLabel("lbl_Version", tr("Version %1").arg(QLatin1String(kShortVersion)), 12, true, {5700, 2880, 1275, 285}, true)
         ->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    CreateLabel("lbl_Warning", tr("Maskcraft comes with no warranty; see Help, About for the notice."), 8.25, false,
+    createLabel("lbl_Warning", tr("Maskcraft comes with no warranty; see Help, About for the notice."), 8.25, false,
                 {270, 3840, 6855, 195}, false);
-    CreateLabel("lbl_Company", QString(), 8.25, false, {4680, 3450, 2415, 255}, false);
-    CreateLabel("lbl_CompanyProduct", QString(), 18, true, {2475, 1080, 105, 435}, true);
-    layout_->Apply();
+    createLabel("lbl_Company", QString(), 8.25, false, {4680, 3450, 2415, 255}, false);
+    createLabel("lbl_CompanyProduct", QString(), 18, true, {2475, 1080, 105, 435}, true);
+    layout_->apply();
     image->setPixmap(QApplication::windowIcon().pixmap(image->size()));
 
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -66,7 +68,7 @@ void frm_Startup::showEvent(QShowEvent* event) {
     CentreOnScreen(this);
 }
 
-void frm_Startup::LoadFrame() {
+void frm_Startup::loadFrame() {
     if (frame_) return;
     frame_ = new MDIForm1(plan_);
     frame_->setAttribute(Qt::WA_DeleteOnClose);
@@ -75,12 +77,12 @@ void frm_Startup::LoadFrame() {
 void frm_Startup::paintEvent(QPaintEvent*) {
     // The frame is built while the splash waits out its second, once the
     // splash is on screen, so the hand-over only has to show it.
-    if (!frame_) QTimer::singleShot(0, this, &frm_Startup::LoadFrame);
+    if (!frame_) QTimer::singleShot(0, this, &frm_Startup::loadFrame);
     QPainter painter(this);
     const auto draw = [&](const Line (&lines)[4], SystemColour colour) {
         painter.setPen(QPen(palette().color(PaletteRole(colour)), 0));
         for (const Line& l : lines)
-            painter.drawLine(layout_->Scaled(l.x1), layout_->Scaled(l.y1), layout_->Scaled(l.x2), layout_->Scaled(l.y2));
+            painter.drawLine(layout_->scaled(l.x1), layout_->scaled(l.y1), layout_->scaled(l.x2), layout_->scaled(l.y2));
     };
     draw(kShadowLines, SystemColour::Shadow3D);
     draw(kHighlightLines, SystemColour::Highlight3D);
@@ -89,7 +91,7 @@ void frm_Startup::paintEvent(QPaintEvent*) {
 void frm_Startup::Timer1_Timer() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Timer1->stop();
-    LoadFrame();
+    loadFrame();
     frame_->show();
     frame_->activateWindow();
     // The arrow stays in force for the rest of the run, over every window.
@@ -97,7 +99,7 @@ void frm_Startup::Timer1_Timer() {
     close();
 }
 
-QLabel* frm_Startup::CreateLabel(const char* name, const QString& text, double points, bool bold, QRect twips,
+QLabel* frm_Startup::createLabel(const char* name, const QString& text, double points, bool bold, QRect twips,
                                  bool sizedToText, bool wrap) {
     auto* label = new QLabel(text, this);
     label->setObjectName(QString::fromLatin1(name));
@@ -106,7 +108,7 @@ QLabel* frm_Startup::CreateLabel(const char* name, const QString& text, double p
     font.setBold(bold);
     label->setFont(font);
     label->setWordWrap(wrap);
-    layout_->Place(label, twips, sizedToText ? TwipsLayout::Sizing::ToText : TwipsLayout::Sizing::Fixed);
+    layout_->place(label, twips, sizedToText ? TwipsLayout::Sizing::ToText : TwipsLayout::Sizing::Fixed);
     return label;
 }
 

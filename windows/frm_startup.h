@@ -26,16 +26,16 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private slots:
-    void Timer1_Timer();
+    void Timer1_Timer();  // hand-over to the main frame
 
 private:
-    void LoadFrame();
-    QLabel* CreateLabel(const char* name, const QString& text, double points, bool bold, QRect twips,
+    void loadFrame();
+    QLabel* createLabel(const char* name, const QString& text, double points, bool bold, QRect twips,
                         bool sizedToText, bool wrap = false);
 
     NetworkPlan& plan_;
     TwipsLayout* const layout_;
-    QTimer* const Timer1;
+    QTimer* const Timer1;  // one second, once
     QPointer<MDIForm1> frame_;
 };
 

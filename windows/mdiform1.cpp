@@ -12,7 +12,11 @@
 #include "frm_about.h"
 #include "platform/help.h"
 #include "report.h"
-#include "ui_metrics.h"
+#include "menus.h"
+#include "system_colours.h"
+#include "text_conversion.h"
+#include "twips.h"
+#include "window_placement.h"
 
 namespace maskcraft {
 namespace {
@@ -42,7 +46,7 @@ MDIForm1::MDIForm1(NetworkPlan& plan, QWidget* parent)
     mdiArea_->setObjectName(QStringLiteral("mdiArea"));
     mdiArea_->setBackground(palette().brush(PaletteRole(SystemColour::Workspace)));
     setCentralWidget(mdiArea_);
-    CreateMenus();
+    createMenus();
 
     reportWindow_->hide();
     resize(TwipsSize(7725, 4215));
@@ -50,9 +54,9 @@ MDIForm1::MDIForm1(NetworkPlan& plan, QWidget* parent)
     formWindow_->showMaximized();
     mdiArea_->setActiveSubWindow(formWindow_);
 
-    connect(mdiArea_, &QMdiArea::subWindowActivated, this, &MDIForm1::UpdateMenuBar);
-    connect(report_, &Report::networkDetailsRequested, this, &MDIForm1::ShowNetworkDetails);
-    connect(report_, &Report::exitRequested, this, &MDIForm1::Exit);
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, &MDIForm1::updateMenuBar);
+    connect(report_, &Report::networkDetailsRequested, this, &MDIForm1::showNetworkDetails);
+    connect(report_, &Report::exitRequested, this, &MDIForm1::exit);
     InstallHelpKey(this);
     UpdateMenuBar();
 
@@ -63,45 +67,45 @@ MDIForm1::MDIForm1(NetworkPlan& plan, QWidget* parent)
         BoundToDesktop();
     });
     // Queued: the screen going away is still listed while the signal runs.
-    connect(qApp, &QGuiApplication::screenRemoved, this, &MDIForm1::BoundToDesktop, Qt::QueuedConnection);
+    connect(qApp, &QGuiApplication::screenRemoved, this, &MDIForm1::boundToDesktop, Qt::QueuedConnection);
 }
 
 // Closing the children on the way out activates others; the menu bar is
 // gone by then.
 MDIForm1::~MDIForm1() { disconnect(mdiArea_, nullptr, this, nullptr); }
 
-void MDIForm1::ShowAddresses() {
-    const ReportInputs inputs = form1_->CollectReportInputs();
+void MDIForm1::showAddresses() {
+    const ReportInputs inputs = form1_->collectReportInputs();
     if (form1_->isAncestorOf(QApplication::focusWidget())) fieldWithFocus_ = QApplication::focusWidget();
     reportWindow_->hide();
-    report_->SetReportText(FromStd(ComposeRangeReport(inputs, plan_)));
+    report_->setReportText(FromStd(ComposeRangeReport(inputs, plan_)));
     reportWindow_->showMaximized();
     mdiArea_->setActiveSubWindow(reportWindow_);
-    UpdateMenuBar();
+    updateMenuBar();
 }
 
-void MDIForm1::ShowNetworkDetails() {
+void MDIForm1::showNetworkDetails() {
     reportWindow_->hide();
     // The MDI area restored it when the report was maximised over it.
     formWindow_->showMaximized();
     mdiArea_->setActiveSubWindow(formWindow_);
     // Back to the field the user left, not wherever the focus chain moved on to.
     if (fieldWithFocus_) fieldWithFocus_->setFocus();
-    UpdateMenuBar();
+    updateMenuBar();
 }
 
-BlockPlan* MDIForm1::Planner() const { return planner_; }
+BlockPlan* MDIForm1::planner() const { return planner_; }
 
 // The planner can be closed, unlike the other children; it opens anew,
 // empty, the next time.
-void MDIForm1::ShowClasslessPlan() {
+void MDIForm1::showClasslessPlan() {
     if (!plannerWindow_) {
         planner_ = new BlockPlan;
         plannerWindow_ = mdiArea_->addSubWindow(planner_);
         plannerWindow_->setAttribute(Qt::WA_DeleteOnClose);
         plannerWindow_->setWindowIcon(QApplication::windowIcon());
-        connect(planner_, &BlockPlan::networkDetailsRequested, this, &MDIForm1::ShowNetworkDetails);
-        connect(planner_, &BlockPlan::exitRequested, this, &MDIForm1::Exit);
+        connect(planner_, &BlockPlan::networkDetailsRequested, this, &MDIForm1::showNetworkDetails);
+        connect(planner_, &BlockPlan::exitRequested, this, &MDIForm1::exit);
     }
     plannerWindow_->showMaximized();
     mdiArea_->setActiveSubWindow(plannerWindow_);
@@ -110,29 +114,29 @@ void MDIForm1::ShowClasslessPlan() {
 }
 
 // Ends at once: the About box, notices and help go with the frame.
-void MDIForm1::Exit() {
+void MDIForm1::exit() {
     QApplication::closeAllWindows();
     QCoreApplication::exit(0);
 }
 
-void MDIForm1::CreateMenus() {
+void MDIForm1::createMenus() {
     QMenu* filemenu = CreateMenu(this, "filemenu", tr("&File"));
     AddMenuItem(filemenu, "printmenu", tr("&Print"))->setEnabled(false);
     AddSeparator(filemenu, "sep1");
-    connect(AddMenuItem(filemenu, "exitmenu", tr("E&xit")), &QAction::triggered, this, &MDIForm1::Exit);
+    connect(AddMenuItem(filemenu, "exitmenu", tr("E&xit")), &QAction::triggered, this, &MDIForm1::exit);
 
     QMenu* addressmenu = CreateMenu(this, "addressmenu", tr("&View"));
     AddMenuItem(addressmenu, "netmenu", tr("&Network Details"))->setEnabled(false);
     connect(AddMenuItem(addressmenu, "calcmenu", tr("&Show Addresses")), &QAction::triggered, this,
-            &MDIForm1::ShowAddresses);
+            &MDIForm1::showAddresses);
     AddSeparator(addressmenu, "sep2");
     connect(AddMenuItem(addressmenu, "planmenu", tr("&Classless Plan")), &QAction::triggered, this,
-            &MDIForm1::ShowClasslessPlan);
+            &MDIForm1::showClasslessPlan);
 
     QMenu* helpmenu = CreateMenu(this, "helpmenu", tr("&Help"));
     connect(AddMenuItem(helpmenu, "helpcontents", tr("&Contents")), &QAction::triggered, this, [] { ShowHelp(); });
     AddSeparator(helpmenu, "sep16");
-    connect(AddMenuItem(helpmenu, "helpabout", tr("&About")), &QAction::triggered, this, [] { frm_About::ShowAbout(); });
+    connect(AddMenuItem(helpmenu, "helpabout", tr("&About")), &QAction::triggered, this, [] { frm_About::showAbout(); });
 
     menus_ = {filemenu, addressmenu, helpmenu};
 }
@@ -140,7 +144,7 @@ void MDIForm1::CreateMenus() {
 // No larger than the desktop can show: a frame stretched to the window
 // system's limit by a script or a window-manager rule would hold a backing
 // store of gigabytes.
-void MDIForm1::BoundToDesktop() {
+void MDIForm1::boundToDesktop() {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (screen) setMaximumSize(screen->availableVirtualSize());
 }
@@ -153,18 +157,18 @@ void MDIForm1::resizeEvent(QResizeEvent* event) {
     if (size().boundedTo(maximumSize()) != size()) resize(size().boundedTo(maximumSize()));
 }
 
-void MDIForm1::WatchScreen(QScreen* screen) {
-    connect(screen, &QScreen::availableGeometryChanged, this, &MDIForm1::BoundToDesktop);
-    connect(screen, &QScreen::virtualGeometryChanged, this, &MDIForm1::BoundToDesktop);
+void MDIForm1::watchScreen(QScreen* screen) {
+    connect(screen, &QScreen::availableGeometryChanged, this, &MDIForm1::boundToDesktop);
+    connect(screen, &QScreen::virtualGeometryChanged, this, &MDIForm1::boundToDesktop);
 }
 
 // The current child, not the focused one: opening the About box must not
 // swap the menus back.
-void MDIForm1::UpdateMenuBar() {
+void MDIForm1::updateMenuBar() {
     const QMdiSubWindow* current = mdiArea_->currentSubWindow();
     const bool reportActive = current == reportWindow_ && reportWindow_->isVisible();
     const bool plannerActive = current && current == plannerWindow_ && planner_;
-    const QList<QMenu*> wanted = reportActive ? report_->Menus() : plannerActive ? planner_->Menus() : menus_;
+    const QList<QMenu*> wanted = reportActive ? report_->menus() : plannerActive ? planner_->menus() : menus_;
     if (wanted == shownMenus_) return;
     menuBar()->clear();
     for (QMenu* menu : wanted) menuBar()->addMenu(menu);

@@ -35,24 +35,24 @@ public:
     explicit MDIForm1(NetworkPlan& plan, QWidget* parent = nullptr);
     ~MDIForm1() override;
 
-    Form1* NetworkDetails() const { return form1_; }
-    Report* ReportWindow() const { return report_; }
-    BlockPlan* Planner() const;
+    Form1* networkDetails() const { return form1_; }
+    Report* reportWindow() const { return report_; }
+    BlockPlan* planner() const;
 
 public slots:
-    void ShowAddresses();
-    void ShowNetworkDetails();
-    void ShowClasslessPlan();
-    void Exit();
+    void showAddresses();
+    void showNetworkDetails();
+    void showClasslessPlan();
+    void exit();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void CreateMenus();
-    void UpdateMenuBar();
-    void BoundToDesktop();
-    void WatchScreen(QScreen* screen);
+    void createMenus();
+    void updateMenuBar();
+    void boundToDesktop();
+    void watchScreen(QScreen* screen);
 
     NetworkPlan& plan_;
     QMdiArea* const mdiArea_;

@@ -7,7 +7,9 @@
 
 #include "maskcraft/refresh.h"
 #include "platform/help.h"
-#include "ui_metrics.h"
+#include "text_conversion.h"
+#include "twips.h"
+#include "window_placement.h"
 
 namespace maskcraft {
 RangeNotice::RangeNotice(const QString& caption, QSize twips, const char* labelName, const QString& text,
@@ -31,9 +33,9 @@ RangeNotice::RangeNotice(const QString& caption, QSize twips, const char* labelN
     Command1->setAutoDefault(false);
     connect(Command1, &QPushButton::clicked, this, &QWidget::close);
     auto* layout = new TwipsLayout(this, twips);
-    layout->Place(label_, labelTwips);
-    layout->Place(Command1, buttonTwips);
-    layout->Apply();
+    layout->place(label_, labelTwips);
+    layout->place(Command1, buttonTwips);
+    layout->apply();
     InstallHelpKey(this);
 }
 
@@ -55,7 +57,7 @@ Error255::Error255()
     setObjectName(QStringLiteral("Error255"));
 }
 
-Error255* Error255::ShowNotice() {
+Error255* Error255::showNotice() {
     static QPointer<Error255> instance;
     return ShowSingle(instance, [] { return new Error255; });
 }
@@ -66,7 +68,7 @@ Error254::Error254()
     setObjectName(QStringLiteral("Error254"));
 }
 
-Error254* Error254::ShowNotice() {
+Error254* Error254::showNotice() {
     static QPointer<Error254> instance;
     return ShowSingle(instance, [] { return new Error254; });
 }

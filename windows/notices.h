@@ -18,15 +18,15 @@ protected:
                 QRect buttonTwips);
     void keyPressEvent(QKeyEvent* event) override;
 
-    QLabel* const label_;
-    QPushButton* const Command1;
+    QLabel* const label_;  // Eac or Label1: the notice's text
+    QPushButton* const Command1;  // "&OK", closes the notice
 };
 
 // "Octet out of range": an octet field held more than 255.
 class Error255 : public RangeNotice {
     Q_OBJECT
 public:
-    static Error255* ShowNotice();
+    static Error255* showNotice();
 
 private:
     Error255();
@@ -36,7 +36,7 @@ private:
 class Error254 : public RangeNotice {
     Q_OBJECT
 public:
-    static Error254* ShowNotice();
+    static Error254* showNotice();
 
 private:
     Error254();

@@ -17,12 +17,12 @@ public:
     }
 
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return Label()->text();
+        if (t == QAccessible::Value) return label()->text();
         return QAccessibleWidget::text(t);
     }
 
-    QString text(int start, int end) const override { return Label()->text().mid(start, end - start); }
-    int characterCount() const override { return static_cast<int>(Label()->text().size()); }
+    QString text(int start, int end) const override { return label()->text().mid(start, end - start); }
+    int characterCount() const override { return static_cast<int>(label()->text().size()); }
     void selection(int, int* start, int* end) const override { *start = *end = 0; }
     int selectionCount() const override { return 0; }
     void addSelection(int, int) override {}
@@ -40,7 +40,7 @@ public:
     }
 
 private:
-    const OutputLabel* Label() const { return static_cast<const OutputLabel*>(object()); }
+    const OutputLabel* label() const { return static_cast<const OutputLabel*>(object()); }
 };
 
 QAccessibleInterface* MakeAccessible(const QString& className, QObject* object) {
@@ -58,7 +58,7 @@ OutputLabel::OutputLabel(QWidget* parent) : QLabel(parent) {
     setTextInteractionFlags(Qt::NoTextInteraction);
 }
 
-void OutputLabel::InstallAccessibility() {
+void OutputLabel::installAccessibility() {
     static const bool installed = [] {
         QAccessible::installFactory(MakeAccessible);
         return true;
@@ -66,7 +66,7 @@ void OutputLabel::InstallAccessibility() {
     (void)installed;
 }
 
-void OutputLabel::SetValue(const QString& text) {
+void OutputLabel::setValue(const QString& text) {
     const QString old = this->text();
     setText(text);
     if (QAccessible::isActive()) {

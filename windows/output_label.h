@@ -14,10 +14,10 @@ public:
     explicit OutputLabel(QWidget* parent = nullptr);
 
     // Registers the accessibility factory; once per program is enough.
-    static void InstallAccessibility();
+    static void installAccessibility();
 
     // Sets the text and tells assistive technology that the value changed.
-    void SetValue(const QString& text);
+    void setValue(const QString& text);
 };
 
 }  // namespace maskcraft

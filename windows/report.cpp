@@ -9,7 +9,8 @@
 #include "platform/help.h"
 #include "platform/printing.h"
 #include "report_output.h"
-#include "ui_metrics.h"
+#include "menus.h"
+#include "twips.h"
 
 namespace maskcraft {
 namespace {
@@ -40,12 +41,12 @@ Report::Report(QWidget* parent) : QWidget(parent), RichTextBox1(new QPlainTextEd
     RichTextBox1->setPalette(palette);
 
     QMenu* filemenu = CreateMenu(this, "filemenu", tr("&File"));
-    connect(AddMenuItem(filemenu, "printmenu", tr("&Print")), &QAction::triggered, this, &Report::Print);
+    connect(AddMenuItem(filemenu, "printmenu", tr("&Print")), &QAction::triggered, this, &Report::print);
     connect(AddMenuItem(filemenu, "previewmenu", tr("Print Pre&view...")), &QAction::triggered, this,
-            &Report::PrintPreview);
+            &Report::printPreview);
     QAction* save = AddMenuItem(filemenu, "savemenu", tr("Save &As..."));
     save->setShortcut(QKeySequence::Save);
-    connect(save, &QAction::triggered, this, &Report::SaveAs);
+    connect(save, &QAction::triggered, this, &Report::saveAs);
     AddSeparator(filemenu, "sep1");
     connect(AddMenuItem(filemenu, "exitmenu", tr("E&xit")), &QAction::triggered, this, &Report::exitRequested);
 
@@ -57,12 +58,12 @@ Report::Report(QWidget* parent) : QWidget(parent), RichTextBox1(new QPlainTextEd
     QMenu* helpmenu = CreateMenu(this, "helpmenu", tr("&Help"));
     connect(AddMenuItem(helpmenu, "helpcontents", tr("&Contents")), &QAction::triggered, this, [] { ShowHelp(); });
     AddSeparator(helpmenu, "sep16");
-    connect(AddMenuItem(helpmenu, "AboutMenu", tr("About")), &QAction::triggered, this, [] { frm_About::ShowAbout(); });
+    connect(AddMenuItem(helpmenu, "AboutMenu", tr("About")), &QAction::triggered, this, [] { frm_About::showAbout(); });
 
     menus_ = {filemenu, viewmenu, helpmenu};
 }
 
-void Report::SetReportText(const QString& text) {
+void Report::setReportText(const QString& text) {
     // Matching the font is a good part of the frame's start-up, and the
     // view stays empty until the first report.
     if (!fontChosen_) {
@@ -74,7 +75,7 @@ void Report::SetReportText(const QString& text) {
     RichTextBox1->setPlainText(lines);
 }
 
-QString Report::ReportText() const { return RichTextBox1->toPlainText(); }
+QString Report::reportText() const { return RichTextBox1->toPlainText(); }
 
 void Report::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -83,9 +84,9 @@ void Report::resizeEvent(QResizeEvent* event) {
                               qMax(0, height() - Twips(kViewMargin)));
 }
 
-void Report::Print() { PrintToDefaultPrinter(ReportText(), this); }
+void Report::print() { PrintToDefaultPrinter(reportText(), this); }
 
-ReportContent Report::Content() const {
+ReportContent Report::content() const {
     QStringList lines = ReportText().split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     // "SubNet 3: <TAB>172.16.96.1<TAB> to<TAB>172.16.127.254"
@@ -105,8 +106,8 @@ ReportContent Report::Content() const {
     return {lineOf(text), lineOf(csv), [whole](QPrinter& printer) { return PrintReportText(whole, printer); }};
 }
 
-void Report::PrintPreview() { PreviewReport(this, Content()); }
+void Report::printPreview() { PreviewReport(this, Content()); }
 
-void Report::SaveAs() { SaveReportAs(this, tr("subnet ranges"), Content()); }
+void Report::saveAs() { SaveReportAs(this, tr("subnet ranges"), Content()); }
 
 }  // namespace maskcraft

@@ -20,12 +20,12 @@ public:
     explicit Report(QWidget* parent = nullptr);
 
     // Replaces the whole text; CR LF line ends become line breaks.
-    void SetReportText(const QString& text);
-    QString ReportText() const;
-    QList<QMenu*> Menus() const { return menus_; }
+    void setReportText(const QString& text);
+    QString reportText() const;
+    QList<QMenu*> menus() const { return menus_; }
     // The report as files and pages give it: the text as shown, CSV of the
     // subnets' host ranges, the printed pages.
-    ReportContent Content() const;
+    ReportContent content() const;
 
 signals:
     void exitRequested();
@@ -35,12 +35,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private slots:
-    void Print();
-    void PrintPreview();
-    void SaveAs();
+    void print();
+    void printPreview();
+    void saveAs();
 
 private:
-    QPlainTextEdit* const RichTextBox1;
+    QPlainTextEdit* const RichTextBox1;  // the report text
     QList<QMenu*> menus_;
     bool fontChosen_ = false;
 };

@@ -4,14 +4,9 @@
 #include "maskcraft/refresh.h"
 
 namespace maskcraft {
-namespace {
-
-constexpr FieldRule kOpen{"", false, FieldColour::WindowBackground, true};
-
-}  // namespace
-
 DetailsFields StartFields() {
-    DetailsFields fields{kOpen, kOpen, kOpen, kOpen, kOpen};
+    const FieldRule open{"", false, FieldColour::WindowBackground, true};
+    DetailsFields fields{open, open, open, open, open};
     fields[3].ReadOnly = true;
     fields[3].TabStop = false;
     return fields;

@@ -124,6 +124,28 @@ class Desktop:
         self.xdotool("windowactivate", "--sync", window)
         time.sleep(0.2)
 
+    def _geometry(self, window):
+        info = subprocess.run(["xwininfo", "-id", window], env=self.env, capture_output=True, text=True).stdout
+        fields = dict(line.strip().split(": ", 1) for line in info.splitlines() if ": " in line)
+        return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]), int(fields["Width"]),
+                int(fields["Height"]))
+
+    def frame_off_centre(self, window):
+        """How far the middle of the window with its frame, as the window
+        manager decorated it, lies from the middle of the screen, in pixels."""
+        require("xwininfo")
+        tree = subprocess.run(["xwininfo", "-id", window, "-children"], env=self.env, capture_output=True,
+                              text=True).stdout
+        parent = re.search(r"Parent window id: (0x[0-9a-f]+)", tree)
+        root = re.search(r"Root window id: (0x[0-9a-f]+)", tree)
+        framed = parent and root and parent.group(1) != root.group(1)
+        x, y, width, height = self._geometry(parent.group(1) if framed else window)
+        _, _, screen_width, screen_height = self._geometry(root.group(1))
+        return max(abs(2 * x + width - screen_width), abs(2 * y + height - screen_height)) / 2
+
+    def wait_centred(self, window, what):
+        wait_for(lambda: self.frame_off_centre(window) <= 1, 5, f"{what} to be centred on the screen")
+
     def clipboard(self):
         require("xclip")
         return subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env, capture_output=True,

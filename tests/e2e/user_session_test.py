@@ -27,6 +27,7 @@ with Desktop(shots) as desktop:
     main = desktop.wait_window(r"^The Maskcraft - \[Network Details\]$")
     desktop.activate(main)
     reader = ScreenReader("Maskcraft")
+    desktop.wait_centred(main, "the main frame")
     desktop.shot("main-frame")
 
     # Every field and output label has a name a screen reader speaks.
@@ -49,6 +50,7 @@ with Desktop(shots) as desktop:
     desktop.keys("ctrl+a")
     desktop.type("300")
     notice = desktop.wait_window("^Octet out of range$")
+    desktop.wait_centred(notice, "the octet notice")
     desktop.shot("octet-notice")
     reader.wait_text("First octet", "255")
     reader.wait_text("Address class", "Invalid host range! Class E Address")
@@ -97,6 +99,7 @@ with Desktop(shots) as desktop:
     for closing_key in ["Return", "Escape"]:
         desktop.keys("alt+h", "a")
         about = desktop.wait_window("^About The Maskcraft$")
+        desktop.wait_centred(about, "the About box")
         desktop.shot(f"about-{closing_key.lower()}")
         desktop.activate(about)
         desktop.keys(closing_key)

@@ -69,7 +69,7 @@ private:
         block->clear();
         QTest::keyClicks(block, in.block);
         if (in.planBy == int(BlockPlan::PlanBy::Hosts)) {
-            plan_->PasteHosts(in.size);
+            plan_->pasteHosts(in.size);
         } else {
             auto* size = plan_->findChild<QLineEdit*>("sizeEdit");
             size->clear();
@@ -77,7 +77,7 @@ private:
         }
     }
     QString Text(const char* name) const { return plan_->findChild<QLabel*>(name)->text(); }
-    const maskcraft::SubnetTableModel& Model() const { return plan_->Model(); }
+    const maskcraft::SubnetTableModel& model() const { return plan_->model(); }
 
     BlockPlan* plan_ = nullptr;
 };
@@ -113,9 +113,9 @@ void BlockPlanTest::inputsToResults() {
     const QStringList shown{Text("newPrefix"), Text("mask"), Text("available"), Text("usableHosts"),
                             Text("addressesUsed"), Text("addressesUnused")};
     QCOMPARE(shown, figures);
-    QTEST(Model().index(0, maskcraft::PlanListing::Network).data().toString(), "firstNetwork");
+    QTEST(model().index(0, maskcraft::PlanListing::Network).data().toString(), "firstNetwork");
     QTEST(Text("subnetCount"), "subnetCount");
-    QVERIFY(!Model().Stale());
+    QVERIFY(!model().Stale());
 }
 
 void BlockPlanTest::refusalsUnderTheirField_data() {
@@ -157,11 +157,11 @@ void BlockPlanTest::lastGoodPlanStaysGreyed() {
     Enter({"10.5.0.0/16", kCount, "6"});
     auto* size = plan_->findChild<QLineEdit*>("sizeEdit");
     QTest::keyClick(size, Qt::Key_X);
-    QVERIFY(Model().Stale());
-    QCOMPARE(Model().ScrollableRows(), 6);
-    QVERIFY(Model().index(0, 0).data(Qt::ForegroundRole).isValid());
+    QVERIFY(model().Stale());
+    QCOMPARE(model().ScrollableRows(), 6);
+    QVERIFY(model().index(0, 0).data(Qt::ForegroundRole).isValid());
     QTest::keyClick(size, Qt::Key_Backspace);
-    QVERIFY(!Model().Stale());
+    QVERIFY(!model().Stale());
     QVERIFY(plan_->findChild<QLabel*>("sizeError")->isHidden());
 }
 
@@ -171,10 +171,10 @@ void BlockPlanTest::hostsListTakesPastedLines() {
     auto* list = plan_->findChild<QWidget*>("hostsList");
     list->setFocus();
     QTest::keySequence(list, QKeySequence::Paste);
-    QCOMPARE(Model().ScrollableRows(), 3 + 3);  // three subnets, three unused blocks
-    QCOMPARE(Model().index(0, maskcraft::PlanListing::Name).data().toString(), "web");
-    QCOMPARE(Model().index(1, maskcraft::PlanListing::Name).data().toString(), "db");
-    QCOMPARE(Model().index(3, maskcraft::PlanListing::Number).data().toString(), "unused");
+    QCOMPARE(model().ScrollableRows(), 3 + 3);  // three subnets, three unused blocks
+    QCOMPARE(model().index(0, maskcraft::PlanListing::Name).data().toString(), "web");
+    QCOMPARE(model().index(1, maskcraft::PlanListing::Name).data().toString(), "db");
+    QCOMPARE(model().index(3, maskcraft::PlanListing::Number).data().toString(), "unused");
 }
 
 void BlockPlanTest::lazyRowsFarDown_data() {
@@ -194,29 +194,29 @@ void BlockPlanTest::lazyRowsFarDown() {
     QFETCH(int, rows);
     QFETCH(QString, more);
     Enter(inputs);
-    QCOMPARE(Model().ScrollableRows(), rows);
-    QVERIFY(Model().rowCount() < 100);
+    QCOMPARE(model().ScrollableRows(), rows);
+    QVERIFY(model().rowCount() < 100);
     auto* table = plan_->findChild<QTableView*>("subnetTable");
     table->setFocus();
     QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
-    const int shown = Model().rowCount();
-    QCOMPARE(Model().First() + shown, rows);
-    QTEST(Model().index(shown - 1, maskcraft::PlanListing::Network).data().toString(), "lastReached");
+    const int shown = model().rowCount();
+    QCOMPARE(model().First() + shown, rows);
+    QTEST(model().index(shown - 1, maskcraft::PlanListing::Network).data().toString(), "lastReached");
     auto* moreRows = plan_->findChild<QLabel*>("moreRows");
     QCOMPARE(moreRows->isVisible(), !more.isEmpty());
     if (!more.isEmpty()) QVERIFY(moreRows->text().startsWith(more));
     QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
-    QCOMPARE(Model().First(), 0);
-    QCOMPARE(Model().index(0, maskcraft::PlanListing::Number).data().toString(), "1");
+    QCOMPARE(model().First(), 0);
+    QCOMPARE(model().index(0, maskcraft::PlanListing::Number).data().toString(), "1");
 }
 
 void BlockPlanTest::copiesSelectionAsTabSeparated() {
     Enter({"192.168.1.0/24", kPrefix, "/26"});
     auto* table = plan_->findChild<QTableView*>("subnetTable");
     table->setFocus();
-    table->setCurrentIndex(Model().index(1, maskcraft::PlanListing::Number));
-    table->selectionModel()->select(QItemSelection(Model().index(1, maskcraft::PlanListing::Number),
-                                                   Model().index(2, maskcraft::PlanListing::FirstHost)),
+    table->setCurrentIndex(model().index(1, maskcraft::PlanListing::Number));
+    table->selectionModel()->select(QItemSelection(model().index(1, maskcraft::PlanListing::Number),
+                                                   model().index(2, maskcraft::PlanListing::FirstHost)),
                                     QItemSelectionModel::ClearAndSelect);
     QTest::keySequence(table, QKeySequence::Copy);
     // The name column is hidden for an equal split and is not copied.
@@ -249,7 +249,7 @@ void BlockPlanTest::savedFilesMatchTheCompanion() {
     QTemporaryDir dir;
     const QString path = dir.filePath("plan");
     QString error;
-    QVERIFY2(maskcraft::SaveReport(path, ReportFormat(format), plan_->Content(), plan_, &error), qPrintable(error));
+    QVERIFY2(maskcraft::SaveReport(path, ReportFormat(format), plan_->content(), plan_, &error), qPrintable(error));
     QProcess tool;
     tool.start(MASKCRAFT_REPORT_TOOL, companion);
     QVERIFY(tool.waitForFinished());
@@ -265,7 +265,7 @@ void BlockPlanTest::pdfHoldsTheRows() {
     QTemporaryDir dir;
     const QString path = dir.filePath("plan.pdf");
     QString error;
-    QVERIFY2(maskcraft::SaveReport(path, ReportFormat::Pdf, plan_->Content(), plan_, &error), qPrintable(error));
+    QVERIFY2(maskcraft::SaveReport(path, ReportFormat::Pdf, plan_->content(), plan_, &error), qPrintable(error));
     QProcess text;
     text.start("pdftotext", {"-layout", path, "-"});
     QVERIFY(text.waitForFinished());
@@ -301,7 +301,7 @@ void BlockPlanTest::failedOverwriteKeepsTheOldFile() {
     limit.rlim_cur = 64 * 1024;
     setrlimit(RLIMIT_FSIZE, &limit);
     QString error;
-    const bool saved = maskcraft::SaveReport(path, ReportFormat(format), plan_->Content(), plan_, &error);
+    const bool saved = maskcraft::SaveReport(path, ReportFormat(format), plan_->content(), plan_, &error);
     setrlimit(RLIMIT_FSIZE, &before);
     QVERIFY(!saved);
     QVERIFY(!error.isEmpty());

@@ -244,7 +244,7 @@ void Form1Test::reportInputsAreTheTextsAsTyped() {
     QTest::keyClicks(Field("Text1"), "172");
     QTest::keyClicks(Field("Text2"), "016");
     QTest::keyClicks(Field("Text5"), "2.5");
-    const maskcraft::ReportInputs in = form_->CollectReportInputs();
+    const maskcraft::ReportInputs in = form_->collectReportInputs();
     QCOMPARE(QString::fromStdString(in.Octet1 + "|" + in.Octet2 + "|" + in.Octet3 + "|" + in.Octet4 + "|" +
                                     in.SubnetCountText + "|" + in.ClassCaption + "|" + in.MaskCaption + "|" +
                                     in.IncrementCaption),
@@ -253,10 +253,10 @@ void Form1Test::reportInputsAreTheTextsAsTyped() {
 }
 
 void Form1Test::noticeKeys() {
-    Error255* notice = Error255::ShowNotice();
+    Error255* notice = Error255::showNotice();
     QPointer<Error255> guard(notice);
     QVERIFY(QTest::qWaitForWindowExposed(notice));
-    QCOMPARE(Error255::ShowNotice(), notice);
+    QCOMPARE(Error255::showNotice(), notice);
     QTest::keyClick(notice, Qt::Key_Escape);  // no cancel button
     QVERIFY(notice->isVisible());
     QTest::keyClick(notice->findChild<QPushButton*>("Command1"), Qt::Key_Space);

@@ -74,7 +74,7 @@ void FrmAboutTest::InstallFakeSysInfo() {
 }
 
 frm_About* FrmAboutTest::OpenActiveBox() {
-    box_ = frm_About::ShowAbout();
+    box_ = frm_About::showAbout();
     if (!QTest::qWaitForWindowActive(box_)) return nullptr;
     return box_;
 }
@@ -122,14 +122,14 @@ void FrmAboutTest::keys() {
 }
 
 void FrmAboutTest::oneBoxLookingUpOnlyWhenCreated() {
-    frm_About* first = frm_About::ShowAbout();
+    frm_About* first = frm_About::showAbout();
     box_ = first;
     QVERIFY(first->SysInfoPath.isEmpty());
     QVERIFY(Button(first, "cmd_SysInfo")->isHidden());
 
     // A program that appears while the box is open is not picked up by it.
     InstallFakeSysInfo();
-    QCOMPARE(frm_About::ShowAbout(), first);
+    QCOMPARE(frm_About::showAbout(), first);
     QVERIFY(Button(first, "cmd_SysInfo")->isHidden());
     int boxes = 0;
     for (QWidget* w : QApplication::topLevelWidgets()) boxes += qobject_cast<frm_About*>(w) ? 1 : 0;
@@ -138,14 +138,14 @@ void FrmAboutTest::oneBoxLookingUpOnlyWhenCreated() {
     // Closing unloads it; the next one looks again.
     first->close();
     QTRY_VERIFY(box_.isNull());
-    box_ = frm_About::ShowAbout();
+    box_ = frm_About::showAbout();
     QCOMPARE(box_->SysInfoPath, binDir_ + QStringLiteral("/hardinfo"));
     QVERIFY(Button(box_, "cmd_SysInfo")->isVisible());
 }
 
 void FrmAboutTest::sysInfoStartsTheProgram() {
     InstallFakeSysInfo();
-    box_ = frm_About::ShowAbout();
+    box_ = frm_About::showAbout();
     QTest::mouseClick(Button(box_, "cmd_SysInfo"), Qt::LeftButton);
     QTRY_VERIFY(QFile::exists(marker_));
     QVERIFY(!box_->findChild<QMessageBox*>());
@@ -153,7 +153,7 @@ void FrmAboutTest::sysInfoStartsTheProgram() {
 
 void FrmAboutTest::sysInfoFailureIsReported() {
     InstallFakeSysInfo();
-    box_ = frm_About::ShowAbout();
+    box_ = frm_About::showAbout();
     QVERIFY(QFile::remove(box_->SysInfoPath));
     QTest::mouseClick(Button(box_, "cmd_SysInfo"), Qt::LeftButton);
     auto* message = box_->findChild<QMessageBox*>(QStringLiteral("sysInfoFailed"));

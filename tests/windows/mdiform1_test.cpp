@@ -53,7 +53,7 @@ private:
         QTest::keyClicks(edit, text);
     }
     QString ViewText() const { return frame_->findChild<QPlainTextEdit*>("RichTextBox1")->toPlainText(); }
-    bool ReportShown() const { return frame_->ReportWindow()->parentWidget()->isVisible(); }
+    bool ReportShown() const { return frame_->reportWindow()->parentWidget()->isVisible(); }
 
     maskcraft::NetworkPlan plan_;
     QPointer<MDIForm1> frame_;
@@ -127,7 +127,7 @@ void MDIForm1Test::showingAgainReplacesTheText() {
     QVERIFY(ViewText().contains("SubNet 14: \t10.224.0.1\t to\t10.239.255.254"));
     // Shown again without hiding first: replaced, not appended.
     Type("Text5", "2");
-    frame_->ShowAddresses();
+    frame_->showAddresses();
     QCOMPARE(ViewText().count("*       The Maskcraft"), 1);
     QVERIFY(!ViewText().contains("SubNet 3:"));
     QVERIFY(ViewText().contains("Number of Subnets: 2\n"));
@@ -143,7 +143,7 @@ void MDIForm1Test::showingAgainReplacesTheText() {
 
 void MDIForm1Test::reportViewFitsTheWindow() {
     Trigger("calcmenu");
-    maskcraft::Report* report = frame_->ReportWindow();
+    maskcraft::Report* report = frame_->reportWindow();
     auto* view = report->findChild<QPlainTextEdit*>("RichTextBox1");
     report->resize(400, 300);
     const int margin = qRound(255 * report->logicalDpiX() / 1440.0);

@@ -136,12 +136,12 @@ void SoakTest::Step() {
     } else if (Pick(2) == 0) {
         lastAction_ = QStringLiteral("Show Addresses");
         planAtReport_ = plan_;
-        inputsAtReport_ = frame_->NetworkDetails()->CollectReportInputs();
-        frame_->ShowAddresses();
+        inputsAtReport_ = frame_->networkDetails()->collectReportInputs();
+        frame_->showAddresses();
         reportFresh_ = true;
     } else {
         lastAction_ = QStringLiteral("Network Details");
-        frame_->ShowNetworkDetails();
+        frame_->showNetworkDetails();
     }
 }
 
@@ -152,7 +152,7 @@ QString SoakTest::CheckInvariants() {
         const QPalette::ColorRole role = want.Background == FieldColour::ButtonFace ? QPalette::Button : QPalette::Base;
         if (field->text().toStdString() != want.Text || field->isReadOnly() != want.ReadOnly ||
             (field->focusPolicy() == Qt::StrongFocus) != want.TabStop ||
-            field->palette().color(QPalette::Base) != frame_->NetworkDetails()->palette().color(role))
+            field->palette().color(QPalette::Base) != frame_->networkDetails()->palette().color(role))
             return QStringLiteral("Text%1 holds \"%2\"%3, the core's fields \"%4\"%5")
                 .arg(i + 1)
                 .arg(field->text(), field->isReadOnly() ? " locked" : "", QString::fromStdString(want.Text),
@@ -179,7 +179,7 @@ QString SoakTest::CheckInvariants() {
         return QStringLiteral("a notice is shown twice");
 
     if (reportFresh_) {
-        const QString shown = frame_->ReportWindow()->ReportText();
+        const QString shown = frame_->reportWindow()->reportText();
         NetworkPlan copy = planAtReport_;
         QString composed = QString::fromStdString(ComposeRangeReport(inputsAtReport_, copy));
         composed.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

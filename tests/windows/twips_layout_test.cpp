@@ -17,7 +17,7 @@
 #include "frm_about.h"
 #include "frm_startup.h"
 #include "notices.h"
-#include "ui_metrics.h"
+#include "twips.h"
 
 using namespace maskcraft;
 
@@ -87,9 +87,9 @@ void TwipsLayoutTest::textFitsAtEveryFontScale_data() {
              form->findChild<QLineEdit*>("Text5")->setText("254");
              return form;
          }},
-        {"Error255", [](NetworkPlan&) -> QWidget* { return Error255::ShowNotice(); }},
-        {"Error254", [](NetworkPlan&) -> QWidget* { return Error254::ShowNotice(); }},
-        {"frm_About", [](NetworkPlan&) -> QWidget* { return frm_About::ShowAbout(); }},
+        {"Error255", [](NetworkPlan&) -> QWidget* { return Error255::showNotice(); }},
+        {"Error254", [](NetworkPlan&) -> QWidget* { return Error254::showNotice(); }},
+        {"frm_About", [](NetworkPlan&) -> QWidget* { return frm_About::showAbout(); }},
         // Not shown: its first paint would start loading the main frame.
         {"frm_Startup", [](NetworkPlan& plan) -> QWidget* { return new frm_Startup(plan); }},
     };
@@ -108,9 +108,9 @@ void TwipsLayoutTest::textFitsAtEveryFontScale() {
     std::unique_ptr<QWidget> owned;
     QPointer<QWidget> window = make(plan_);
     if (!window->isVisible()) owned.reset(window);
-    const TwipsLayout* layout = TwipsLayout::Of(window);
+    const TwipsLayout* layout = TwipsLayout::of(window);
     QVERIFY(layout);
-    const QRect bounds = layout->Bounds();
+    const QRect bounds = layout->bounds();
 
     int checked = 0;
     for (QWidget* control : window->findChildren<QWidget*>()) {

@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
-#include "ui_metrics.h"
+#include "window_placement.h"
 
 namespace maskcraft {
 

@@ -14,7 +14,8 @@
 #include <algorithm>
 
 #include "platform/failure_notice.h"
-#include "ui_metrics.h"
+#include "twips.h"
+#include "window_placement.h"
 
 namespace maskcraft {
 namespace {

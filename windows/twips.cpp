@@ -1,11 +1,10 @@
-#include "ui_metrics.h"
+#include "twips.h"
 
-#include <QAction>
 #include <QAbstractButton>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QScreen>
 #include <QWidget>
 
@@ -49,13 +48,13 @@ TwipsLayout::TwipsLayout(QWidget* window, QSize windowTwips)
     window->installEventFilter(this);
 }
 
-TwipsLayout* TwipsLayout::Of(const QWidget* window) {
+TwipsLayout* TwipsLayout::of(const QWidget* window) {
     return window->findChild<TwipsLayout*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-void TwipsLayout::Place(QWidget* widget, QRect twips, Sizing sizing) { placements_.push_back({widget, twips, sizing}); }
+void TwipsLayout::place(QWidget* widget, QRect twips, Sizing sizing) { placements_.push_back({widget, twips, sizing}); }
 
-QSize TwipsLayout::ToTextSize(const Placement& p, double factor) const {
+QSize TwipsLayout::toTextSize(const Placement& p, double factor) const {
     const auto* label = qobject_cast<const QLabel*>(p.widget);
     if (label && label->wordWrap()) {
         const int width = qRound(Pixels(p.twips.width()) * factor);
@@ -65,7 +64,7 @@ QSize TwipsLayout::ToTextSize(const Placement& p, double factor) const {
 }
 
 // The smallest factor at which this widget's text fits its room.
-double TwipsLayout::FactorFor(const Placement& p) const {
+double TwipsLayout::factorFor(const Placement& p) const {
     if (qobject_cast<const QLineEdit*>(p.widget) && p.twips.height() > 0)
         return p.widget->minimumSizeHint().height() / Pixels(p.twips.height());
     if (!ShowsText(p.widget)) return 1;
@@ -82,7 +81,7 @@ double TwipsLayout::FactorFor(const Placement& p) const {
             const QSize hint = p.widget->sizeHint();
             return qMax(hint.width() / roomRight, hint.height() / roomDown);
         }
-        while (factor < kLargestFactor && ToTextSize(p, factor).height() > roomDown * factor) factor *= kFactorStep;
+        while (factor < kLargestFactor && toTextSize(p, factor).height() > roomDown * factor) factor *= kFactorStep;
         return factor;
     }
     const double width = Pixels(p.twips.width());
@@ -99,97 +98,57 @@ double TwipsLayout::FactorFor(const Placement& p) const {
     return factor;
 }
 
-double TwipsLayout::NeededFactor() const {
+double TwipsLayout::neededFactor() const {
     double factor = 1;
-    for (const Placement& p : placements_) factor = qMax(factor, FactorFor(p));
+    for (const Placement& p : placements_) factor = qMax(factor, factorFor(p));
     return qMin(factor, kLargestFactor);
 }
 
-double TwipsLayout::Apply() {
-    factor_ = NeededFactor();
+double TwipsLayout::apply() {
+    factor_ = neededFactor();
     for (const Placement& p : placements_) {
         const QRect& t = p.twips;
         const QPoint corner(qRound(Pixels(t.x()) * factor_), qRound(Pixels(t.y()) * factor_));
         const QSize size = p.sizing == Sizing::ToText
-                               ? ToTextSize(p, factor_)
+                               ? toTextSize(p, factor_)
                                : QSize(qRound(Pixels(t.width()) * factor_), qRound(Pixels(t.height()) * factor_));
         p.widget->setGeometry(QRect(corner, size));
     }
     if (windowTwips_.isEmpty())
-        CoverPlaced();
+        coverPlaced();
     else
         window_->setFixedSize(qRound(Pixels(windowTwips_.width()) * factor_), qRound(Pixels(windowTwips_.height()) * factor_));
     return factor_;
 }
 
-void TwipsLayout::FitWidth(QWidget* widget) {
+void TwipsLayout::fitWidth(QWidget* widget) {
     for (const Placement& p : placements_) {
         if (p.widget != widget) continue;
         const int placed = qRound(Pixels(p.twips.width()) * factor_);
         widget->resize(qMax(placed, widget->sizeHint().width()), widget->height());
     }
-    if (windowTwips_.isEmpty()) CoverPlaced();
+    if (windowTwips_.isEmpty()) coverPlaced();
 }
 
 // A window sized by its parent is kept at least as large as what it holds,
 // with the same margin at the right and bottom as at the left and top.
-void TwipsLayout::CoverPlaced() {
+void TwipsLayout::coverPlaced() {
     QRect used;
     for (const Placement& p : placements_) used |= p.widget->geometry();
     window_->setMinimumSize(used.right() + 1 + used.left(), used.bottom() + 1 + used.top());
 }
 
-int TwipsLayout::Scaled(int twips) const { return qRound(Pixels(twips) * factor_); }
+int TwipsLayout::scaled(int twips) const { return qRound(Pixels(twips) * factor_); }
 
-QRect TwipsLayout::Bounds() const {
+QRect TwipsLayout::bounds() const {
     if (boundsTwips_.isEmpty()) return window_->rect();
-    return {Scaled(boundsTwips_.x()), Scaled(boundsTwips_.y()), Scaled(boundsTwips_.width()),
-            Scaled(boundsTwips_.height())};
+    return {scaled(boundsTwips_.x()), scaled(boundsTwips_.y()), scaled(boundsTwips_.width()),
+            scaled(boundsTwips_.height())};
 }
 
 bool TwipsLayout::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) Apply();
+    if (watched == window_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) apply();
     return QObject::eventFilter(watched, event);
-}
-
-QPalette::ColorRole PaletteRole(SystemColour colour) {
-    switch (colour) {
-        case SystemColour::ButtonFace: return QPalette::Button;
-        case SystemColour::WindowBackground: return QPalette::Base;
-        case SystemColour::Workspace: return QPalette::Dark;
-        case SystemColour::Shadow3D: return QPalette::Dark;
-        case SystemColour::Highlight3D: return QPalette::Light;
-    }
-    return QPalette::Window;
-}
-
-QMenu* CreateMenu(QWidget* owner, const char* name, const QString& caption) {
-    auto* menu = new QMenu(caption, owner);
-    menu->setObjectName(QString::fromLatin1(name));
-    return menu;
-}
-
-QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
-
-void AddSeparator(QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(QString::fromLatin1(name)); }
-
-void BringToFront(QWidget* window) {
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
-void CentreOnScreen(QWidget* window) {
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->geometry();
-    const QSize frame = window->frameGeometry().size();
-    window->move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
 }
 
 }  // namespace maskcraft

@@ -1,0 +1,17 @@
+// Building menus whose items carry their identifiers.
+#pragma once
+
+#include <QString>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace maskcraft {
+
+// Menus and items carry their identifiers as object names.
+QMenu* CreateMenu(QWidget* owner, const char* name, const QString& caption);
+QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption);
+void AddSeparator(QMenu* menu, const char* name);
+
+}  // namespace maskcraft
