@@ -112,7 +112,7 @@ BlockPlan::BlockPlan(QWidget* parent)
     setObjectName(QStringLiteral("BlockPlan"));
     setWindowTitle(tr("Classless Plan"));
     setProperty("helpTopic", QStringLiteral("classless-plan"));
-    OutputLabel::InstallAccessibility();
+    OutputLabel::installAccessibility();
 
     blockEdit_->setObjectName(QStringLiteral("blockEdit"));
     blockEdit_->setAccessibleName(tr("Block"));
@@ -213,7 +213,7 @@ BlockPlan::BlockPlan(QWidget* parent)
     page->addLayout(tableRow, 1);
     page->addWidget(moreRows_);
 
-    CreateMenus();
+    createMenus();
     connect(blockEdit_, &QLineEdit::textChanged, this, &BlockPlan::replan);
     connect(blockEdit_, &QLineEdit::returnPressed, this, &BlockPlan::replan);
     connect(sizeEdit_, &QLineEdit::textChanged, this, &BlockPlan::replan);
@@ -223,12 +223,12 @@ BlockPlan::BlockPlan(QWidget* parent)
     connect(listAll_, &QCheckBox::toggled, this, &BlockPlan::replan);
     connect(hostsList_, &QTableWidget::itemChanged, this, [this] {
         if (filling_) return;
-        KeepOneEmptyRow();
-        Replan();
+        keepOneEmptyRow();
+        replan();
     });
     QWidget* const order[] = {blockEdit_, planBy_, sizeEdit_, hostsList_, subnetZero_, listAll_, table_};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
-    Replan();
+    replan();
 }
 
 BlockPlan::~BlockPlan() = default;
@@ -277,7 +277,7 @@ void BlockPlan::showError(QLabel* label, const QString& text) {
 }
 
 void BlockPlan::replan() {
-    const PlanBy by = Mode();
+    const PlanBy by = mode();
     sizeLabel_->setText(by == PlanBy::Prefix ? tr("New &prefix:") : by == PlanBy::Count ? tr("&Subnets:") : tr("&Hosts:"));
     sizeLabel_->setBuddy(by == PlanBy::Hosts ? static_cast<QWidget*>(hostsList_) : sizeEdit_);
     sizeEdit_->setAccessibleName(by == PlanBy::Prefix ? tr("New prefix") : tr("Number of subnets"));
@@ -331,21 +331,21 @@ void BlockPlan::replan() {
         listing = result.listing;
         sizeError = result.error;
     }
-    ShowError(blockError_, blockError);
-    ShowError(sizeError_, by == PlanBy::Hosts ? QString() : sizeError);
-    ShowError(hostsError_, by == PlanBy::Hosts ? hostsError : QString());
-    if (listing) ShowPlan(std::move(listing));
+    showError(blockError_, blockError);
+    showError(sizeError_, by == PlanBy::Hosts ? QString() : sizeError);
+    showError(hostsError_, by == PlanBy::Hosts ? hostsError : QString());
+    if (listing) showPlan(std::move(listing));
     else model_->SetStale(true);
 }
 
 void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
     const PlanListing::Figures figures = listing->Summary();
-    newPrefix_->SetValue(figures.NewPrefix);
-    mask_->SetValue(figures.Mask.isEmpty() ? tr("none (IPv6)") : figures.Mask);
-    available_->SetValue(figures.Available);
-    usableHosts_->SetValue(figures.UsableHosts);
-    used_->SetValue(figures.AddressesUsed);
-    unused_->SetValue(figures.AddressesUnused);
+    newPrefix_->setValue(figures.NewPrefix);
+    mask_->setValue(figures.Mask.isEmpty() ? tr("none (IPv6)") : figures.Mask);
+    available_->setValue(figures.Available);
+    usableHosts_->setValue(figures.UsableHosts);
+    used_->setValue(figures.AddressesUsed);
+    unused_->setValue(figures.AddressesUnused);
     const bool ipv6 = listing->Ipv6(), vlsm = listing->Vlsm();
     const UInt128 rows = listing->RowCount();
     model_->SetListing(std::move(listing));
@@ -355,7 +355,7 @@ void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
     subnetCount_->setText(vlsm ? tr("%1 rows: the subnets, then the unused blocks").arg(FromStd(rows.ToDecimal()))
                                : tr("%1 subnets").arg(FromStd(rows.ToDecimal())));
     const UInt128 more = model_->MoreRows();
-    FitWindow();
+    fitWindow();
     table_->resizeColumnsToContents();
     moreRows_->setText(tr("%1 more subnets not shown; Save As writes them all.").arg(FromStd(more.ToDecimal())));
     moreRows_->setVisible(more != UInt128{});
@@ -389,8 +389,8 @@ void BlockPlan::pasteHosts(const QString& text) {
         ++row;
     }
     filling_ = false;
-    KeepOneEmptyRow();
-    Replan();
+    keepOneEmptyRow();
+    replan();
 }
 
 void BlockPlan::fitWindow() {
@@ -428,7 +428,7 @@ bool BlockPlan::scrollKey(QKeyEvent* key) {
 
 bool BlockPlan::eventFilter(QObject* watched, QEvent* event) {
     if (watched == table_->viewport()) {
-        if (event->type() == QEvent::Resize) FitWindow();
+        if (event->type() == QEvent::Resize) fitWindow();
         if (event->type() == QEvent::Wheel) {
             QCoreApplication::sendEvent(scroll_, event);
             return true;
@@ -438,15 +438,15 @@ bool BlockPlan::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         // The view's own Ctrl+C copies only the current cell.
         if (key->matches(QKeySequence::Copy)) {
-            Copy();
+            copy();
             return true;
         }
-        if (ScrollKey(key)) return true;
+        if (scrollKey(key)) return true;
     }
     if (watched == hostsList_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Paste)) {
-            PasteHosts(QApplication::clipboard()->text());
+            pasteHosts(QApplication::clipboard()->text());
             return true;
         }
         // Keys reach the list only outside an open editor.
@@ -486,7 +486,7 @@ QString BlockPlan::selectionText() const {
 }
 
 void BlockPlan::copy() {
-    const QString text = SelectionText();
+    const QString text = selectionText();
     if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 
@@ -504,7 +504,7 @@ ReportContent BlockPlan::content() const {
 
 void BlockPlan::saveAs() {
     if (model_->Listing().Empty()) return;
-    SaveReportAs(this, tr("subnet plan"), Content());
+    SaveReportAs(this, tr("subnet plan"), content());
 }
 
 void BlockPlan::print() {
@@ -514,12 +514,12 @@ void BlockPlan::print() {
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("printDialog"));
     if (dialog.exec() != QDialog::Accepted) return;
-    SubmitPrint(printer, Content().Paint, this);
+    SubmitPrint(printer, content().Paint, this);
 }
 
 void BlockPlan::printPreview() {
     if (model_->Listing().Empty()) return;
-    PreviewReport(this, Content());
+    PreviewReport(this, content());
 }
 
 }  // namespace maskcraft

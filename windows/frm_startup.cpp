@@ -47,7 +47,7 @@ frm_Startup::frm_Startup(NetworkPlan& plan, QWidget* parent)
     product->setAttribute(Qt::WA_TranslucentBackground);
     createLabel("lbl_Platform", tr("for Windows NT and Windows 95"), 15.75, true, {4080, 2160, 3015, 720}, true, true)
         ->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    CreateLabel("lbl_Version", tr("Version %1").arg(QLatin1String(kShortVersion)), 12, true, {5700, 2880, 1275, 285}, true)
+    createLabel("lbl_Version", tr("Version %1").arg(QLatin1String(kShortVersion)), 12, true, {5700, 2880, 1275, 285}, true)
         ->setAlignment(Qt::AlignRight | Qt::AlignTop);
     createLabel("lbl_Warning", tr("Maskcraft comes with no warranty; see Help, About for the notice."), 8.25, false,
                 {270, 3840, 6855, 195}, false);

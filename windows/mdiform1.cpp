@@ -58,13 +58,13 @@ MDIForm1::MDIForm1(NetworkPlan& plan, QWidget* parent)
     connect(report_, &Report::networkDetailsRequested, this, &MDIForm1::showNetworkDetails);
     connect(report_, &Report::exitRequested, this, &MDIForm1::exit);
     InstallHelpKey(this);
-    UpdateMenuBar();
+    updateMenuBar();
 
-    BoundToDesktop();
-    for (QScreen* screen : QGuiApplication::screens()) WatchScreen(screen);
+    boundToDesktop();
+    for (QScreen* screen : QGuiApplication::screens()) watchScreen(screen);
     connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
-        WatchScreen(screen);
-        BoundToDesktop();
+        watchScreen(screen);
+        boundToDesktop();
     });
     // Queued: the screen going away is still listed while the signal runs.
     connect(qApp, &QGuiApplication::screenRemoved, this, &MDIForm1::boundToDesktop, Qt::QueuedConnection);
@@ -110,7 +110,7 @@ void MDIForm1::showClasslessPlan() {
     plannerWindow_->showMaximized();
     mdiArea_->setActiveSubWindow(plannerWindow_);
     planner_->findChild<QWidget*>(QStringLiteral("blockEdit"))->setFocus();
-    UpdateMenuBar();
+    updateMenuBar();
 }
 
 // Ends at once: the About box, notices and help go with the frame.

@@ -87,7 +87,7 @@ void Report::resizeEvent(QResizeEvent* event) {
 void Report::print() { PrintToDefaultPrinter(reportText(), this); }
 
 ReportContent Report::content() const {
-    QStringList lines = ReportText().split(QLatin1Char('\n'));
+    QStringList lines = reportText().split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     // "SubNet 3: <TAB>172.16.96.1<TAB> to<TAB>172.16.127.254"
     static const QRegularExpression range(QStringLiteral("^SubNet (\\d+): \\t(\\S+)\\t ?to\\t(\\S+)$"));
@@ -102,12 +102,12 @@ ReportContent Report::content() const {
         return LineSource{UInt128{static_cast<std::uint64_t>(list->size())},
                           [list](const UInt128& i) { return list->at(static_cast<qsizetype>(i.Low())).toStdString(); }};
     };
-    const QString whole = ReportText();
+    const QString whole = reportText();
     return {lineOf(text), lineOf(csv), [whole](QPrinter& printer) { return PrintReportText(whole, printer); }};
 }
 
-void Report::printPreview() { PreviewReport(this, Content()); }
+void Report::printPreview() { PreviewReport(this, content()); }
 
-void Report::saveAs() { SaveReportAs(this, tr("subnet ranges"), Content()); }
+void Report::saveAs() { SaveReportAs(this, tr("subnet ranges"), content()); }
 
 }  // namespace maskcraft
