@@ -44,7 +44,8 @@ void VersionTest::shown_data() {
     QTest::newRow("About box") << Source([] {
         maskcraft::frm_About* box = maskcraft::frm_About::ShowAbout();
         const QString text = LabelText(box, "lbl_ProductVersion");
-        box->close();
+        box->close();  // deletes itself once the event loop gets to it
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return text;
     }) << QStringLiteral("The Maskcraft Version %1").arg(ShortVersion());
 }
