@@ -60,8 +60,21 @@ fail() {
   exit 1
 }
 
+# Visible windows whose name matches $1, waiting up to 30 s for one. A
+# search aborts with BadWindow when a window goes away while it walks the
+# tree (the splash does, after a second), so it is simply asked again.
+find_windows() {
+  tries=0
+  while [ "$tries" -lt 60 ]; do
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null)
+    [ -n "$found" ] && { printf '%s\n' "$found"; return 0; }
+    sleep 0.5; tries=$((tries + 1))
+  done
+  return 1
+}
+
 # The splash has no such title; the main window follows it after a second.
-main=$(timeout 30 xdotool search --sync --onlyvisible --name '^The Maskcraft' | head -n 1)
+main=$(find_windows '^The Maskcraft' | head -n 1)
 [ -n "$main" ] || fail "the main window did not appear"
 # The launcher's StartupWMClass is what ties the window to the menu entry.
 entry=$prefix/share/applications/io.github.maskcraft.Maskcraft.desktop
@@ -81,7 +94,7 @@ xdotool key F1
 # QMessageBox, which Qt marks as a dialog (_NET_WM_WINDOW_TYPE_DIALOG); the
 # help window is a plain top-level one (_NET_WM_WINDOW_TYPE_NORMAL). The type
 # does not depend on fonts or screen resolution, as a size would.
-windows=$(timeout 30 xdotool search --sync --onlyvisible --name '^Maskcraft Help$')
+windows=$(find_windows '^Maskcraft Help$')
 [ -n "$windows" ] || fail "no window titled Maskcraft Help appeared after F1"
 help_found=no
 for w in $windows; do
