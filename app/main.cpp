@@ -89,7 +89,7 @@ int main(int argc, char* argv[]) {
 
     maskcraft::DisplayOpening opening(QString::fromLatin1(kProgram), parser.value(QStringLiteral("platform")));
     QApplication app(argc, argv);
-    if (!opening.Opened()) return 1;
+    if (!opening.opened()) return 1;
     QApplication::setApplicationName(QStringLiteral("Maskcraft"));
     QApplication::setApplicationVersion(QString::fromLatin1(maskcraft::kVersion));
     // Ties the windows to the desktop entry: the Wayland app id, and the

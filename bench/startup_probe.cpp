@@ -21,7 +21,7 @@ int main(int argc, char* argv[]) {
     const bool frameOnly = argc > 1 && std::strcmp(argv[1], "--frame-only") == 0;
     DisplayOpening opening(QStringLiteral("startup_probe"), QString());
     QApplication app(argc, argv);
-    if (!opening.Opened()) return 1;
+    if (!opening.opened()) return 1;
     QApplication::setApplicationName(QStringLiteral("Maskcraft"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.maskcraft.Maskcraft"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/maskcraft/maskcraft.svg")));

@@ -335,26 +335,26 @@ void BlockPlan::replan() {
     showError(sizeError_, by == PlanBy::Hosts ? QString() : sizeError);
     showError(hostsError_, by == PlanBy::Hosts ? hostsError : QString());
     if (listing) showPlan(std::move(listing));
-    else model_->SetStale(true);
+    else model_->setStale(true);
 }
 
 void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
-    const PlanListing::Figures figures = listing->Summary();
+    const PlanListing::Figures figures = listing->summary();
     newPrefix_->setValue(figures.NewPrefix);
     mask_->setValue(figures.Mask.isEmpty() ? tr("none (IPv6)") : figures.Mask);
     available_->setValue(figures.Available);
     usableHosts_->setValue(figures.UsableHosts);
     used_->setValue(figures.AddressesUsed);
     unused_->setValue(figures.AddressesUnused);
-    const bool ipv6 = listing->Ipv6(), vlsm = listing->Vlsm();
-    const UInt128 rows = listing->RowCount();
-    model_->SetListing(std::move(listing));
+    const bool ipv6 = listing->ipv6(), vlsm = listing->vlsm();
+    const UInt128 rows = listing->rowCount();
+    model_->setListing(std::move(listing));
     table_->setColumnHidden(PlanListing::Name, !vlsm);
     table_->setColumnHidden(PlanListing::Mask, ipv6);
     table_->setColumnHidden(PlanListing::Broadcast, ipv6);
     subnetCount_->setText(vlsm ? tr("%1 rows: the subnets, then the unused blocks").arg(FromStd(rows.ToDecimal()))
                                : tr("%1 subnets").arg(FromStd(rows.ToDecimal())));
-    const UInt128 more = model_->MoreRows();
+    const UInt128 more = model_->moreRows();
     fitWindow();
     table_->resizeColumnsToContents();
     moreRows_->setText(tr("%1 more subnets not shown; Save As writes them all.").arg(FromStd(more.ToDecimal())));
@@ -396,10 +396,10 @@ void BlockPlan::pasteHosts(const QString& text) {
 void BlockPlan::fitWindow() {
     const int rowHeight = table_->verticalHeader()->defaultSectionSize();
     const int visible = std::max(1, table_->viewport()->height() / rowHeight);
-    scroll_->setRange(0, std::max(0, model_->ScrollableRows() - visible));
+    scroll_->setRange(0, std::max(0, model_->scrollableRows() - visible));
     scroll_->setPageStep(visible);
     scroll_->setSingleStep(1);
-    model_->SetWindow(scroll_->value(), visible + 1);
+    model_->setWindow(scroll_->value(), visible + 1);
 }
 
 // The keys that move past the shown rows move the window instead.
@@ -493,22 +493,22 @@ void BlockPlan::copy() {
 ReportContent BlockPlan::content() const {
     // The content shares the plan, so a later edit does not change a save or
     // a print already under way.
-    auto shared = std::make_shared<PlanListing>(model_->Listing());
+    auto shared = std::make_shared<PlanListing>(model_->listing());
     ReportContent content;
-    content.Text = {shared->LineCount(), [shared](const UInt128& i) { return shared->Line(i); }};
-    content.Csv = {shared->CsvRowCount(), [shared](const UInt128& i) { return shared->CsvRow(i); }};
+    content.Text = {shared->lineCount(), [shared](const UInt128& i) { return shared->line(i); }};
+    content.Csv = {shared->csvRowCount(), [shared](const UInt128& i) { return shared->csvRow(i); }};
     QWidget* parent = const_cast<BlockPlan*>(this);
     content.Paint = [text = content.Text, parent](QPrinter& printer) { return PaintLinePages(printer, text, parent); };
     return content;
 }
 
 void BlockPlan::saveAs() {
-    if (model_->Listing().Empty()) return;
+    if (model_->listing().empty()) return;
     SaveReportAs(this, tr("subnet plan"), content());
 }
 
 void BlockPlan::print() {
-    if (model_->Listing().Empty()) return;
+    if (model_->listing().empty()) return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(tr("Maskcraft subnet plan"));
     QPrintDialog dialog(&printer, this);
@@ -518,7 +518,7 @@ void BlockPlan::print() {
 }
 
 void BlockPlan::printPreview() {
-    if (model_->Listing().Empty()) return;
+    if (model_->listing().empty()) return;
     PreviewReport(this, content());
 }
 

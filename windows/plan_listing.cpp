@@ -67,7 +67,7 @@ PlanListing::PlanListing(VlsmPlan plan) : plan_(std::move(plan)) {
     for (RangeCover rest = vlsm.Unused(); !rest.Done();) unused_.push_back(rest.Next());
 }
 
-UInt128 PlanListing::RowCount() const noexcept {
+UInt128 PlanListing::rowCount() const noexcept {
     return std::visit(
         [this](const auto& plan) -> UInt128 {
             if constexpr (std::is_same_v<std::decay_t<decltype(plan)>, std::monostate>) return {};
@@ -76,41 +76,41 @@ UInt128 PlanListing::RowCount() const noexcept {
         plan_);
 }
 
-bool PlanListing::IsUnused(const UInt128& row) const noexcept {
+bool PlanListing::isUnused(const UInt128& row) const noexcept {
     const auto* vlsm = std::get_if<VlsmPlan>(&plan_);
     return vlsm && row >= UInt128{vlsm->Size()};
 }
 
-AnyBlock PlanListing::BlockOf(const UInt128& row) const noexcept {
+AnyBlock PlanListing::blockOf(const UInt128& row) const noexcept {
     if (const auto* v4 = std::get_if<Ipv4Split>(&plan_)) return v4->SubnetAt(row.Low()).Block;
     if (const auto* v6 = std::get_if<Ipv6Split>(&plan_)) return v6->SubnetAt(row).Block;
     const VlsmPlan& vlsm = std::get<VlsmPlan>(plan_);
-    if (IsUnused(row)) return unused_[row.Low() - vlsm.Size()];
+    if (isUnused(row)) return unused_[row.Low() - vlsm.Size()];
     return vlsm.SubnetAt(row.Low()).Block;
 }
 
-std::string PlanListing::NumberText(const UInt128& row) const {
-    if (IsUnused(row)) return {};
+std::string PlanListing::numberText(const UInt128& row) const {
+    if (isUnused(row)) return {};
     return Decimal(row + UInt128{1});
 }
 
-const std::string* PlanListing::NameOf(const UInt128& row) const noexcept {
+const std::string* PlanListing::nameOf(const UInt128& row) const noexcept {
     const auto* vlsm = std::get_if<VlsmPlan>(&plan_);
-    if (!vlsm || IsUnused(row)) return nullptr;
+    if (!vlsm || isUnused(row)) return nullptr;
     return vlsm->SubnetAt(row.Low()).Name;
 }
 
-QString PlanListing::ColumnTitle(int column) {
+QString PlanListing::columnTitle(int column) {
     static const char* const titles[ColumnCount] = {"#",         "Name",      "Network",   "Mask",
                                                     "First host", "Last host", "Broadcast", "Usable hosts"};
     return column >= 0 && column < ColumnCount ? QString::fromLatin1(titles[column]) : QString();
 }
 
-QString PlanListing::Cell(const UInt128& row, int column) const {
-    if (Empty() || row >= RowCount()) return {};
-    if (column == Number) return IsUnused(row) ? QStringLiteral("unused") : Q(NumberText(row));
+QString PlanListing::cell(const UInt128& row, int column) const {
+    if (empty() || row >= rowCount()) return {};
+    if (column == Number) return isUnused(row) ? QStringLiteral("unused") : Q(numberText(row));
     if (column == Name) {
-        const std::string* name = NameOf(row);
+        const std::string* name = nameOf(row);
         return name ? Q(*name) : QString();
     }
     return std::visit(
@@ -136,10 +136,10 @@ QString PlanListing::Cell(const UInt128& row, int column) const {
             default: return {};
             }
         },
-        BlockOf(row));
+        blockOf(row));
 }
 
-PlanListing::Figures PlanListing::Summary() const {
+PlanListing::Figures PlanListing::summary() const {
     Figures f;
     if (const auto* vlsm = std::get_if<VlsmPlan>(&plan_)) {
         int widest = 32, narrowest = 0;
@@ -178,29 +178,29 @@ PlanListing::Figures PlanListing::Summary() const {
     return f;
 }
 
-UInt128 PlanListing::LineCount() const noexcept {
-    if (Empty()) return {};
-    return RowCount() + UInt128{Vlsm() ? 3u : 2u};
+UInt128 PlanListing::lineCount() const noexcept {
+    if (empty()) return {};
+    return rowCount() + UInt128{vlsm() ? 3u : 2u};
 }
 
-std::string PlanListing::Line(const UInt128& i) const {
+std::string PlanListing::line(const UInt128& i) const {
     if (i == UInt128{}) {
         if (const auto* vlsm = std::get_if<VlsmPlan>(&plan_)) {
             return "Block " + vlsm->Whole().ToString() + ", " + Decimal(vlsm->Size()) + " subnets, " +
                    Decimal(vlsm->AddressesUsed()) + " of " + Decimal(std::uint64_t{1} << vlsm->Whole().HostBits()) +
                    " addresses used, " + Decimal(vlsm->AddressesUnused()) + " unused";
         }
-        const Figures f = Summary();
+        const Figures f = summary();
         std::string heading;
         std::visit(
             [&](const auto& plan) {
                 if constexpr (kIsSplit<std::decay_t<decltype(plan)>>) {
                     heading = "Block " + plan.Whole().ToString() + ", new prefix /" + std::to_string(plan.NewPrefix());
-                    if (!Ipv6()) heading += ", mask " + f.Mask.toStdString();
+                    if (!ipv6()) heading += ", mask " + f.Mask.toStdString();
                     heading += ", " + Decimal(plan.Size()) + " of " + Decimal(plan.Available()) + " subnets";
                     if (plan.Rfc950()) heading += " (subnet zero and the all-ones subnet not used)";
                     heading += ", " + f.UsableHosts.toStdString() +
-                               (Ipv6() ? " addresses per subnet" : " usable hosts per subnet");
+                               (ipv6() ? " addresses per subnet" : " usable hosts per subnet");
                 }
             },
             plan_);
@@ -209,8 +209,8 @@ std::string PlanListing::Line(const UInt128& i) const {
     if (i == UInt128{1}) {
         std::string titles(numberWidth_ > 1 ? numberWidth_ - 1 : 0, ' ');
         titles += "#  ";
-        if (Vlsm()) titles += Padded("Name", nameWidth_);
-        if (Ipv6()) {
+        if (vlsm()) titles += Padded("Name", nameWidth_);
+        if (ipv6()) {
             titles += Padded("Network", kIpv6Cidr) + Padded("First address", Ipv6Address::kMaxTextLength) +
                       Padded("Last address", Ipv6Address::kMaxTextLength) + "Addresses";
         } else {
@@ -222,17 +222,17 @@ std::string PlanListing::Line(const UInt128& i) const {
     UInt128 row = i - UInt128{2};
     if (const auto* vlsm = std::get_if<VlsmPlan>(&plan_)) {
         if (row == UInt128{vlsm->Size()}) return "Unused blocks:";
-        if (row > UInt128{vlsm->Size()}) return "  " + std::get<Ipv4Block>(BlockOf(row - UInt128{1})).ToString();
+        if (row > UInt128{vlsm->Size()}) return "  " + std::get<Ipv4Block>(blockOf(row - UInt128{1})).ToString();
     }
-    return TextRow(row);
+    return textRow(row);
 }
 
-std::string PlanListing::TextRow(const UInt128& row) const {
-    const std::string number = NumberText(row);
+std::string PlanListing::textRow(const UInt128& row) const {
+    const std::string number = numberText(row);
     std::string line(numberWidth_ - std::min(numberWidth_, number.size()), ' ');
     line += number + "  ";
-    if (Vlsm()) {
-        const std::string* name = NameOf(row);
+    if (vlsm()) {
+        const std::string* name = nameOf(row);
         const std::string_view text = name ? std::string_view(*name) : "";
         const std::size_t start = line.size();
         line += text;
@@ -241,42 +241,42 @@ std::string PlanListing::TextRow(const UInt128& row) const {
     const auto column = [&line](const QString& text, std::size_t width) {
         line += Padded(text.toStdString(), width);
     };
-    if (Ipv6()) {
-        column(Cell(row, Network), kIpv6Cidr);
-        column(Cell(row, FirstHost), Ipv6Address::kMaxTextLength);
-        column(Cell(row, LastHost), Ipv6Address::kMaxTextLength);
+    if (ipv6()) {
+        column(cell(row, Network), kIpv6Cidr);
+        column(cell(row, FirstHost), Ipv6Address::kMaxTextLength);
+        column(cell(row, LastHost), Ipv6Address::kMaxTextLength);
     } else {
-        column(Cell(row, Network), kIpv4Cidr);
-        for (int c : {Mask, FirstHost, LastHost, Broadcast}) column(Cell(row, c), 15);
+        column(cell(row, Network), kIpv4Cidr);
+        for (int c : {Mask, FirstHost, LastHost, Broadcast}) column(cell(row, c), 15);
     }
-    return line + Cell(row, UsableHosts).toStdString();
+    return line + cell(row, UsableHosts).toStdString();
 }
 
-std::string PlanListing::CsvRow(const UInt128& i) const {
+std::string PlanListing::csvRow(const UInt128& i) const {
     if (i == UInt128{}) {
         std::string header = "number,";
-        if (Vlsm()) header += "name,";
-        header += Ipv6() ? "network,prefix_length,first_host,last_host,usable_hosts\r\n"
+        if (vlsm()) header += "name,";
+        header += ipv6() ? "network,prefix_length,first_host,last_host,usable_hosts\r\n"
                          : "network,prefix_length,subnet_mask,first_host,last_host,broadcast,usable_hosts\r\n";
         return header;
     }
     const UInt128 row = i - UInt128{1};
-    std::string line = NumberText(row) + ",";
-    if (Vlsm()) {
-        if (const std::string* name = NameOf(row)) line += CsvField(*name);
+    std::string line = numberText(row) + ",";
+    if (vlsm()) {
+        if (const std::string* name = nameOf(row)) line += CsvField(*name);
         line += ',';
     }
-    const QString network = Cell(row, Network);
+    const QString network = cell(row, Network);
     const qsizetype slash = network.indexOf(QLatin1Char('/'));
     line += network.left(slash).toStdString() + "," + network.mid(slash + 1).toStdString() + ",";
-    if (!Ipv6()) line += Cell(row, Mask).toStdString() + ",";
-    line += Cell(row, FirstHost).toStdString() + "," + Cell(row, LastHost).toStdString() + ",";
-    if (!Ipv6()) {
-        const QString broadcast = Cell(row, Broadcast);
+    if (!ipv6()) line += cell(row, Mask).toStdString() + ",";
+    line += cell(row, FirstHost).toStdString() + "," + cell(row, LastHost).toStdString() + ",";
+    if (!ipv6()) {
+        const QString broadcast = cell(row, Broadcast);
         if (broadcast != QLatin1String("-")) line += broadcast.toStdString();
         line += ",";
     }
-    return line + Cell(row, UsableHosts).toStdString() + "\r\n";
+    return line + cell(row, UsableHosts).toStdString() + "\r\n";
 }
 
 }  // namespace maskcraft

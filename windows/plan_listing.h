@@ -24,37 +24,37 @@ public:
     explicit PlanListing(Ipv6Split plan);
     explicit PlanListing(VlsmPlan plan);
 
-    bool Empty() const noexcept { return std::holds_alternative<std::monostate>(plan_); }
-    bool Ipv6() const noexcept { return std::holds_alternative<Ipv6Split>(plan_); }
-    bool Vlsm() const noexcept { return std::holds_alternative<VlsmPlan>(plan_); }
+    bool empty() const noexcept { return std::holds_alternative<std::monostate>(plan_); }
+    bool ipv6() const noexcept { return std::holds_alternative<Ipv6Split>(plan_); }
+    bool vlsm() const noexcept { return std::holds_alternative<VlsmPlan>(plan_); }
 
     // Subnets, then (VLSM) the unused blocks after them.
-    UInt128 RowCount() const noexcept;
-    bool IsUnused(const UInt128& row) const noexcept;
-    QString Cell(const UInt128& row, int column) const;
-    static QString ColumnTitle(int column);
+    UInt128 rowCount() const noexcept;
+    bool isUnused(const UInt128& row) const noexcept;
+    QString cell(const UInt128& row, int column) const;
+    static QString columnTitle(int column);
 
     // The figures above the table.
     struct Figures {
         QString NewPrefix, Mask, Available, UsableHosts, AddressesUsed, AddressesUnused;
     };
-    Figures Summary() const;
+    Figures summary() const;
 
     // The plan as text: a heading, column titles, one line a row and, for
-    // VLSM, the unused blocks under their own title. Line i of LineCount().
-    UInt128 LineCount() const noexcept;
-    std::string Line(const UInt128& i) const;
+    // VLSM, the unused blocks under their own title. Line i of lineCount().
+    UInt128 lineCount() const noexcept;
+    std::string line(const UInt128& i) const;
 
-    // RFC 4180 with a header row; row i of CsvRowCount(), CR LF included.
-    UInt128 CsvRowCount() const noexcept { return RowCount() + 1; }
-    std::string CsvRow(const UInt128& i) const;
+    // RFC 4180 with a header row; row i of csvRowCount(), CR LF included.
+    UInt128 csvRowCount() const noexcept { return rowCount() + 1; }
+    std::string csvRow(const UInt128& i) const;
 
 private:
     struct Cells;
-    AnyBlock BlockOf(const UInt128& row) const noexcept;
-    std::string NumberText(const UInt128& row) const;
-    const std::string* NameOf(const UInt128& row) const noexcept;
-    std::string TextRow(const UInt128& row) const;
+    AnyBlock blockOf(const UInt128& row) const noexcept;
+    std::string numberText(const UInt128& row) const;
+    const std::string* nameOf(const UInt128& row) const noexcept;
+    std::string textRow(const UInt128& row) const;
 
     std::variant<std::monostate, Ipv4Split, Ipv6Split, VlsmPlan> plan_;
     std::vector<Ipv4Block> unused_;  // at most one block per address bit

@@ -8,31 +8,31 @@
 
 namespace maskcraft {
 
-void SubnetTableModel::SetListing(std::shared_ptr<const PlanListing> listing) {
+void SubnetTableModel::setListing(std::shared_ptr<const PlanListing> listing) {
     beginResetModel();
     listing_ = std::move(listing);
     stale_ = false;
-    first_ = std::max(0, std::min(first_, ScrollableRows() - 1));
+    first_ = std::max(0, std::min(first_, scrollableRows() - 1));
     endResetModel();
 }
 
-void SubnetTableModel::SetStale(bool stale) {
+void SubnetTableModel::setStale(bool stale) {
     if (stale == stale_) return;
     stale_ = stale;
     if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
-UInt128 SubnetTableModel::MoreRows() const {
-    return listing_->RowCount() - UInt128{static_cast<std::uint64_t>(ScrollableRows())};
+UInt128 SubnetTableModel::moreRows() const {
+    return listing_->rowCount() - UInt128{static_cast<std::uint64_t>(scrollableRows())};
 }
 
-int SubnetTableModel::ScrollableRows() const {
-    const UInt128 all = listing_->RowCount();
+int SubnetTableModel::scrollableRows() const {
+    const UInt128 all = listing_->rowCount();
     return all > UInt128{static_cast<std::uint64_t>(INT_MAX)} ? INT_MAX : static_cast<int>(all.Low());
 }
 
-void SubnetTableModel::SetWindow(int first, int rows) {
-    first = std::max(0, std::min(first, ScrollableRows() - 1));
+void SubnetTableModel::setWindow(int first, int rows) {
+    first = std::max(0, std::min(first, scrollableRows() - 1));
     if (first == first_ && rows == window_) return;
     const int before = rowCount();
     first_ = first;
@@ -47,7 +47,7 @@ void SubnetTableModel::SetWindow(int first, int rows) {
 
 int SubnetTableModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
-    return std::max(0, std::min(window_, ScrollableRows() - first_));
+    return std::max(0, std::min(window_, scrollableRows() - first_));
 }
 
 int SubnetTableModel::columnCount(const QModelIndex& parent) const {
@@ -59,12 +59,12 @@ QVariant SubnetTableModel::data(const QModelIndex& index, int role) const {
     const UInt128 row{static_cast<std::uint64_t>(first_) + static_cast<std::uint64_t>(index.row())};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: return listing_->Cell(row, index.column());
+    case Qt::AccessibleTextRole: return listing_->cell(row, index.column());
     case Qt::ForegroundRole:
-        if (stale_ || listing_->IsUnused(row)) return QPalette().brush(QPalette::Disabled, QPalette::Text);
+        if (stale_ || listing_->isUnused(row)) return QPalette().brush(QPalette::Disabled, QPalette::Text);
         return {};
     case Qt::FontRole:
-        if (listing_->IsUnused(row)) {
+        if (listing_->isUnused(row)) {
             QFont font;
             font.setItalic(true);
             return font;
@@ -80,7 +80,7 @@ QVariant SubnetTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant SubnetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
-    return PlanListing::ColumnTitle(section);
+    return PlanListing::columnTitle(section);
 }
 
 }  // namespace maskcraft

@@ -1,9 +1,9 @@
 // The planner's table: each row is computed from the plan when the view asks
 // for it. Qt's views keep a record for every row they are given, so the model
-// gives them only a window of rows, from First(), and the planner scrolls the
+// gives them only a window of rows, from first(), and the planner scrolls the
 // window itself: a plan of billions of subnets then costs what a plan of four
 // does. The scroll range is an int; a plan longer than INT_MAX rows scrolls
-// through its first INT_MAX and MoreRows() says how many are left out.
+// through its first INT_MAX and moreRows() says how many are left out.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -19,17 +19,17 @@ class SubnetTableModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void SetListing(std::shared_ptr<const PlanListing> listing);
-    const PlanListing& Listing() const { return *listing_; }
+    void setListing(std::shared_ptr<const PlanListing> listing);
+    const PlanListing& listing() const { return *listing_; }
     // A stale plan stays on show, greyed, while the inputs cannot be planned.
-    void SetStale(bool stale);
-    bool Stale() const { return stale_; }
-    UInt128 MoreRows() const;
+    void setStale(bool stale);
+    bool stale() const { return stale_; }
+    UInt128 moreRows() const;
     // Rows the window can be scrolled over: the plan's, at most INT_MAX.
-    int ScrollableRows() const;
+    int scrollableRows() const;
     // Shows `rows` rows from row `first` of the plan.
-    void SetWindow(int first, int rows);
-    int First() const { return first_; }
+    void setWindow(int first, int rows);
+    int first() const { return first_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -115,7 +115,7 @@ void BlockPlanTest::inputsToResults() {
     QCOMPARE(shown, figures);
     QTEST(model().index(0, maskcraft::PlanListing::Network).data().toString(), "firstNetwork");
     QTEST(Text("subnetCount"), "subnetCount");
-    QVERIFY(!model().Stale());
+    QVERIFY(!model().stale());
 }
 
 void BlockPlanTest::refusalsUnderTheirField_data() {
@@ -157,11 +157,11 @@ void BlockPlanTest::lastGoodPlanStaysGreyed() {
     Enter({"10.5.0.0/16", kCount, "6"});
     auto* size = plan_->findChild<QLineEdit*>("sizeEdit");
     QTest::keyClick(size, Qt::Key_X);
-    QVERIFY(model().Stale());
-    QCOMPARE(model().ScrollableRows(), 6);
+    QVERIFY(model().stale());
+    QCOMPARE(model().scrollableRows(), 6);
     QVERIFY(model().index(0, 0).data(Qt::ForegroundRole).isValid());
     QTest::keyClick(size, Qt::Key_Backspace);
-    QVERIFY(!model().Stale());
+    QVERIFY(!model().stale());
     QVERIFY(plan_->findChild<QLabel*>("sizeError")->isHidden());
 }
 
@@ -171,7 +171,7 @@ void BlockPlanTest::hostsListTakesPastedLines() {
     auto* list = plan_->findChild<QWidget*>("hostsList");
     list->setFocus();
     QTest::keySequence(list, QKeySequence::Paste);
-    QCOMPARE(model().ScrollableRows(), 3 + 3);  // three subnets, three unused blocks
+    QCOMPARE(model().scrollableRows(), 3 + 3);  // three subnets, three unused blocks
     QCOMPARE(model().index(0, maskcraft::PlanListing::Name).data().toString(), "web");
     QCOMPARE(model().index(1, maskcraft::PlanListing::Name).data().toString(), "db");
     QCOMPARE(model().index(3, maskcraft::PlanListing::Number).data().toString(), "unused");
@@ -194,19 +194,19 @@ void BlockPlanTest::lazyRowsFarDown() {
     QFETCH(int, rows);
     QFETCH(QString, more);
     Enter(inputs);
-    QCOMPARE(model().ScrollableRows(), rows);
+    QCOMPARE(model().scrollableRows(), rows);
     QVERIFY(model().rowCount() < 100);
     auto* table = plan_->findChild<QTableView*>("subnetTable");
     table->setFocus();
     QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
     const int shown = model().rowCount();
-    QCOMPARE(model().First() + shown, rows);
+    QCOMPARE(model().first() + shown, rows);
     QTEST(model().index(shown - 1, maskcraft::PlanListing::Network).data().toString(), "lastReached");
     auto* moreRows = plan_->findChild<QLabel*>("moreRows");
     QCOMPARE(moreRows->isVisible(), !more.isEmpty());
     if (!more.isEmpty()) QVERIFY(moreRows->text().startsWith(more));
     QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
-    QCOMPARE(model().First(), 0);
+    QCOMPARE(model().first(), 0);
     QCOMPARE(model().index(0, maskcraft::PlanListing::Number).data().toString(), "1");
 }
 

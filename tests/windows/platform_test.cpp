@@ -83,7 +83,7 @@ class FakePrintService : public maskcraft::PrintService {
 public:
     explicit FakePrintService(PrintOutcome outcome, std::shared_future<void> gate = {})
         : outcome_(std::move(outcome)), gate_(std::move(gate)) {}
-    PrintOutcome Submit(const QString& pdfPath, const QString&, const QString&, std::chrono::milliseconds) override {
+    PrintOutcome submit(const QString& pdfPath, const QString&, const QString&, std::chrono::milliseconds) override {
         if (gate_.valid()) gate_.wait();
         pdfSeen = QFileInfo(pdfPath).size() > 0;
         return outcome_;

@@ -42,7 +42,7 @@ void VersionTest::shown_data() {
         return LabelText(splash.get(), "lbl_Version");
     }) << QStringLiteral("Version %1").arg(ShortVersion());
     QTest::newRow("About box") << Source([] {
-        maskcraft::frm_About* box = maskcraft::frm_About::ShowAbout();
+        maskcraft::frm_About* box = maskcraft::frm_About::showAbout();
         const QString text = LabelText(box, "lbl_ProductVersion");
         box->close();  // deletes itself once the event loop gets to it
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

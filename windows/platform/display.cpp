@@ -61,9 +61,9 @@ DisplayOpening::DisplayOpening(const QString& program, const QString& platformAr
     g_opening->previous = qInstallMessageHandler(HoldMessage);
 }
 
-DisplayOpening::~DisplayOpening() { Opened(); }
+DisplayOpening::~DisplayOpening() { opened(); }
 
-bool DisplayOpening::Opened() {
+bool DisplayOpening::opened() {
     if (!g_opening) return true;
     const std::unique_ptr<OpeningState> state(std::exchange(g_opening, nullptr));
     qInstallMessageHandler(state->previous);

@@ -10,7 +10,7 @@ namespace maskcraft {
 
 // Lives while the QApplication is constructed. Qt's messages are held back
 // meanwhile: if Qt gives up, "PROGRAM: CAUSE" goes to stderr and the process
-// exits 1. Opened() passes the held messages on, or, when the platform came
+// exits 1. opened() passes the held messages on, or, when the platform came
 // up without a screen (where Qt would abort at the first window), prints the
 // line itself and returns false: the caller then exits 1.
 class DisplayOpening {
@@ -21,7 +21,7 @@ public:
     DisplayOpening(const DisplayOpening&) = delete;
     DisplayOpening& operator=(const DisplayOpening&) = delete;
 
-    bool Opened();
+    bool opened();
 };
 
 // The cause, from Qt's messages while opening ("category: text", the fatal

@@ -94,7 +94,7 @@ using DestInfo = std::unique_ptr<cups_dinfo_t, FreeDestInfo>;
 
 class CupsPrintService : public PrintService {
 public:
-    PrintOutcome Submit(const QString& pdfPath, const QString& title, const QString& printer,
+    PrintOutcome submit(const QString& pdfPath, const QString& title, const QString& printer,
                         std::chrono::milliseconds deadline) override {
         // Read whole before a job is opened, so a read error cannot leave half a job.
         QFile file(pdfPath);
