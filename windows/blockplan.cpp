@@ -497,7 +497,7 @@ ReportContent BlockPlan::Content() const {
     content.Text = {shared->LineCount(), [shared](const UInt128& i) { return shared->Line(i); }};
     content.Csv = {shared->CsvRowCount(), [shared](const UInt128& i) { return shared->CsvRow(i); }};
     QWidget* parent = const_cast<BlockPlan*>(this);
-    content.Paint = [text = content.Text, parent](QPrinter& printer) { return PaintLinePages(printer, text, parent); };
+    content.Paint = [text = content.Text, parent](QPagedPaintDevice& device) { return PaintLinePages(device, text, parent); };
     return content;
 }
 

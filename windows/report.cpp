@@ -102,7 +102,7 @@ ReportContent Report::Content() const {
                           [list](const UInt128& i) { return list->at(static_cast<qsizetype>(i.Low())).toStdString(); }};
     };
     const QString whole = ReportText();
-    return {lineOf(text), lineOf(csv), [whole](QPrinter& printer) { return PrintReportText(whole, printer); }};
+    return {lineOf(text), lineOf(csv), [whole](QPagedPaintDevice& device) { return PrintReportText(whole, device); }};
 }
 
 void Report::PrintPreview() { PreviewReport(this, Content()); }
