@@ -237,9 +237,11 @@ void BlockPlan::CreateMenus() {
     QAction* save = AddMenuItem(filemenu, "savemenu", tr("Save &As..."));
     save->setShortcut(QKeySequence::Save);
     connect(save, &QAction::triggered, this, &BlockPlan::SaveAs);
-    connect(AddMenuItem(filemenu, "printmenu", tr("&Print...")), &QAction::triggered, this, &BlockPlan::Print);
-    connect(AddMenuItem(filemenu, "previewmenu", tr("Print Pre&view...")), &QAction::triggered, this,
-            &BlockPlan::PrintPreview);
+    QAction* print = AddMenuItem(filemenu, "printmenu", tr("&Print..."));
+    connect(print, &QAction::triggered, this, &BlockPlan::Print);
+    QAction* preview = AddMenuItem(filemenu, "previewmenu", tr("Print Pre&view..."));
+    connect(preview, &QAction::triggered, this, &BlockPlan::PrintPreview);
+    planActions_ = {save, print, preview};
     AddSeparator(filemenu, "sep1");
     connect(AddMenuItem(filemenu, "exitmenu", tr("E&xit")), &QAction::triggered, this, &BlockPlan::exitRequested);
 
@@ -335,6 +337,10 @@ void BlockPlan::Replan() {
     ShowError(hostsError_, by == PlanBy::Hosts ? hostsError : QString());
     if (listing) ShowPlan(std::move(listing));
     else model_->SetStale(true);
+    // A greyed plan is not what the inputs say: it is neither saved nor
+    // printed, and the text under the field says why.
+    const bool planned = !model_->Listing().Empty() && !model_->Stale();
+    for (QAction* action : planActions_) action->setEnabled(planned);
 }
 
 void BlockPlan::ShowPlan(std::shared_ptr<const PlanListing> listing) {

@@ -122,6 +122,8 @@ private slots:
     void failedOverwriteKeepsTheOldFile();
     void printsGoThroughTheSubmission_data();
     void printsGoThroughTheSubmission();
+    void reportsOnlyOfAPlan_data();
+    void reportsOnlyOfAPlan();
 
 private:
     void Enter(const Inputs& in) {
@@ -402,6 +404,25 @@ void BlockPlanTest::printsGoThroughTheSubmission() {
     QTRY_COMPARE(service->Titles().size(), 1);
     QVERIFY2(service->Pages().contains(printed), qPrintable(service->Pages()));
     maskcraft::SetPrintService(nullptr);
+}
+
+void BlockPlanTest::reportsOnlyOfAPlan_data() {
+    QTest::addColumn<QStringList>("blocks");  // typed one after the other
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("nothing typed") << QStringList{} << false;
+    QTest::newRow("a plan") << QStringList{"10.0.0.0/24"} << true;
+    QTest::newRow("never a plan") << QStringList{"10.0.0.0/33"} << false;
+    QTest::newRow("a plan, then an input that cannot be planned") << QStringList{"10.0.0.0/24", "10.0.0.0/33"} << false;
+    QTest::newRow("planned again") << QStringList{"10.0.0.0/24", "10.0.0.0/33", "10.0.0.0/16"} << true;
+}
+
+void BlockPlanTest::reportsOnlyOfAPlan() {
+    QFETCH(QStringList, blocks);
+    QFETCH(bool, enabled);
+    for (const QString& block : blocks) Enter({block, kPrefix, "/26"});
+    for (const char* name : {"savemenu", "printmenu", "previewmenu"})
+        QVERIFY2(plan_->findChild<QAction*>(name)->isEnabled() == enabled, name);
 }
 
 QTEST_MAIN(BlockPlanTest)
