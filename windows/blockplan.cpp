@@ -238,9 +238,11 @@ void BlockPlan::createMenus() {
     QAction* save = AddMenuItem(filemenu, "savemenu", tr("Save &As..."));
     save->setShortcut(QKeySequence::Save);
     connect(save, &QAction::triggered, this, &BlockPlan::saveAs);
-    connect(AddMenuItem(filemenu, "printmenu", tr("&Print...")), &QAction::triggered, this, &BlockPlan::print);
-    connect(AddMenuItem(filemenu, "previewmenu", tr("Print Pre&view...")), &QAction::triggered, this,
-            &BlockPlan::printPreview);
+    QAction* print = AddMenuItem(filemenu, "printmenu", tr("&Print..."));
+    connect(print, &QAction::triggered, this, &BlockPlan::print);
+    QAction* preview = AddMenuItem(filemenu, "previewmenu", tr("Print Pre&view..."));
+    connect(preview, &QAction::triggered, this, &BlockPlan::printPreview);
+    planActions_ = {save, print, preview};
     AddSeparator(filemenu, "sep1");
     connect(AddMenuItem(filemenu, "exitmenu", tr("E&xit")), &QAction::triggered, this, &BlockPlan::exitRequested);
 
@@ -336,6 +338,10 @@ void BlockPlan::replan() {
     showError(hostsError_, by == PlanBy::Hosts ? hostsError : QString());
     if (listing) showPlan(std::move(listing));
     else model_->setStale(true);
+    // A greyed plan is not what the inputs say: it is neither saved nor
+    // printed, and the text under the field says why.
+    const bool planned = !model_->listing().empty() && !model_->stale();
+    for (QAction* action : planActions_) action->setEnabled(planned);
 }
 
 void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
@@ -498,7 +504,7 @@ ReportContent BlockPlan::content() const {
     content.Text = {shared->lineCount(), [shared](const UInt128& i) { return shared->line(i); }};
     content.Csv = {shared->csvRowCount(), [shared](const UInt128& i) { return shared->csvRow(i); }};
     QWidget* parent = const_cast<BlockPlan*>(this);
-    content.Paint = [text = content.Text, parent](QPrinter& printer) { return PaintLinePages(printer, text, parent); };
+    content.Paint = [text = content.Text, parent](QPagedPaintDevice& device) { return PaintLinePages(device, text, parent); };
     return content;
 }
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QKeyEvent;
@@ -85,6 +86,7 @@ private:
     QTableView* const table_;
     QScrollBar* const scroll_;
     QList<QMenu*> menus_;
+    QList<QAction*> planActions_;  // Save As, Print, Print Preview: only with a plan
     bool filling_ = false;
 };
 

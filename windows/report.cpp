@@ -103,7 +103,7 @@ ReportContent Report::content() const {
                           [list](const UInt128& i) { return list->at(static_cast<qsizetype>(i.Low())).toStdString(); }};
     };
     const QString whole = reportText();
-    return {lineOf(text), lineOf(csv), [whole](QPrinter& printer) { return PrintReportText(whole, printer); }};
+    return {lineOf(text), lineOf(csv), [whole](QPagedPaintDevice& device) { return PrintReportText(whole, device); }};
 }
 
 void Report::printPreview() { PreviewReport(this, content()); }

@@ -1,5 +1,7 @@
 #include "report_output.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -7,15 +9,18 @@
 #include <QFontMetricsF>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <QToolBar>
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/failure_notice.h"
 #include "platform/printing.h"
 
 namespace maskcraft {
@@ -158,15 +163,39 @@ void ShowSaveFailure(QWidget* parent, const QString& path, const QString& reason
 
 }  // namespace
 
-bool SubmitPrint(QPrinter& printer, const std::function<bool(QPrinter&)>& paint, QWidget* parent) {
-    if (paint(printer) || printer.printerState() != QPrinter::Error) return true;
-    QMessageBox* notice = new QMessageBox(QMessageBox::Warning, QStringLiteral("Maskcraft"),
-                                          QObject::tr("The report could not be printed on %1.").arg(printer.printerName()),
-                                          QMessageBox::Ok, parent);
-    notice->setObjectName(QStringLiteral("printNotice"));
-    notice->setAttribute(Qt::WA_DeleteOnClose);
-    notice->show();
-    return false;
+bool SubmitPrint(QPrinter& printer, const std::function<bool(QPagedPaintDevice&)>& paint, QWidget* parent) {
+    const QString what = QObject::tr("the report");
+    // The print dialog's "Print to File" makes the printer a named PDF file:
+    // that is a file written here, not a job for the print service. (Where
+    // Qt knows no printer it makes every printer an unnamed PDF; the service
+    // may still know a default one.)
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        if (paint(printer)) return true;
+        if (!DeviceOk(printer))
+            ShowFailureNotice(QStringLiteral("printNotice"), QStringLiteral("Maskcraft"),
+                              QObject::tr("%1 could not be written.").arg(QDir::toNativeSeparators(printer.outputFileName())));
+        return false;
+    }
+    bool painted = false;
+    QString error;
+    const PdfFile pdf = RenderToPdf(
+        [&](QPagedPaintDevice& device) {
+            // The paper and pages the dialog chose; the printer itself is
+            // only asked for by the service, off this thread.
+            if (printer.pageLayout().isValid()) device.setPageLayout(printer.pageLayout());
+            device.setPageRanges(printer.pageRanges());
+            painted = paint(device);
+        },
+        &error);
+    // Declined or cancelled: the user saw why.
+    if (!painted) return false;
+    if (!pdf) {
+        TellPrintOutcome({PrintOutcome::Result::NotRendered, printer.printerName(), {}, error}, what);
+        return false;
+    }
+    const QString title = printer.docName().isEmpty() ? QStringLiteral("Maskcraft report") : printer.docName();
+    SubmitAndTell({pdf, title, printer.printerName()}, what, parent);
+    return true;
 }
 
 bool SaveReport(const QString& path, ReportFormat format, const ReportContent& content, QWidget* parent,
@@ -208,32 +237,82 @@ void SaveReportAs(QWidget* parent, const QString& suggestedName, const ReportCon
     if (!SaveReport(path, format, content, parent, &error)) ShowSaveFailure(parent, path, error);
 }
 
+namespace {
+
+// Qt's preview names its Print action only by its (translated) text.
+QAction* PreviewPrintAction(const QPrintPreviewDialog& preview) {
+    const QString text = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    for (QAction* action : preview.findChildren<QAction*>())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+}  // namespace
+
 void PreviewReport(QWidget* parent, const ReportContent& content) {
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog preview(&printer, parent);
     preview.setObjectName(QStringLiteral("printPreview"));
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&content](QPrinter* target) { content.Paint(*target); });
+    // The preview's own Print has Qt hand the pages to the printer on this
+    // thread, where a silent print service would hold the window and a
+    // refusal would go untold. Its toolbar button is given an action that
+    // asks for the printer the same way and then submits like every other
+    // print. Should a later Qt name it differently, its own Print stays.
+    if (QAction* qtPrint = PreviewPrintAction(preview)) {
+        auto* print = new QAction(qtPrint->icon(), qtPrint->text(), &preview);
+        print->setObjectName(QStringLiteral("previewPrint"));
+        print->setToolTip(qtPrint->toolTip());
+        for (QToolBar* toolbar : preview.findChildren<QToolBar*>()) {
+            if (!toolbar->actions().contains(qtPrint)) continue;
+            toolbar->insertAction(qtPrint, print);
+            toolbar->removeAction(qtPrint);
+        }
+        QObject::connect(print, &QAction::triggered, &preview, [&] {
+            QPrintDialog dialog(&printer, &preview);
+            dialog.setObjectName(QStringLiteral("printDialog"));
+            if (dialog.exec() != QDialog::Accepted) return;
+            SubmitPrint(printer, content.Paint, parent);
+            preview.accept();
+        });
+    }
     preview.exec();
 }
 
-UInt128 PageCount(QPrinter& printer, const LineSource& lines) {
-    const QFontMetricsF metrics(ReportFont(), &printer);
-    const auto perPage = static_cast<std::uint64_t>(qMax(1.0, printer.height() / metrics.lineSpacing()));
-    return DivideRoundingUp(lines.Count, perPage);
+namespace {
+
+auto LinesPerPage(QPagedPaintDevice& device) {
+    const QFontMetricsF metrics(ReportFont(), &device);
+    return static_cast<std::uint64_t>(qMax(1.0, device.height() / metrics.lineSpacing()));
 }
 
-bool PaintLinePages(QPrinter& printer, const LineSource& lines, QWidget* parent) {
-    const QFont font = ReportFont();
-    const QFontMetricsF metrics(font, &printer);
-    const auto perPage = static_cast<std::uint64_t>(qMax(1.0, printer.height() / metrics.lineSpacing()));
-    const UInt128 pages = DivideRoundingUp(lines.Count, perPage);
-    UInt128 first, last = pages;  // pages [first, last)
-    if (printer.fromPage() > 0) {
-        first = UInt128{static_cast<std::uint64_t>(printer.fromPage() - 1)};
-        last = std::min(pages, UInt128{static_cast<std::uint64_t>(printer.toPage())});
+// The pages [first, last) of `pages` the device is asked for, 0-based.
+std::vector<std::pair<UInt128, UInt128>> ChosenPages(QPagedPaintDevice& device, const UInt128& pages) {
+    const QPageRanges ranges = device.pageRanges();
+    if (ranges.isEmpty()) return {{UInt128{}, pages}};
+    std::vector<std::pair<UInt128, UInt128>> chosen;
+    for (const QPageRanges::Range& range : ranges.toRangeList()) {
+        const UInt128 first{static_cast<std::uint64_t>(range.from - 1)};
+        const UInt128 last = std::min(pages, UInt128{static_cast<std::uint64_t>(range.to)});
+        if (first < last) chosen.emplace_back(first, last);
     }
-    const UInt128 toPaint = last > first ? last - first : UInt128{};
+    return chosen;
+}
+
+}  // namespace
+
+UInt128 PageCount(QPagedPaintDevice& device, const LineSource& lines) {
+    return DivideRoundingUp(lines.Count, LinesPerPage(device));
+}
+
+bool PaintLinePages(QPagedPaintDevice& device, const LineSource& lines, QWidget* parent) {
+    const QFont font = ReportFont();
+    const QFontMetricsF metrics(font, &device);
+    const std::uint64_t perPage = LinesPerPage(device);
+    const auto chosen = ChosenPages(device, PageCount(device, lines));
+    UInt128 toPaint;
+    for (const auto& [first, last] : chosen) toPaint += last - first;
     if (toPaint > UInt128{kPagesBeforeAsking}) {
         const auto answer = QMessageBox::question(
             parent, QStringLiteral("Maskcraft"),
@@ -241,23 +320,27 @@ bool PaintLinePages(QPrinter& printer, const LineSource& lines, QWidget* parent)
         if (answer != QMessageBox::Yes) return false;
     }
     QPainter painter;
-    if (!painter.begin(&printer)) return false;
+    if (!painter.begin(&device)) return false;
     painter.setFont(font);
     Progress progress(QObject::tr("Preparing the pages..."), parent);
-    UInt128 line = Multiply(first, perPage);
-    for (UInt128 page = first; page < last; page += UInt128{1}) {
-        if (page != first && !printer.newPage()) return false;
-        qreal y = metrics.ascent();
-        for (std::uint64_t k = 0; k < perPage && line < lines.Count; ++k, line += UInt128{1}) {
-            painter.drawText(QPointF(0, y), QString::fromStdString(lines.Line(line)));
-            y += metrics.lineSpacing();
-        }
-        if (!progress.Step(page - first, toPaint)) {
-            printer.abort();
-            return false;
+    UInt128 painted;
+    for (const auto& [first, last] : chosen) {
+        UInt128 line = Multiply(first, perPage);
+        for (UInt128 page = first; page < last; page += UInt128{1}) {
+            if (painted != UInt128{} && !device.newPage()) return false;
+            qreal y = metrics.ascent();
+            for (std::uint64_t k = 0; k < perPage && line < lines.Count; ++k, line += UInt128{1}) {
+                painter.drawText(QPointF(0, y), QString::fromStdString(lines.Line(line)));
+                y += metrics.lineSpacing();
+            }
+            painted += UInt128{1};
+            if (!progress.Step(painted, toPaint)) {
+                if (auto* printer = dynamic_cast<QPrinter*>(&device)) printer->abort();
+                return false;
+            }
         }
     }
-    return painter.end() && printer.printerState() != QPrinter::Error;
+    return painter.end() && DeviceOk(device);
 }
 
 }  // namespace maskcraft

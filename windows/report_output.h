@@ -9,6 +9,7 @@
 
 #include "maskcraft/uint128.h"
 
+class QPagedPaintDevice;
 class QPrinter;
 class QWidget;
 
@@ -26,14 +27,20 @@ struct LineSource {
 struct ReportContent {
     LineSource Text;
     LineSource Csv;
-    std::function<bool(QPrinter&)> Paint;  // the printed pages; false when cancelled or failed
+    // The printed pages, on a printer, a PDF file or the PDF a print job
+    // carries; false when cancelled or failed.
+    std::function<bool(QPagedPaintDevice&)> Paint;
 };
 
 enum class ReportFormat { Text, Csv, Pdf };
 
-// Hands a job to the printer: `paint` draws its pages. A failure gets a
-// modeless notice naming the printer, parented to `parent`.
-bool SubmitPrint(QPrinter& printer, const std::function<bool(QPrinter&)>& paint, QWidget* parent);
+// Prints on the printer a print dialog set up: `paint` draws the pages (of
+// the printer's page size and range) into a PDF that goes to the print
+// service in the background, like every other job; what the service answers
+// is told in the one print notice. A printer set to write a file is painted
+// on directly. False when nothing was submitted (cancelled, or the pages
+// could not be drawn).
+bool SubmitPrint(QPrinter& printer, const std::function<bool(QPagedPaintDevice&)>& paint, QWidget* parent);
 
 // Writes the report to `path` in one step: a temporary file beside it is
 // renamed over it only once complete, so a failure or a Cancel leaves any old
@@ -45,15 +52,17 @@ bool SaveReport(const QString& path, ReportFormat format, const ReportContent& c
 // SaveReport; a failure is shown in a message box.
 void SaveReportAs(QWidget* parent, const QString& suggestedName, const ReportContent& content);
 
-// The pages in a preview window, from which they can also be printed.
+// The pages in a preview window, from which they can also be printed: its
+// Print goes through SubmitPrint too.
 void PreviewReport(QWidget* parent, const ReportContent& content);
 
-// Paints `lines` in the report font, as many a page as fit, with a progress
-// dialog offering Cancel once it has run for a second. Over 1,000 pages asks
-// first. False when the user declines or cancels, or the printer fails.
-bool PaintLinePages(QPrinter& printer, const LineSource& lines, QWidget* parent);
+// Paints `lines` in the report font, as many a page as fit, only the
+// device's page ranges when it has some, with a progress dialog offering
+// Cancel once it has run for a second. Over 1,000 pages asks first. False
+// when the user declines or cancels, or the device fails.
+bool PaintLinePages(QPagedPaintDevice& device, const LineSource& lines, QWidget* parent);
 
-// Pages `lines` take on `printer`.
-UInt128 PageCount(QPrinter& printer, const LineSource& lines);
+// Pages `lines` take on `device`.
+UInt128 PageCount(QPagedPaintDevice& device, const LineSource& lines);
 
 }  // namespace maskcraft

@@ -1,5 +1,5 @@
 """The classless planner under a real X server, from the keyboard: opened from
-the View menu, a plan by hosts typed into the list, saved as CSV through the
+the View menu, a plan by hosts typed into the list with names, saved as CSV through the
 real file dialog, and a print preview opened and closed.
 
 usage: planner_session_test.py MASKCRAFT MASKCRAFT_REPORT SHOTS_DIR"""
@@ -32,11 +32,13 @@ with Desktop(shots) as desktop, tempfile.TemporaryDirectory() as saved_dir:
     desktop.type("10.0.0.0/24")
     # Plan by: the third way, hosts per subnet; then the list.
     desktop.keys("Tab", "Down", "Down", "Tab")
-    desktop.keys("Right")
-    for hosts in ["100", "50", "2"]:
+    requests = [("sales", "100"), ("office", "50"), ("link", "2")]
+    for name, hosts in requests:
         desktop.keys("F2")
+        desktop.type(name)
+        desktop.keys("Return", "Right", "F2")
         desktop.type(hosts)
-        desktop.keys("Return", "Down")
+        desktop.keys("Return", "Down", "Left")
     desktop.shot("planner-vlsm")
 
     # Save As CSV: the file name field of the dialog has the focus.
@@ -50,7 +52,7 @@ with Desktop(shots) as desktop, tempfile.TemporaryDirectory() as saved_dir:
     desktop.keys("Return")
     wait_for(lambda: os.path.exists(path), 15, path)
     desktop.wait_gone("^Save As$")
-    expected = subprocess.run([report_tool, "vlsm", "10.0.0.0/24", "100", "50", "2", "--csv"],
+    expected = subprocess.run([report_tool, "vlsm", "10.0.0.0/24", *(f"{n}={h}" for n, h in requests), "--csv"],
                               capture_output=True, check=True).stdout
     with open(path, "rb") as saved:
         content = saved.read()

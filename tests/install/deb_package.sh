@@ -60,6 +60,8 @@ for package in $packages; do
 ./usr/share/metainfo/io.github.maskcraft.Maskcraft.metainfo.xml
 ./usr/share/icons/hicolor/scalable/apps/maskcraft.svg
 ./usr/share/doc/maskcraft/screenshots/main-frame.png
+./usr/share/doc/maskcraft/screenshots/classless-plan-vlsm.png
+./usr/share/doc/maskcraft/screenshots/classless-plan-ipv6.png
 ./usr/share/lintian/overrides/maskcraft" ;;
     maskcraft-report) expected="./usr/bin/maskcraft-report" ;;
   esac

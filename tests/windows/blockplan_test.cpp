@@ -8,14 +8,20 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <mutex>
 #include <csignal>
 #include <sys/resource.h>
 
 #include "blockplan.h"
+#include "platform/print_service.h"
+#include "report.h"
 #include "report_output.h"
 #include "subnet_table_model.h"
 
@@ -29,6 +35,60 @@ struct Inputs {
     int planBy;  // BlockPlan::PlanBy
     QString size;
     bool subnetZero = true;
+};
+
+// Takes every job, keeping the text of the PDF it was given.
+class RecordingPrintService : public maskcraft::PrintService {
+public:
+    maskcraft::PrintOutcome submit(const QString& pdfPath, const QString& title, const QString&,
+                                   std::chrono::milliseconds) override {
+        QProcess tool;
+        tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfPath, QStringLiteral("-")});
+        tool.waitForFinished();
+        const std::lock_guard lock(mutex_);
+        titles_ << title;
+        pages_ = QString::fromUtf8(tool.readAllStandardOutput());
+        return {maskcraft::PrintOutcome::Result::Printed, QStringLiteral("queue"), {}, {}};
+    }
+    QStringList Titles() const {
+        const std::lock_guard lock(mutex_);
+        return titles_;
+    }
+    QString Pages() const {
+        const std::lock_guard lock(mutex_);
+        return pages_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QStringList titles_;
+    QString pages_;
+};
+
+// Answers the dialogs a print opens as a user would: the preview's Print,
+// then the print dialog's OK on the printer it offers.
+class DialogDriver {
+public:
+    DialogDriver() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) {
+                // done() rather than accept(): the printer stays as the
+                // window set it, not turned into a file where no printer is.
+                dialog->done(QDialog::Accepted);
+            } else if (auto* preview = qobject_cast<QPrintPreviewDialog*>(modal)) {
+                QAction* print = preview->findChild<QAction*>(QStringLiteral("previewPrint"));
+                previewPrintFound = print && !print->associatedObjects().isEmpty();
+                if (print) QMetaObject::invokeMethod(print, &QAction::trigger, Qt::QueuedConnection);
+                else preview->reject();
+            }
+        });
+        timer_.start(50);
+    }
+    bool previewPrintFound = false;
+
+private:
+    QTimer timer_;
 };
 
 }  // namespace
@@ -60,6 +120,10 @@ private slots:
     void pdfHoldsTheRows();
     void failedOverwriteKeepsTheOldFile_data();
     void failedOverwriteKeepsTheOldFile();
+    void printsGoThroughTheSubmission_data();
+    void printsGoThroughTheSubmission();
+    void reportsOnlyOfAPlan_data();
+    void reportsOnlyOfAPlan();
 
 private:
     void Enter(const Inputs& in) {
@@ -309,6 +373,56 @@ void BlockPlanTest::failedOverwriteKeepsTheOldFile() {
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("the old plan\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.out"});
+}
+
+void BlockPlanTest::printsGoThroughTheSubmission_data() {
+    QTest::addColumn<bool>("planner");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("printed");
+
+    QTest::newRow("planner's print") << true << "printmenu" << "office";
+    QTest::newRow("planner's preview") << true << "previewmenu" << "office";
+    QTest::newRow("classful report's preview") << false << "previewmenu" << "SubNet 1:";
+}
+
+void BlockPlanTest::printsGoThroughTheSubmission() {
+    QFETCH(bool, planner);
+    QFETCH(QString, action);
+    QFETCH(QString, printed);
+
+    auto service = std::make_shared<RecordingPrintService>();
+    maskcraft::SetPrintService(service);
+    Enter({"10.0.0.0/24", kHosts, "sales=100\noffice=50"});
+    maskcraft::Report report;
+    report.setReportText(QStringLiteral("SubNet 1: \t10.64.0.1\t to\t10.127.255.254\r\n"));
+    QWidget* window = planner ? static_cast<QWidget*>(plan_) : &report;
+    {
+        DialogDriver driver;
+        window->findChild<QAction*>(action)->trigger();
+        if (action == "previewmenu") QVERIFY(driver.previewPrintFound);
+    }
+    QTRY_COMPARE(service->Titles().size(), 1);
+    QVERIFY2(service->Pages().contains(printed), qPrintable(service->Pages()));
+    maskcraft::SetPrintService(nullptr);
+}
+
+void BlockPlanTest::reportsOnlyOfAPlan_data() {
+    QTest::addColumn<QStringList>("blocks");  // typed one after the other
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("nothing typed") << QStringList{} << false;
+    QTest::newRow("a plan") << QStringList{"10.0.0.0/24"} << true;
+    QTest::newRow("never a plan") << QStringList{"10.0.0.0/33"} << false;
+    QTest::newRow("a plan, then an input that cannot be planned") << QStringList{"10.0.0.0/24", "10.0.0.0/33"} << false;
+    QTest::newRow("planned again") << QStringList{"10.0.0.0/24", "10.0.0.0/33", "10.0.0.0/16"} << true;
+}
+
+void BlockPlanTest::reportsOnlyOfAPlan() {
+    QFETCH(QStringList, blocks);
+    QFETCH(bool, enabled);
+    for (const QString& block : blocks) Enter({block, kPrefix, "/26"});
+    for (const char* name : {"savemenu", "printmenu", "previewmenu"})
+        QVERIFY2(plan_->findChild<QAction*>(name)->isEnabled() == enabled, name);
 }
 
 QTEST_MAIN(BlockPlanTest)

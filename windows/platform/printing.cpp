@@ -76,12 +76,17 @@ void RenderReportText(const QString& text, QPagedPaintDevice& device) {
     document.print(&device);
 }
 
-bool PrintReportText(const QString& text, QPrinter& printer) {
-    if (!printer.isValid()) return false;
-    RenderReportText(text, printer);
+bool DeviceOk(QPagedPaintDevice& device) {
+    const auto* printer = dynamic_cast<QPrinter*>(&device);
+    return !printer || printer->printerState() != QPrinter::Error;
+}
+
+bool PrintReportText(const QString& text, QPagedPaintDevice& device) {
+    if (const auto* printer = dynamic_cast<QPrinter*>(&device); printer && !printer->isValid()) return false;
+    RenderReportText(text, device);
     // print() keeps quiet when the printer cannot be opened; the printer's
     // state is what tells.
-    return printer.printerState() != QPrinter::Error;
+    return DeviceOk(device);
 }
 
 PdfFile RenderToPdf(const std::function<void(QPagedPaintDevice&)>& paint, QString* error) {
@@ -164,19 +169,24 @@ QString PrintFailureText(const PrintOutcome& outcome, const QString& what) {
     return {};
 }
 
+void TellPrintOutcome(const PrintOutcome& outcome, const QString& what) {
+    if (outcome.result == PrintOutcome::Result::Printed) return;
+    ShowFailureNotice(QStringLiteral("printNotice"), QStringLiteral("Maskcraft"), PrintFailureText(outcome, what));
+}
+
+void SubmitAndTell(PrintRequest request, const QString& what, QObject* context) {
+    SubmitPrint(std::move(request), context, [what](const PrintOutcome& outcome) { TellPrintOutcome(outcome, what); });
+}
+
 void PrintToDefaultPrinter(const QString& text, QObject* context) {
     const QString what = QStringLiteral("the report");
-    auto tell = [what](const PrintOutcome& outcome) {
-        if (outcome.result == PrintOutcome::Result::Printed) return;
-        ShowFailureNotice(QStringLiteral("printNotice"), QStringLiteral("Maskcraft"), PrintFailureText(outcome, what));
-    };
     QString error;
     PdfFile pdf = RenderToPdf([&text](QPagedPaintDevice& device) { RenderReportText(text, device); }, &error);
     if (!pdf) {
-        tell({PrintOutcome::Result::NotRendered, {}, {}, error});
+        TellPrintOutcome({PrintOutcome::Result::NotRendered, {}, {}, error}, what);
         return;
     }
-    SubmitPrint({pdf, QStringLiteral("Maskcraft report"), {}}, context, tell);
+    SubmitAndTell({pdf, QStringLiteral("Maskcraft report"), {}}, what, context);
 }
 
 }  // namespace maskcraft

@@ -28,9 +28,13 @@ QFont ReportFont();
 // font, tab stops every half inch.
 void RenderReportText(const QString& text, QPagedPaintDevice& device);
 
-// The same on `printer`. False when the printer reports an error or cannot
+// The same, false when `device` is a printer that reports an error or cannot
 // be painted on.
-bool PrintReportText(const QString& text, QPrinter& printer);
+bool PrintReportText(const QString& text, QPagedPaintDevice& device);
+
+// False when `device` is a printer in its error state; other devices say
+// nothing of the kind.
+bool DeviceOk(QPagedPaintDevice& device);
 
 // A rendered PDF in a temporary file, removed when the last holder lets go;
 // a submitted job holds it until the service has read it.
@@ -59,6 +63,13 @@ void SubmitPrint(PrintRequest request, QObject* context, std::function<void(cons
 // What a notice says about a failed `outcome`; `what` names the document
 // ("the report").
 QString PrintFailureText(const PrintOutcome& outcome, const QString& what);
+
+// Tells a failed `outcome` in the one print notice ("printNotice"), brought
+// to the front on repeat; `what` names the document.
+void TellPrintOutcome(const PrintOutcome& outcome, const QString& what);
+
+// SubmitPrint, with the outcome told by TellPrintOutcome.
+void SubmitAndTell(PrintRequest request, const QString& what, QObject* context);
 
 // One job with the report on the default printer, no dialog. A failure is
 // told in the one print notice ("printNotice"), brought to the front on repeat.
