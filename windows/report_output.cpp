@@ -194,7 +194,7 @@ bool SubmitPrint(QPrinter& printer, const std::function<bool(QPagedPaintDevice&)
         return false;
     }
     const QString title = printer.docName().isEmpty() ? QStringLiteral("Maskcraft report") : printer.docName();
-    SubmitAndTell({pdf, title, printer.printerName()}, what, parent);
+    SubmitAndTell({pdf, title, printer.printerName(), printer.copyCount()}, what, parent);
     return true;
 }
 

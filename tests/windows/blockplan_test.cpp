@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPrinter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QProcess>
@@ -40,13 +42,14 @@ struct Inputs {
 // Takes every job, keeping the text of the PDF it was given.
 class RecordingPrintService : public maskcraft::PrintService {
 public:
-    maskcraft::PrintOutcome submit(const QString& pdfPath, const QString& title, const QString&,
+    maskcraft::PrintOutcome submit(const QString& pdfPath, const QString& title, const QString&, int copies,
                                    std::chrono::milliseconds) override {
         QProcess tool;
         tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfPath, QStringLiteral("-")});
         tool.waitForFinished();
         const std::lock_guard lock(mutex_);
         titles_ << title;
+        copies_ = copies;
         pages_ = QString::fromUtf8(tool.readAllStandardOutput());
         return {maskcraft::PrintOutcome::Result::Printed, QStringLiteral("queue"), {}, {}};
     }
@@ -58,11 +61,16 @@ public:
         const std::lock_guard lock(mutex_);
         return pages_;
     }
+    int Copies() const {
+        const std::lock_guard lock(mutex_);
+        return copies_;
+    }
 
 private:
     mutable std::mutex mutex_;
     QStringList titles_;
     QString pages_;
+    int copies_ = 0;
 };
 
 // Answers the dialogs a print opens as a user would: the preview's Print,
@@ -122,6 +130,7 @@ private slots:
     void failedOverwriteKeepsTheOldFile();
     void printsGoThroughTheSubmission_data();
     void printsGoThroughTheSubmission();
+    void printKeepsTheCopiesAsked();
     void reportsOnlyOfAPlan_data();
     void reportsOnlyOfAPlan();
 
@@ -403,6 +412,27 @@ void BlockPlanTest::printsGoThroughTheSubmission() {
     }
     QTRY_COMPARE(service->Titles().size(), 1);
     QVERIFY2(service->Pages().contains(printed), qPrintable(service->Pages()));
+    maskcraft::SetPrintService(nullptr);
+}
+
+// The pages are rendered once: the copies the print dialog asked for must
+// reach the service, or three copies asked would print one.
+void BlockPlanTest::printKeepsTheCopiesAsked() {
+    auto service = std::make_shared<RecordingPrintService>();
+    maskcraft::SetPrintService(service);
+    QPrinter printer;
+    printer.setCopyCount(3);
+    const bool submitted = maskcraft::SubmitPrint(
+        printer,
+        [](QPagedPaintDevice& device) {
+            QPainter painter(&device);
+            painter.drawText(QPointF(20, 20), QStringLiteral("copies"));
+            return true;
+        },
+        plan_);
+    QVERIFY(submitted);
+    QTRY_COMPARE(service->Titles().size(), 1);
+    QCOMPARE(service->Copies(), 3);
     maskcraft::SetPrintService(nullptr);
 }
 

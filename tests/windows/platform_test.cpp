@@ -83,7 +83,7 @@ class FakePrintService : public maskcraft::PrintService {
 public:
     explicit FakePrintService(PrintOutcome outcome, std::shared_future<void> gate = {})
         : outcome_(std::move(outcome)), gate_(std::move(gate)) {}
-    PrintOutcome submit(const QString& pdfPath, const QString&, const QString&, std::chrono::milliseconds) override {
+    PrintOutcome submit(const QString& pdfPath, const QString&, const QString&, int, std::chrono::milliseconds) override {
         if (gate_.valid()) gate_.wait();
         pdfSeen = QFileInfo(pdfPath).size() > 0;
         return outcome_;
@@ -350,7 +350,7 @@ void PlatformTest::cupsFailureIsNamed() {
     QString error;
     const maskcraft::PdfFile pdf = maskcraft::RenderToPdf(QTextDocument(QStringLiteral("text")), &error);
     QVERIFY2(pdf, qPrintable(error));
-    maskcraft::SubmitPrint({pdf, QStringLiteral("test"), {}, std::chrono::milliseconds(1000)}, &window,
+    maskcraft::SubmitPrint({pdf, QStringLiteral("test"), {}, 1, std::chrono::milliseconds(1000)}, &window,
                            [&outcome](const PrintOutcome& o) { outcome = o; });
     QVERIFY(clock.elapsed() < 500);
     QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
@@ -373,7 +373,7 @@ void PlatformTest::stuckServiceIsGivenUpAtDeadline() {
     QVERIFY2(pdf, qPrintable(error));
     QElapsedTimer clock;
     clock.start();
-    maskcraft::SubmitPrint({pdf, QStringLiteral("test"), {}, std::chrono::milliseconds(300)}, &window,
+    maskcraft::SubmitPrint({pdf, QStringLiteral("test"), {}, 1, std::chrono::milliseconds(300)}, &window,
                            [&outcome](const PrintOutcome& o) { outcome = o; });
     QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
     QCOMPARE(outcome->result, Result::NotResponding);

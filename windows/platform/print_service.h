@@ -30,7 +30,7 @@ public:
     // Blocks, so it runs off the user-interface thread; gives up, as not
     // responding, when the service has not taken the job within `deadline`.
     // An empty `printer` is the default.
-    virtual PrintOutcome submit(const QString& pdfPath, const QString& title, const QString& printer,
+    virtual PrintOutcome submit(const QString& pdfPath, const QString& title, const QString& printer, int copies,
                                 std::chrono::milliseconds deadline) = 0;
 };
 

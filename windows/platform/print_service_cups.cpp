@@ -94,7 +94,7 @@ using DestInfo = std::unique_ptr<cups_dinfo_t, FreeDestInfo>;
 
 class CupsPrintService : public PrintService {
 public:
-    PrintOutcome submit(const QString& pdfPath, const QString& title, const QString& printer,
+    PrintOutcome submit(const QString& pdfPath, const QString& title, const QString& printer, int copies,
                         std::chrono::milliseconds deadline) override {
         // Read whole before a job is opened, so a read error cannot leave half a job.
         QFile file(pdfPath);
@@ -123,9 +123,14 @@ public:
 
         int job = 0;
         const QByteArray jobTitle = title.toUtf8();
-        if (cupsCreateDestJob(connection.http, dest.get(), info.get(), &job, jobTitle.constData(), 0, nullptr) >
-            IPP_STATUS_OK_EVENTS_COMPLETE)
-            return Failure(connection, queue);
+        // The pages are rendered once; the server makes the copies.
+        cups_option_t* options = nullptr;
+        const int optionCount =
+            copies > 1 ? cupsAddOption("copies", QByteArray::number(copies).constData(), 0, &options) : 0;
+        const ipp_status_t created =
+            cupsCreateDestJob(connection.http, dest.get(), info.get(), &job, jobTitle.constData(), optionCount, options);
+        cupsFreeOptions(optionCount, options);
+        if (created > IPP_STATUS_OK_EVENTS_COMPLETE) return Failure(connection, queue);
 
         if (!SendDocument(connection, dest.get(), info.get(), job, jobTitle, pdf)) {
             PrintOutcome failure = Failure(connection, queue);

@@ -120,7 +120,7 @@ PdfFile RenderToPdf(const QTextDocument& document, QString* error) {
 void SubmitPrint(PrintRequest request, QObject* context, std::function<void(const PrintOutcome&)> done) {
     auto outcome = std::make_shared<PrintOutcome>();
     QThread* worker = QThread::create([outcome, service = CurrentPrintService(), request] {
-        *outcome = service->submit(request.pdf->fileName(), request.title, request.printer, request.deadline);
+        *outcome = service->submit(request.pdf->fileName(), request.title, request.printer, request.copies, request.deadline);
     });
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
 

@@ -51,6 +51,7 @@ struct PrintRequest {
     PdfFile pdf;
     QString title;    // the job's name in the queue
     QString printer;  // empty: the default printer
+    int copies = 1;
     // How long the service has to take the job before it is given up.
     std::chrono::milliseconds deadline = kPrintDeadline;
 };
