@@ -61,9 +61,13 @@ std::array<std::string, 4> FillOctetFields(const std::vector<std::string>& given
     std::array<std::string, 4> fields;
     for (std::size_t field = 0; field < fields.size(); ++field) {
         fields[field] = held.Fields[field].Text;
-        if (held.Fields[field].ReadOnly && ReadNumber(typed[field]) != 0)
-            notes += std::string(kProgram) + ": octet " + std::to_string(field + 1) + " " + QuoteArgument(std::string(typed[field])) +
-                     " ignored: that octet is fixed at 0 for this address class\n";
+        if (!held.Fields[field].ReadOnly || ReadNumber(typed[field]) == 0) continue;
+        // Without a first octet there is no class yet: the fourth field is
+        // simply closed, as it is when the window opens.
+        const char* why = held.Fields[field].Text.empty() ? "that octet stays closed until the first octet is given"
+                                                          : "that octet is fixed at 0 for this address class";
+        notes += std::string(kProgram) + ": octet " + std::to_string(field + 1) + " " +
+                 QuoteArgument(std::string(typed[field])) + " ignored: " + why + "\n";
     }
     return fields;
 }

@@ -145,6 +145,9 @@ TEST(ReportTool, LockedOctetsKeepZeroAndSayWhatWasIgnored) {
     // The ignored text is quoted escaped, so the warning stays one harmless line.
     EXPECT_EQ("maskcraft-report: octet 2 \"1\\x1b\" ignored: that octet is fixed at 0 for this address class\n",
               RunTool({"10.1\x1b", "2"}).err);
+    // No first octet, no class: the fourth field is closed, not fixed at 0.
+    EXPECT_EQ("maskcraft-report: octet 4 \"9\" ignored: that octet stays closed until the first octet is given\n",
+              RunTool({".16.1.9", "2"}).err);
 }
 
 TEST(ReportTool, MissingOpenOctetsAreEmptyTexts) {
