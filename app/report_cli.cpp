@@ -185,7 +185,11 @@ int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ost
     app.set_version_flag("--version", std::string(kProgram) + " " + kVersion);
     app.footer(
         "Put -- before an operand that begins with \"-\", unless it is a negative number such as -5.\n"
-        "Exit status 2 on a refused value, 1 when the output cannot be written.\n");
+        "Exit status 2 on a refused value, 1 when the output cannot be written.\n"
+        "\n"
+        "Classless plans of a CIDR block (see each one's --help):\n"
+        "  maskcraft-report split BLOCK (COUNT | /PREFIX) [--rfc950] [--all] [--csv | --json]\n"
+        "  maskcraft-report vlsm BLOCK REQUEST... [--csv | --json]\n");
 
     // The parser would read these as missing operands or accept them silently.
     if (const auto misread = MisreadOption({argv + std::min(argc, 1), argv + argc}, kFlags)) {
