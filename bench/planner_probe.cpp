@@ -67,7 +67,7 @@ int main(int argc, char* argv[]) {
     Paint();
     const long long opened = MonotonicNs();
 
-    const SubnetTableModel& model = plan.Model();
+    const SubnetTableModel& model = plan.model();
     const QString lastRow =
         model.data(model.index(model.rowCount() - 2, PlanListing::Network)).toString() + QLatin1Char('|') +
         model.data(model.index(model.rowCount() - 1, PlanListing::Network)).toString();
