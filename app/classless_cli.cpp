@@ -45,21 +45,6 @@ std::optional<UInt128> WholeNumber(std::string_view text, bool& tooLarge) {
     return value;
 }
 
-// Names go into CSV, JSON and an aligned table: printable text only, as
-// valid UTF-8.
-bool PrintableUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7f) return false;
-        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (length == 0 || (length > 1 && c < 0xc2) || i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
-        i += length;
-    }
-    return true;
-}
-
 std::size_t DisplayWidth(std::string_view text) {
     return static_cast<std::size_t>(
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) >> 6) != 2; }));
@@ -75,7 +60,8 @@ HostRequest ReadRequest(std::string_view text) {
         request.Name = std::string(text.substr(0, eq));
         count = text.substr(eq + 1);
         if (request.Name.empty()) throw refuse("the name before \"=\" is empty; expected name=HOSTS such as sales=500");
-        if (!PrintableUtf8(request.Name)) throw refuse("the name must be printable text");
+        // Names go into CSV, JSON and an aligned table: printable text only.
+        if (!PrintableText(request.Name)) throw refuse("the name must be printable text");
         if (request.Name.size() > kMaxNameLength) throw refuse("the name is longer than 256 bytes");
     }
     bool tooLarge = false;

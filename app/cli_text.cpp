@@ -79,6 +79,16 @@ std::string Escape(std::string_view text, bool quoted) {
 
 std::string EscapeControls(std::string_view text) { return Escape(text, false); }
 
+bool PrintableText(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8Length(text.substr(i));
+        const auto c = static_cast<std::uint8_t>(text[i]);
+        if (length == 0 || c < 0x20 || c == 0x7F) return false;
+        i += length;
+    }
+    return true;
+}
+
 std::string QuoteArgument(std::string_view text) { return Escape(text, true); }
 
 std::optional<std::string> MisreadOption(std::span<const char* const> words, std::span<const std::string_view> flags) {

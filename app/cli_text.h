@@ -14,6 +14,10 @@ namespace maskcraft {
 // stays on one line and nothing in it reaches the terminal as a command.
 std::string EscapeControls(std::string_view text);
 
+// True when EscapeControls would leave `text` as it is: valid UTF-8 with no
+// control character.
+bool PrintableText(std::string_view text);
+
 // An argument as messages quote it: in double quotes, escaped as above, with
 // quotes and backslashes inside escaped too.
 std::string QuoteArgument(std::string_view text);
