@@ -1,5 +1,6 @@
-// Argument text in messages, and the option words a parser would misread,
-// shared by every form of the report companion.
+// The option words a command-line parser would misread, shared by every form
+// of the report companion. Quoting and escaping of arguments is the core's
+// (maskcraft/text.h).
 #pragma once
 
 #include <optional>
@@ -7,20 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "maskcraft/text.h"
+
 namespace maskcraft {
-
-// The text with every control character, and every byte that is not part of
-// valid UTF-8, written as a C escape (\n, \t, \x1b...), so that a message
-// stays on one line and nothing in it reaches the terminal as a command.
-std::string EscapeControls(std::string_view text);
-
-// True when EscapeControls would leave `text` as it is: valid UTF-8 with no
-// control character.
-bool PrintableText(std::string_view text);
-
-// An argument as messages quote it: in double quotes, escaped as above, with
-// quotes and backslashes inside escaped too.
-std::string QuoteArgument(std::string_view text);
 
 // Looks at the words before the first "--" as the command-line parser will
 // see them, where every option is one of `flags`, which take no value.

@@ -13,22 +13,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
 
 #include "frm_about.h"
+#include "host_list_model.h"
+#include "maskcraft/plan_input.h"
+#include "maskcraft/text.h"
+#include "menus.h"
 #include "output_label.h"
 #include "platform/help.h"
-#include "report_output.h"
+#include "print_preview.h"
+#include "print_report.h"
+#include "saving.h"
 #include "subnet_table_model.h"
-#include "menus.h"
 #include "text_conversion.h"
 
 namespace maskcraft {
@@ -36,8 +37,6 @@ namespace {
 
 constexpr int kCopyRowLimit = 1'000'000;
 constexpr int kNameColumn = 0, kHostsColumn = 1;
-
-QString Quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
 QLabel* ErrorLabel(QWidget* parent, const char* name) {
     auto* label = new QLabel(parent);
@@ -50,18 +49,6 @@ QLabel* ErrorLabel(QWidget* parent, const char* name) {
     return label;
 }
 
-// A whole number of at most 39 digits, or nothing.
-std::optional<UInt128> WholeNumber(const QString& text, bool& tooLarge) {
-    tooLarge = false;
-    if (text.isEmpty()) return std::nullopt;
-    UInt128 value;
-    for (QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
-        if (!value.AppendDecimalDigit(static_cast<unsigned>(c.unicode() - '0'))) tooLarge = true;
-    }
-    return value;
-}
-
 struct SizeResult {
     std::shared_ptr<const PlanListing> listing;
     QString error;
@@ -71,24 +58,52 @@ template <class Address>
 SizeResult PlanSplit(const BasicBlock<Address>& block, BlockPlan::PlanBy by, const QString& sizeText,
                      SplitOptions options) {
     const QString size = sizeText.trimmed();
-    bool tooLarge = false;
-    if (by == BlockPlan::PlanBy::Prefix) {
-        const QString digits = size.startsWith(QLatin1Char('/')) ? size.mid(1) : size;
-        if (size.isEmpty()) return {nullptr, QObject::tr("Type the new prefix length, such as /30.")};
-        const auto prefix = WholeNumber(digits, tooLarge);
-        if (!prefix || tooLarge || digits.size() > 3)
-            return {nullptr, QObject::tr("%1: expected a prefix length such as /30").arg(Quoted(size))};
-        auto plan = EqualSplit<Address>::ByPrefix(block, static_cast<int>(prefix->Low()), options);
-        if (!plan) return {nullptr, Quoted(size) + QStringLiteral(": ") + FromStd(plan.Error())};
-        return {std::make_shared<PlanListing>(*plan), {}};
-    }
-    if (size.isEmpty()) return {nullptr, QObject::tr("Type the number of subnets wanted, such as 6.")};
-    const auto count = WholeNumber(size, tooLarge);
-    if (!count) return {nullptr, QObject::tr("%1: expected a number of subnets such as 6").arg(Quoted(size))};
-    auto plan = EqualSplit<Address>::ByCount(block, tooLarge ? UInt128::Max() : *count, options);
-    if (!plan) return {nullptr, Quoted(size) + QStringLiteral(": ") + FromStd(plan.Error())};
+    if (size.isEmpty())
+        return {nullptr, by == BlockPlan::PlanBy::Prefix ? QObject::tr("Type the new prefix length, such as /30.")
+                                                         : QObject::tr("Type the number of subnets wanted, such as 6.")};
+    auto plan = by == BlockPlan::PlanBy::Prefix ? ParseSplitPrefix(block, ToStd(size), options)
+                                                : ParseSplitCount(block, ToStd(size), options);
+    if (!plan) return {nullptr, FromStd(plan.Error())};
     return {std::make_shared<PlanListing>(*plan), {}};
 }
+
+// The list of hosts edits as a spreadsheet does: Enter moves down a row,
+// Delete empties the selected cells, a paste fills rows from the current one.
+class HostListView : public QTableView {
+public:
+    HostListView(BlockPlan* planner, QWidget* parent) : QTableView(parent), planner_(planner) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Paste)) {
+            planner_->pasteHosts(QApplication::clipboard()->text());
+            return;
+        }
+        if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
+            if (auto* hosts = qobject_cast<HostListModel*>(model())) hosts->clear(selectionModel()->selection());
+            return;
+        }
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {
+            moveDown();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
+    // Enter in an open editor: the value is kept, and the next row is current.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
+        QTableView::closeEditor(editor, hint == QAbstractItemDelegate::SubmitModelCache ? QAbstractItemDelegate::NoHint
+                                                                                      : hint);
+        if (hint == QAbstractItemDelegate::SubmitModelCache) moveDown();
+    }
+
+private:
+    void moveDown() {
+        const QModelIndex current = currentIndex();
+        const QModelIndex below = model()->index(current.isValid() ? current.row() + 1 : 0, qMax(0, current.column()));
+        if (below.isValid()) setCurrentIndex(below);
+    }
+    BlockPlan* planner_;
+};
 
 }  // namespace
 
@@ -100,7 +115,8 @@ BlockPlan::BlockPlan(QWidget* parent)
       sizeLabel_(new QLabel(this)),
       sizeEdit_(new QLineEdit(this)),
       sizeError_(ErrorLabel(this, "sizeError")),
-      hostsList_(new QTableWidget(1, 2, this)),
+      hosts_(new HostListModel(this)),
+      hostsList_(new HostListView(this, this)),
       hostsError_(ErrorLabel(this, "hostsError")),
       subnetZero_(new QCheckBox(tr("Use subnet &zero and the all-ones subnet"), this)),
       listAll_(new QCheckBox(tr("&List every subnet of the new prefix"), this)),
@@ -123,16 +139,17 @@ BlockPlan::BlockPlan(QWidget* parent)
     planBy_->addItems({tr("Number of subnets"), tr("New prefix"), tr("Hosts per subnet")});
     sizeEdit_->setObjectName(QStringLiteral("sizeEdit"));
     hostsList_->setObjectName(QStringLiteral("hostsList"));
+    hostsList_->setModel(hosts_);
     hostsList_->setAccessibleName(tr("Hosts per subnet"));
     hostsList_->setAccessibleDescription(tr("One row a subnet: an optional name and the hosts it needs. "
                                             "Pasted lines of numbers or name=hosts fill the rows."));
-    hostsList_->setHorizontalHeaderLabels({tr("Name"), tr("Hosts")});
     hostsList_->horizontalHeader()->setStretchLastSection(true);
+    hostsList_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    hostsList_->verticalHeader()->setDefaultSectionSize(hostsList_->fontMetrics().height() + 6);
     // Not on a current-cell change: the arrow keys must move between cells.
     hostsList_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                 QAbstractItemView::AnyKeyPressed);
     hostsList_->setTabKeyNavigation(false);
-    hostsList_->installEventFilter(this);
     hostsList_->setMinimumHeight(hostsList_->verticalHeader()->defaultSectionSize() * 5);
     subnetZero_->setObjectName(QStringLiteral("subnetZero"));
     subnetZero_->setChecked(true);
@@ -221,11 +238,9 @@ BlockPlan::BlockPlan(QWidget* parent)
     connect(planBy_, &QComboBox::currentIndexChanged, this, &BlockPlan::replan);
     connect(subnetZero_, &QCheckBox::toggled, this, &BlockPlan::replan);
     connect(listAll_, &QCheckBox::toggled, this, &BlockPlan::replan);
-    connect(hostsList_, &QTableWidget::itemChanged, this, [this] {
-        if (filling_) return;
-        keepOneEmptyRow();
-        replan();
-    });
+    // A list edit plans once, after the whole edit: a paste or a cleared
+    // selection of thousands of rows is one plan.
+    connect(hosts_, &HostListModel::requestsChanged, this, &BlockPlan::scheduleReplan);
     QWidget* const order[] = {blockEdit_, planBy_, sizeEdit_, hostsList_, subnetZero_, listAll_, table_};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     replan();
@@ -280,7 +295,7 @@ void BlockPlan::showError(QLabel* label, const QString& text) {
 
 void BlockPlan::replan() {
     const PlanBy by = mode();
-    sizeLabel_->setText(by == PlanBy::Prefix ? tr("New &prefix:") : by == PlanBy::Count ? tr("&Subnets:") : tr("&Hosts:"));
+    sizeLabel_->setText(by == PlanBy::Prefix ? tr("New &prefix:") : by == PlanBy::Count ? tr("&Subnets:") : tr("Hos&ts:"));
     sizeLabel_->setBuddy(by == PlanBy::Hosts ? static_cast<QWidget*>(hostsList_) : sizeEdit_);
     sizeEdit_->setAccessibleName(by == PlanBy::Prefix ? tr("New prefix") : tr("Number of subnets"));
     sizeEdit_->setVisible(by != PlanBy::Hosts);
@@ -299,29 +314,15 @@ void BlockPlan::replan() {
         blockError = FromStd(block.Error());
     } else if (by == PlanBy::Hosts) {
         if (!ipv4) {
-            blockError = tr("%1: hosts per subnet plans IPv4 blocks; expected a block such as 10.0.0.0/16")
-                             .arg(Quoted(blockText));
+            blockError = FromStd(QuoteArgument(ToStd(blockText))) +
+                         tr(": hosts per subnet plans IPv4 blocks; expected a block such as 10.0.0.0/16");
         } else {
-            std::vector<HostRequest> requests;
-            for (int row = 0; row < hostsList_->rowCount() && hostsError.isEmpty(); ++row) {
-                const QTableWidgetItem* nameItem = hostsList_->item(row, kNameColumn);
-                const QTableWidgetItem* hostsItem = hostsList_->item(row, kHostsColumn);
-                const QString name = nameItem ? nameItem->text().trimmed() : QString();
-                const QString hosts = hostsItem ? hostsItem->text().trimmed() : QString();
-                if (name.isEmpty() && hosts.isEmpty()) continue;
-                bool tooLarge = false;
-                const auto count = WholeNumber(hosts, tooLarge);
-                const QString where = tr("Row %1: ").arg(row + 1);
-                if (!count) hostsError = where + tr("expected a number of hosts such as 500");
-                else if (*count == UInt128{}) hostsError = where + tr("expected at least 1 host");
-                else if (tooLarge || *count > UInt128{4294967294u})
-                    hostsError = where + tr("an IPv4 subnet holds at most 4294967294 hosts");
-                else requests.push_back({ToStd(name), count->Low()});
-            }
-            if (hostsError.isEmpty() && requests.empty())
+            const HostListModel::Requests& requests = hosts_->requests();
+            if (requests.problemRow >= 0) hostsError = tr("Row %1: ").arg(requests.problemRow + 1) + requests.problem;
+            else if (requests.list->empty())
                 hostsError = tr("Type the hosts each subnet needs, one row a subnet, or paste a column of numbers.");
             if (hostsError.isEmpty()) {
-                auto plan = VlsmPlan::Place(std::get<Ipv4Block>(*block), std::move(requests));
+                auto plan = VlsmPlan::Place(std::get<Ipv4Block>(*block), requests.list);
                 if (plan) listing = std::make_shared<PlanListing>(std::move(*plan));
                 else hostsError = FromStd(plan.Error());
             }
@@ -340,20 +341,20 @@ void BlockPlan::replan() {
     else model_->setStale(true);
     // A greyed plan is not what the inputs say: it is neither saved nor
     // printed, and the text under the field says why.
-    const bool planned = !model_->listing().empty() && !model_->stale();
+    const bool planned = !model_->listing().Empty() && !model_->stale();
     for (QAction* action : planActions_) action->setEnabled(planned);
 }
 
 void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
-    const PlanListing::Figures figures = listing->summary();
-    newPrefix_->setValue(figures.NewPrefix);
-    mask_->setValue(figures.Mask.isEmpty() ? tr("none (IPv6)") : figures.Mask);
-    available_->setValue(figures.Available);
-    usableHosts_->setValue(figures.UsableHosts);
-    used_->setValue(figures.AddressesUsed);
-    unused_->setValue(figures.AddressesUnused);
-    const bool ipv6 = listing->ipv6(), vlsm = listing->vlsm();
-    const UInt128 rows = listing->rowCount();
+    const PlanListing::Figures figures = listing->Summary();
+    newPrefix_->setValue(FromStd(figures.NewPrefix));
+    mask_->setValue(figures.Mask.empty() ? tr("none (IPv6)") : FromStd(figures.Mask));
+    available_->setValue(FromStd(figures.Available));
+    usableHosts_->setValue(FromStd(figures.UsableHosts));
+    used_->setValue(FromStd(figures.AddressesUsed));
+    unused_->setValue(FromStd(figures.AddressesUnused));
+    const bool ipv6 = listing->Ipv6(), vlsm = listing->Vlsm();
+    const UInt128 rows = listing->RowCount();
     model_->setListing(std::move(listing));
     table_->setColumnHidden(PlanListing::Name, !vlsm);
     table_->setColumnHidden(PlanListing::Mask, ipv6);
@@ -367,36 +368,20 @@ void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
     moreRows_->setVisible(more != UInt128{});
 }
 
-void BlockPlan::keepOneEmptyRow() {
-    const auto empty = [this](int row) {
-        for (int column : {kNameColumn, kHostsColumn}) {
-            const QTableWidgetItem* item = hostsList_->item(row, column);
-            if (item && !item->text().trimmed().isEmpty()) return false;
-        }
-        return true;
-    };
-    const int last = hostsList_->rowCount() - 1;
-    if (last < 0 || !empty(last)) hostsList_->insertRow(last + 1);
+void BlockPlan::pasteHosts(const QString& text) {
+    hosts_->paste(qMax(0, hostsList_->currentIndex().row()), SplitRequestLines(ToStd(text)));
 }
 
-void BlockPlan::pasteHosts(const QString& text) {
-    static const QRegularExpression separator(QStringLiteral("[=\\t,;]"));
-    int row = qMax(0, hostsList_->currentRow());
-    filling_ = true;
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        line = line.trimmed();
-        if (line.isEmpty()) continue;
-        const qsizetype at = line.lastIndexOf(separator);
-        const QString name = at < 0 ? QString() : line.left(at).trimmed();
-        const QString hosts = at < 0 ? line : line.mid(at + 1).trimmed();
-        if (row >= hostsList_->rowCount()) hostsList_->insertRow(row);
-        hostsList_->setItem(row, kNameColumn, new QTableWidgetItem(name));
-        hostsList_->setItem(row, kHostsColumn, new QTableWidgetItem(hosts));
-        ++row;
-    }
-    filling_ = false;
-    keepOneEmptyRow();
-    replan();
+void BlockPlan::scheduleReplan() {
+    if (replanPending_) return;
+    replanPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            replanPending_ = false;
+            replan();
+        },
+        Qt::QueuedConnection);
 }
 
 void BlockPlan::fitWindow() {
@@ -449,18 +434,6 @@ bool BlockPlan::eventFilter(QObject* watched, QEvent* event) {
         }
         if (scrollKey(key)) return true;
     }
-    if (watched == hostsList_ && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Paste)) {
-            pasteHosts(QApplication::clipboard()->text());
-            return true;
-        }
-        // Keys reach the list only outside an open editor.
-        if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
-            for (QTableWidgetItem* item : hostsList_->selectedItems()) item->setText(QString());
-            return true;
-        }
-    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -496,35 +469,20 @@ void BlockPlan::copy() {
     if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 
-ReportContent BlockPlan::content() const {
-    // The content shares the plan, so a later edit does not change a save or
-    // a print already under way.
-    auto shared = std::make_shared<PlanListing>(model_->listing());
-    ReportContent content;
-    content.Text = {shared->lineCount(), [shared](const UInt128& i) { return shared->line(i); }};
-    content.Csv = {shared->csvRowCount(), [shared](const UInt128& i) { return shared->csvRow(i); }};
-    QWidget* parent = const_cast<BlockPlan*>(this);
-    content.Paint = [text = content.Text, parent](QPagedPaintDevice& device) { return PaintLinePages(device, text, parent); };
-    return content;
-}
+ReportContent BlockPlan::content() const { return PlanContent(model_->sharedListing()); }
 
 void BlockPlan::saveAs() {
-    if (model_->listing().empty()) return;
+    if (model_->listing().Empty()) return;
     SaveReportAs(this, tr("subnet plan"), content());
 }
 
 void BlockPlan::print() {
-    if (model_->listing().empty()) return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(tr("Maskcraft subnet plan"));
-    QPrintDialog dialog(&printer, this);
-    dialog.setObjectName(QStringLiteral("printDialog"));
-    if (dialog.exec() != QDialog::Accepted) return;
-    SubmitPrint(printer, content().Paint, this);
+    if (model_->listing().Empty()) return;
+    PrintReport(this, content());
 }
 
 void BlockPlan::printPreview() {
-    if (model_->listing().empty()) return;
+    if (model_->listing().Empty()) return;
     PreviewReport(this, content());
 }
 

@@ -17,10 +17,10 @@ class QLineEdit;
 class QMenu;
 class QScrollBar;
 class QTableView;
-class QTableWidget;
 
 namespace maskcraft {
 
+class HostListModel;
 class OutputLabel;
 class PlanListing;
 class SubnetTableModel;
@@ -42,9 +42,10 @@ public:
     // The selected cells as tab-separated lines.
     QString selectionText() const;
 
-    // Takes "name=hosts" lines, "name<TAB>hosts" rows or a column of numbers
-    // into the hosts list from its current row on.
+    // Takes "name=hosts" lines, "name<TAB>hosts" rows, CSV or a column of
+    // numbers into the hosts list from its current row on.
     void pasteHosts(const QString& text);
+    HostListModel& hosts() const { return *hosts_; }
 
 public slots:
     void replan();
@@ -64,7 +65,7 @@ private:
     void createMenus();
     void showError(QLabel* label, const QString& text);
     void showPlan(std::shared_ptr<const PlanListing> listing);
-    void keepOneEmptyRow();
+    void scheduleReplan();
     void fitWindow();
     bool scrollKey(QKeyEvent* key);
     PlanBy mode() const;
@@ -75,7 +76,8 @@ private:
     QLabel* const sizeLabel_;
     QLineEdit* const sizeEdit_;
     QLabel* const sizeError_;
-    QTableWidget* const hostsList_;
+    HostListModel* const hosts_;
+    QTableView* const hostsList_;
     QLabel* const hostsError_;
     QCheckBox* const subnetZero_;
     QCheckBox* const listAll_;
@@ -87,7 +89,7 @@ private:
     QScrollBar* const scroll_;
     QList<QMenu*> menus_;
     QList<QAction*> planActions_;  // Save As, Print, Print Preview: only with a plan
-    bool filling_ = false;
+    bool replanPending_ = false;
 };
 
 }  // namespace maskcraft

@@ -13,6 +13,7 @@
 #include "platform/help.h"
 #include "report.h"
 #include "menus.h"
+#include "output_job.h"
 #include "system_colours.h"
 #include "text_conversion.h"
 #include "twips.h"
@@ -59,6 +60,9 @@ MDIForm1::MDIForm1(NetworkPlan& plan, QWidget* parent)
     connect(report_, &Report::exitRequested, this, &MDIForm1::exit);
     InstallHelpKey(this);
     updateMenuBar();
+
+    // A save or a print still running stops at its next part.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { CancelJobsAndWait(); });
 
     boundToDesktop();
     for (QScreen* screen : QGuiApplication::screens()) watchScreen(screen);

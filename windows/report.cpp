@@ -8,7 +8,10 @@
 #include "frm_about.h"
 #include "platform/help.h"
 #include "platform/printing.h"
-#include "report_output.h"
+#include "print_preview.h"
+#include "print_report.h"
+#include "report_content.h"
+#include "saving.h"
 #include "menus.h"
 #include "twips.h"
 
@@ -84,26 +87,25 @@ void Report::resizeEvent(QResizeEvent* event) {
                               qMax(0, height() - Twips(kViewMargin)));
 }
 
-void Report::print() { PrintToDefaultPrinter(reportText(), this); }
+void Report::print() { PrintToDefaultPrinter(content(), this); }
 
-ReportContent Report::content() const {
-    QStringList lines = reportText().split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+ReportContent Report::content() const { return ClassfulReportContent(reportText()); }
+
+ReportContent ClassfulReportContent(const QString& text) {
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    auto lines = std::make_shared<std::vector<std::string>>();
+    for (const QString& line : plain.split(QLatin1Char('\n'))) lines->push_back(line.toStdString());
+    if (!lines->empty() && lines->back().empty()) lines->pop_back();
     // "SubNet 3: <TAB>172.16.96.1<TAB> to<TAB>172.16.127.254"
     static const QRegularExpression range(QStringLiteral("^SubNet (\\d+): \\t(\\S+)\\t ?to\\t(\\S+)$"));
-    auto csv = std::make_shared<QStringList>(QStringList{QStringLiteral("number,first_host,last_host\r\n")});
-    for (const QString& line : lines) {
-        const QRegularExpressionMatch match = range.match(line);
+    auto csv = std::make_shared<std::vector<std::string>>(1, "number,first_host,last_host\r\n");
+    for (const std::string& line : *lines) {
+        const QRegularExpressionMatch match = range.match(QString::fromStdString(line));
         if (match.hasMatch())
-            csv->append(match.captured(1) + ',' + match.captured(2) + ',' + match.captured(3) + QStringLiteral("\r\n"));
+            csv->push_back((match.captured(1) + ',' + match.captured(2) + ',' + match.captured(3)).toStdString() + "\r\n");
     }
-    auto text = std::make_shared<QStringList>(std::move(lines));
-    const auto lineOf = [](std::shared_ptr<QStringList> list) {
-        return LineSource{UInt128{static_cast<std::uint64_t>(list->size())},
-                          [list](const UInt128& i) { return list->at(static_cast<qsizetype>(i.Low())).toStdString(); }};
-    };
-    const QString whole = reportText();
-    return {lineOf(text), lineOf(csv), [whole](QPagedPaintDevice& device) { return PrintReportText(whole, device); }};
+    return LinesContent(QObject::tr("Maskcraft report"), std::move(lines), std::move(csv));
 }
 
 void Report::printPreview() { PreviewReport(this, content()); }

@@ -13,6 +13,10 @@ namespace maskcraft {
 
 struct ReportContent;
 
+// The classful report's text (lines ending in CR LF or LF) as files and
+// pages give it: the text as it stands, CSV of the subnets' host ranges.
+ReportContent ClassfulReportContent(const QString& text);
+
 class Report : public QWidget {
     Q_OBJECT
 

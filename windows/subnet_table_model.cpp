@@ -23,11 +23,11 @@ void SubnetTableModel::setStale(bool stale) {
 }
 
 UInt128 SubnetTableModel::moreRows() const {
-    return listing_->rowCount() - UInt128{static_cast<std::uint64_t>(scrollableRows())};
+    return listing_->RowCount() - UInt128{static_cast<std::uint64_t>(scrollableRows())};
 }
 
 int SubnetTableModel::scrollableRows() const {
-    const UInt128 all = listing_->rowCount();
+    const UInt128 all = listing_->RowCount();
     return all > UInt128{static_cast<std::uint64_t>(INT_MAX)} ? INT_MAX : static_cast<int>(all.Low());
 }
 
@@ -54,17 +54,22 @@ int SubnetTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : PlanListing::ColumnCount;
 }
 
+bool SubnetTableModel::unused(const UInt128& row) const {
+    return row < listing_->RowCount() && listing_->RowAt(row).Kind == PlanListing::RowKind::Unused;
+}
+
 QVariant SubnetTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const UInt128 row{static_cast<std::uint64_t>(first_) + static_cast<std::uint64_t>(index.row())};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: return listing_->cell(row, index.column());
+    case Qt::AccessibleTextRole:
+        return QString::fromStdString(listing_->Cell(row, static_cast<PlanListing::Column>(index.column())));
     case Qt::ForegroundRole:
-        if (stale_ || listing_->isUnused(row)) return QPalette().brush(QPalette::Disabled, QPalette::Text);
+        if (stale_ || unused(row)) return QPalette().brush(QPalette::Disabled, QPalette::Text);
         return {};
     case Qt::FontRole:
-        if (listing_->isUnused(row)) {
+        if (unused(row)) {
             QFont font;
             font.setItalic(true);
             return font;
@@ -80,7 +85,7 @@ QVariant SubnetTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant SubnetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
-    return PlanListing::columnTitle(section);
+    return QString::fromLatin1(PlanListing::ColumnTitle(static_cast<PlanListing::Column>(section)));
 }
 
 }  // namespace maskcraft

@@ -9,7 +9,7 @@
 #include <QAbstractTableModel>
 #include <memory>
 
-#include "plan_listing.h"
+#include "maskcraft/listing.h"
 
 namespace maskcraft {
 
@@ -21,6 +21,7 @@ public:
 
     void setListing(std::shared_ptr<const PlanListing> listing);
     const PlanListing& listing() const { return *listing_; }
+    std::shared_ptr<const PlanListing> sharedListing() const { return listing_; }
     // A stale plan stays on show, greyed, while the inputs cannot be planned.
     void setStale(bool stale);
     bool stale() const { return stale_; }
@@ -37,6 +38,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    bool unused(const UInt128& row) const;
     std::shared_ptr<const PlanListing> listing_ = std::make_shared<PlanListing>();
     bool stale_ = false;
     int first_ = 0, window_ = 0;

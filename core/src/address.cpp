@@ -118,12 +118,9 @@ Halves SplitAtSlash(std::string_view text) {
 }
 
 std::optional<int> PrefixNumber(std::string_view text, int most) {
-    if (text.empty() || text.size() > 3) return std::nullopt;
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value > most || !IsDigit(text[0]))
-        return std::nullopt;
-    return value;
+    const auto number = ReadWholeNumber(text);
+    if (!number || number->TooLarge || number->Value > UInt128{static_cast<std::uint64_t>(most)}) return std::nullopt;
+    return static_cast<int>(number->Value.Low());
 }
 
 }  // namespace

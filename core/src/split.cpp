@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "maskcraft/text.h"
+
 namespace maskcraft {
 namespace {
 
@@ -40,7 +42,7 @@ Parsed<EqualSplit<Address>> EqualSplit<Address>::ByCount(const Block& block, con
     if (count == UInt128{}) return Parsed<EqualSplit>::Refused("a count of 0 gives no subnets; expected at least 1");
     if (count > largest) {
         std::string why = block.ToString() + " holds ";
-        why += largest == UInt128{} ? std::string("no subnets") : "at most " + largest.ToDecimal() + " subnets";
+        why += largest == UInt128{} ? std::string("no subnets") : "at most " + Counted(largest.ToDecimal(), "subnet", "subnets");
         return Parsed<EqualSplit>::Refused(why + (options.Rfc950 ? kRfc950Words : ""));
     }
     int bits = options.Rfc950 ? 2 : 0;

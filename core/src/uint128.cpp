@@ -16,6 +16,35 @@ bool UInt128::AppendDecimalDigit(unsigned digit) noexcept {
     return true;
 }
 
+UInt128 operator*(const UInt128& a, std::uint64_t b) noexcept {
+    // Four 32-bit partial products of the low half, then the high half's.
+    const std::uint64_t aLow = a.low_ & 0xffffffffu, aHigh = a.low_ >> 32;
+    const std::uint64_t bLow = b & 0xffffffffu, bHigh = b >> 32;
+    const std::uint64_t ll = aLow * bLow, lh = aLow * bHigh, hl = aHigh * bLow, hh = aHigh * bHigh;
+    const std::uint64_t middle = (ll >> 32) + (lh & 0xffffffffu) + (hl & 0xffffffffu);
+    const std::uint64_t low = (middle << 32) | (ll & 0xffffffffu);
+    const std::uint64_t high = hh + (lh >> 32) + (hl >> 32) + (middle >> 32) + a.high_ * b;
+    return {high, low};
+}
+
+UInt128 UInt128::DividedBy(std::uint64_t divisor, std::uint64_t* remainder) const noexcept {
+    // Long division, bit by bit: the remainder stays below the divisor, so a
+    // carry out of its top bit means it passed the divisor.
+    UInt128 quotient;
+    std::uint64_t rest = 0;
+    for (int bit = 127; bit >= 0; --bit) {
+        const bool carry = rest >> 63;
+        rest = rest << 1 | ((*this >> bit).low_ & 1);
+        quotient = quotient << 1;
+        if (carry || rest >= divisor) {
+            rest -= divisor;
+            quotient = quotient | 1;
+        }
+    }
+    if (remainder) *remainder = rest;
+    return quotient;
+}
+
 std::string UInt128::ToDecimal() const {
     if (high_ == 0) return std::to_string(low_);
     // Divides by 10^19 twice at most; each remainder fills 19 digits.
@@ -23,23 +52,22 @@ std::string UInt128::ToDecimal() const {
     std::string digits;
     UInt128 rest = *this;
     while (rest.high_ != 0) {
-        // Long division of the 128-bit value by kChunk, bit by bit.
-        UInt128 quotient;
         std::uint64_t remainder = 0;
-        for (int bit = 127; bit >= 0; --bit) {
-            const bool carry = remainder >> 63;
-            remainder = remainder << 1 | ((rest >> bit).low_ & 1);
-            quotient = quotient << 1;
-            if (carry || remainder >= kChunk) {
-                remainder -= kChunk;
-                quotient = quotient | 1;
-            }
-        }
+        rest = rest.DividedBy(kChunk, &remainder);
         std::string chunk = std::to_string(remainder);
         digits.insert(0, std::string(19 - chunk.size(), '0') + chunk);
-        rest = quotient;
     }
     return std::to_string(rest.low_) + digits;
+}
+
+std::optional<WholeNumber> ReadWholeNumber(std::string_view text) noexcept {
+    if (text.empty()) return std::nullopt;
+    WholeNumber number;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        if (!number.Value.AppendDecimalDigit(static_cast<unsigned>(c - '0'))) number.TooLarge = true;
+    }
+    return number;
 }
 
 std::string PowerOfTwoDecimal(int bits) {

@@ -1,6 +1,7 @@
 #include "maskcraft/vlsm.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 namespace maskcraft {
@@ -22,10 +23,19 @@ Ipv4Block RangeCover::Next() noexcept {
 }
 
 Parsed<VlsmPlan> VlsmPlan::Place(const Ipv4Block& block, std::vector<HostRequest> requests) {
+    return Place(block, std::make_shared<const std::vector<HostRequest>>(std::move(requests)));
+}
+
+Parsed<VlsmPlan> VlsmPlan::Place(const Ipv4Block& block, std::shared_ptr<const std::vector<HostRequest>> shared) {
     const auto refuse = [](const std::string& why) { return Parsed<VlsmPlan>::Refused(why); };
+    const std::vector<HostRequest>& requests = *shared;
     VlsmPlan plan;
     plan.whole_ = block;
-    plan.order_.reserve(requests.size());
+    // Largest first keeps every block aligned with nothing between them;
+    // equal sizes keep the order they were asked in. A prefix is one of 33,
+    // so the requests are sorted by counting, in one pass each way.
+    std::array<std::size_t, 34> start{};
+    std::vector<std::int8_t> prefixes(requests.size());
     for (std::size_t i = 0; i < requests.size(); ++i) {
         const auto prefix = PrefixForHosts(requests[i].Hosts);
         const auto which = [i] { return "request " + std::to_string(i + 1); };
@@ -33,12 +43,13 @@ Parsed<VlsmPlan> VlsmPlan::Place(const Ipv4Block& block, std::vector<HostRequest
         if (!prefix)
             return refuse(which() + " asks for " + std::to_string(requests[i].Hosts) +
                           " hosts; an IPv4 subnet holds at most 4294967294");
-        plan.order_.push_back({static_cast<std::uint32_t>(i), 0, *prefix});
+        prefixes[i] = static_cast<std::int8_t>(*prefix);
+        ++start[static_cast<std::size_t>(*prefix) + 1];
     }
-    // Largest first keeps every block aligned with nothing between them;
-    // stable, so equal sizes keep the order they were asked in.
-    std::stable_sort(plan.order_.begin(), plan.order_.end(),
-                     [](const Placed& a, const Placed& b) { return a.Prefix < b.Prefix; });
+    for (std::size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
+    plan.order_.resize(requests.size());
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        plan.order_[start[static_cast<std::size_t>(prefixes[i])]++] = {static_cast<std::uint32_t>(i), 0, prefixes[i]};
     std::uint64_t offset = 0;
     for (Placed& placed : plan.order_) {
         placed.Offset = offset;
@@ -53,14 +64,14 @@ Parsed<VlsmPlan> VlsmPlan::Place(const Ipv4Block& block, std::vector<HostRequest
         return refuse(why + "; the smallest block that holds it is a /" + std::to_string(fits));
     }
     plan.used_ = offset;
-    plan.requests_ = std::move(requests);
+    plan.requests_ = std::move(shared);
     return plan;
 }
 
 VlsmSubnet VlsmPlan::SubnetAt(Index i) const noexcept {
     const Placed& placed = order_[i];
     const Ipv4Address network(static_cast<std::uint32_t>(whole_.Network.ToValue() + placed.Offset));
-    const HostRequest& request = requests_[placed.Request];
+    const HostRequest& request = (*requests_)[placed.Request];
     return {i + 1, {network, placed.Prefix, network}, &request.Name, request.Hosts};
 }
 

@@ -96,80 +96,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"crlf_is_classful_only", {"split", "10.0.0.0/8", "2", "--crlf"}, ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
-struct OutputCase {
-    const char* name;
-    std::vector<std::string> args;
-    const char* out;
-};
-
-class ClasslessOutputTest : public testing::TestWithParam<OutputCase> {};
-
-TEST_P(ClasslessOutputTest, ListsThePlan) {
-    const ToolRun run = Classless(GetParam().args);
-    EXPECT_EQ(0, run.code) << run.err;
-    EXPECT_EQ("", run.err);
-    EXPECT_EQ(GetParam().out, run.out);
+// The listing's formats are the core's, tested there; here, that each
+// subcommand reaches them with its options.
+TEST(ClasslessTool, OptionsChooseTheFormat) {
+    EXPECT_EQ(0u, Classless({"split", "10.0.0.0/30", "/31"}).out.rfind("Block 10.0.0.0/30, new prefix /31", 0));
+    EXPECT_EQ(0u, Classless({"split", "--csv", "10.0.0.0/30", "/31"}).out.rfind("number,network,", 0));
+    EXPECT_EQ(0u, Classless({"vlsm", "10.0.0.0/30", "2", "--json"}).out.rfind("{\"block\":\"10.0.0.0/30\"", 0));
+    EXPECT_NE(std::string::npos,
+              Classless({"split", "10.0.0.0/24", "3", "--all", "--csv"}).out.find("\r\n4,10.0.0.192,26,"));
+    EXPECT_NE(std::string::npos,
+              Classless({"split", "172.16.0.0", "2", "--rfc950"}).out.find("\n1  172.16.64.0/18 "));
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Formats, ClasslessOutputTest,
-    testing::Values(
-        OutputCase{"classful_plan_of_172_16",
-                   {"split", "172.16.0.0", "2", "--rfc950"},
-                   "Block 172.16.0.0/16, new prefix /18, mask 255.255.192.0, 2 of 2 subnets (subnet zero and the "
-                   "all-ones subnet not used), 16382 usable hosts per subnet\n"
-                   "#  Network             Mask             First host       Last host        Broadcast        Hosts\n"
-                   "1  172.16.64.0/18      255.255.192.0    172.16.64.1      172.16.127.254   172.16.127.255   16382\n"
-                   "2  172.16.128.0/18     255.255.192.0    172.16.128.1     172.16.191.254   172.16.191.255   16382\n"},
-        OutputCase{"rfc3021_text",
-                   {"split", "10.0.0.0/30", "/31"},
-                   "Block 10.0.0.0/30, new prefix /31, mask 255.255.255.254, 2 of 2 subnets, 2 usable hosts per subnet\n"
-                   "#  Network             Mask             First host       Last host        Broadcast        Hosts\n"
-                   "1  10.0.0.0/31         255.255.255.254  10.0.0.0         10.0.0.1         -                2\n"
-                   "2  10.0.0.2/31         255.255.255.254  10.0.0.2         10.0.0.3         -                2\n"},
-        OutputCase{"csv_with_empty_broadcast",
-                   {"split", "--csv", "10.0.0.0/31", "/32"},
-                   "number,network,prefix_length,subnet_mask,first_host,last_host,broadcast,usable_hosts\r\n"
-                   "1,10.0.0.0,32,255.255.255.255,10.0.0.0,10.0.0.0,,1\r\n"
-                   "2,10.0.0.1,32,255.255.255.255,10.0.0.1,10.0.0.1,,1\r\n"},
-        OutputCase{"all_of_the_new_prefix",
-                   {"split", "10.0.0.0/24", "3", "--all", "--csv"},
-                   "number,network,prefix_length,subnet_mask,first_host,last_host,broadcast,usable_hosts\r\n"
-                   "1,10.0.0.0,26,255.255.255.192,10.0.0.1,10.0.0.62,10.0.0.63,62\r\n"
-                   "2,10.0.0.64,26,255.255.255.192,10.0.0.65,10.0.0.126,10.0.0.127,62\r\n"
-                   "3,10.0.0.128,26,255.255.255.192,10.0.0.129,10.0.0.190,10.0.0.191,62\r\n"
-                   "4,10.0.0.192,26,255.255.255.192,10.0.0.193,10.0.0.254,10.0.0.255,62\r\n"},
-        OutputCase{"ipv6_text",
-                   {"split", "::/0", "/1"},
-                   "Block ::/0, new prefix /1, 2 of 2 subnets, 170141183460469231731687303715884105728 addresses per "
-                   "subnet\n"
-                   "#  Network                                      First address                            Last "
-                   "address                             Addresses\n"
-                   "1  ::/1                                         ::                                       "
-                   "7fff:ffff:ffff:ffff:ffff:ffff:ffff:ffff  170141183460469231731687303715884105728\n"
-                   "2  8000::/1                                     8000::                                   "
-                   "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff  170141183460469231731687303715884105728\n"},
-        OutputCase{"vlsm_text_with_names_and_rest",
-                   {"vlsm", "10.0.0.0/26", "lab=5", "sales=20", "6"},
-                   "Block 10.0.0.0/26, 3 subnets, 48 of 64 addresses used, 16 unused\n"
-                   "#  Name   Network             Mask             First host       Last host        Broadcast        Hosts\n"
-                   "1  sales  10.0.0.0/27         255.255.255.224  10.0.0.1         10.0.0.30        10.0.0.31        30\n"
-                   "2  lab    10.0.0.32/29        255.255.255.248  10.0.0.33        10.0.0.38        10.0.0.39        6\n"
-                   "3         10.0.0.40/29        255.255.255.248  10.0.0.41        10.0.0.46        10.0.0.47        6\n"
-                   "Unused blocks:\n"
-                   "  10.0.0.48/28\n"},
-        OutputCase{"vlsm_csv_quotes_names",
-                   {"vlsm", "10.0.0.0/29", "a \"b\", c=2", "--csv"},
-                   "number,name,network,prefix_length,subnet_mask,first_host,last_host,broadcast,usable_hosts\r\n"
-                   "1,\"a \"\"b\"\", c\",10.0.0.0,30,255.255.255.252,10.0.0.1,10.0.0.2,10.0.0.3,2\r\n"
-                   ",,10.0.0.4,30,255.255.255.252,10.0.0.5,10.0.0.6,10.0.0.7,2\r\n"},
-        OutputCase{"vlsm_json_exactly_full",
-                   {"vlsm", "--json", "10.0.0.0/30", "x\\\"y=2"},
-                   "{\"block\":\"10.0.0.0/30\",\"addresses\":4,\"addresses_used\":4,\"addresses_unused\":0,"
-                   "\"subnets\":[\n{\"number\":1,\"name\":\"x\\\\\\\"y\",\"network\":\"10.0.0.0\",\"prefix_length\":30,"
-                   "\"subnet_mask\":\"255.255.255.252\",\"first_host\":\"10.0.0.1\",\"last_host\":\"10.0.0.2\","
-                   "\"broadcast\":\"10.0.0.3\",\"usable_hosts\":2}\n],\"unused\":[]}\n"}),
-    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ClasslessTool, JsonShapeScriptsCanRelyOn) {
     const auto v4 = nlohmann::json::parse(Classless({"split", "10.0.0.0/30", "/32", "--json"}).out);

@@ -33,12 +33,13 @@ with Desktop(shots) as desktop, tempfile.TemporaryDirectory() as saved_dir:
     # Plan by: the third way, hosts per subnet; then the list.
     desktop.keys("Tab", "Down", "Down", "Tab")
     requests = [("sales", "100"), ("office", "50"), ("link", "2")]
+    # As in a spreadsheet: Tab to the hosts, Enter to the next row.
     for name, hosts in requests:
         desktop.keys("F2")
         desktop.type(name)
-        desktop.keys("Return", "Right", "F2")
+        desktop.keys("Tab")
         desktop.type(hosts)
-        desktop.keys("Return", "Down", "Left")
+        desktop.keys("Return", "Left")
     desktop.shot("planner-vlsm")
 
     # Save As CSV: the file name field of the dialog has the focus.

@@ -9,10 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPrinter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QProcess>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,12 +21,15 @@
 
 #include "blockplan.h"
 #include "platform/print_service.h"
+#include "print_dialog.h"
+#include "print_preview.h"
 #include "report.h"
-#include "report_output.h"
+#include "saving.h"
 #include "subnet_table_model.h"
 
 using maskcraft::BlockPlan;
-using maskcraft::ReportFormat;
+using maskcraft::JobResult;
+using maskcraft::SaveFormat;
 
 namespace {
 
@@ -74,19 +75,18 @@ private:
 };
 
 // Answers the dialogs a print opens as a user would: the preview's Print,
-// then the print dialog's OK on the printer it offers.
+// then the print dialog's Print, asking for `copies` copies.
 class DialogDriver {
 public:
-    DialogDriver() {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
+    explicit DialogDriver(int copies = 1) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, copies] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) {
-                // done() rather than accept(): the printer stays as the
-                // window set it, not turned into a file where no printer is.
-                dialog->done(QDialog::Accepted);
-            } else if (auto* preview = qobject_cast<QPrintPreviewDialog*>(modal)) {
+            if (auto* dialog = qobject_cast<maskcraft::PrintDialog*>(modal)) {
+                dialog->findChild<QSpinBox*>(QStringLiteral("printCopies"))->setValue(copies);
+                dialog->accept();
+            } else if (auto* preview = qobject_cast<maskcraft::PrintPreview*>(modal)) {
                 QAction* print = preview->findChild<QAction*>(QStringLiteral("previewPrint"));
-                previewPrintFound = print && !print->associatedObjects().isEmpty();
+                previewPrintFound = print != nullptr;
                 if (print) QMetaObject::invokeMethod(print, &QAction::trigger, Qt::QueuedConnection);
                 else preview->reject();
             }
@@ -98,6 +98,12 @@ public:
 private:
     QTimer timer_;
 };
+
+// Writes the planner's content as Save As does, without the dialog.
+JobResult Write(const QString& path, SaveFormat format, BlockPlan* plan) {
+    maskcraft::JobControl control;
+    return maskcraft::WriteReport(path, format, plan->content(), control);
+}
 
 }  // namespace
 
@@ -123,8 +129,8 @@ private slots:
     void lazyRowsFarDown_data();
     void lazyRowsFarDown();
     void copiesSelectionAsTabSeparated();
-    void savedFilesMatchTheCompanion_data();
-    void savedFilesMatchTheCompanion();
+    void savedFilesAreTheListing_data();
+    void savedFilesAreTheListing();
     void pdfHoldsTheRows();
     void failedOverwriteKeepsTheOldFile_data();
     void failedOverwriteKeepsTheOldFile();
@@ -143,6 +149,7 @@ private:
         QTest::keyClicks(block, in.block);
         if (in.planBy == int(BlockPlan::PlanBy::Hosts)) {
             plan_->pasteHosts(in.size);
+            QCoreApplication::processEvents();  // a list edit plans once the edit is done
         } else {
             auto* size = plan_->findChild<QLineEdit*>("sizeEdit");
             size->clear();
@@ -244,7 +251,7 @@ void BlockPlanTest::hostsListTakesPastedLines() {
     auto* list = plan_->findChild<QWidget*>("hostsList");
     list->setFocus();
     QTest::keySequence(list, QKeySequence::Paste);
-    QCOMPARE(model().scrollableRows(), 3 + 3);  // three subnets, three unused blocks
+    QTRY_COMPARE(model().scrollableRows(), 3 + 3);  // three subnets, three unused blocks
     QCOMPARE(model().index(0, maskcraft::PlanListing::Name).data().toString(), "web");
     QCOMPARE(model().index(1, maskcraft::PlanListing::Name).data().toString(), "db");
     QCOMPARE(model().index(3, maskcraft::PlanListing::Number).data().toString(), "unused");
@@ -297,39 +304,40 @@ void BlockPlanTest::copiesSelectionAsTabSeparated() {
                                                 "3\t192.168.1.128/26\t255.255.255.192\t192.168.1.129\n");
 }
 
-void BlockPlanTest::savedFilesMatchTheCompanion_data() {
+void BlockPlanTest::savedFilesAreTheListing_data() {
     QTest::addColumn<Inputs>("inputs");
-    QTest::addColumn<QStringList>("companion");
     QTest::addColumn<int>("format");
-    const QList<std::tuple<const char*, Inputs, QStringList>> plans{
-        {"split", {"10.5.0.0/16", kCount, "6"}, {"split", "10.5.0.0/16", "6"}},
-        {"classful rule", {"172.16.0.0", kCount, "6", false}, {"split", "172.16.0.0", "6", "--rfc950"}},
-        {"IPv6", {"2001:db8::/32", kPrefix, "/40"}, {"split", "2001:db8::/32", "/40"}},
-        {"VLSM", {"10.0.0.0/24", kHosts, "sales=100\n\"lab, 2\"=50\n2"},
-         {"vlsm", "10.0.0.0/24", "sales=100", "\"lab, 2\"=50", "2"}},
+    const QList<std::tuple<const char*, Inputs>> plans{
+        {"split", {"10.5.0.0/16", kCount, "6"}},
+        {"classful rule", {"172.16.0.0", kCount, "6", false}},
+        {"IPv6", {"2001:db8::/32", kPrefix, "/40"}},
+        {"VLSM", {"10.0.0.0/24", kHosts, "sales=100\n\"lab, 2\"=50\n2"}},
+        // More rows than one part of the job writes.
+        {"many parts", {"10.0.0.0/12", kPrefix, "/30"}},
     };
-    for (const auto& [name, inputs, args] : plans) {
-        QTest::addRow("%s text", name) << inputs << args << int(ReportFormat::Text);
-        QTest::addRow("%s CSV", name) << inputs << (args + QStringList{"--csv"}) << int(ReportFormat::Csv);
+    for (const auto& [name, inputs] : plans) {
+        QTest::addRow("%s text", name) << inputs << int(SaveFormat::Text);
+        QTest::addRow("%s CSV", name) << inputs << int(SaveFormat::Csv);
     }
 }
 
-void BlockPlanTest::savedFilesMatchTheCompanion() {
+// The file holds the listing the planner shows, whole, and nothing is left
+// beside it.
+void BlockPlanTest::savedFilesAreTheListing() {
     QFETCH(Inputs, inputs);
-    QFETCH(QStringList, companion);
     QFETCH(int, format);
     Enter(inputs);
     QTemporaryDir dir;
     const QString path = dir.filePath("plan");
-    QString error;
-    QVERIFY2(maskcraft::SaveReport(path, ReportFormat(format), plan_->content(), plan_, &error), qPrintable(error));
-    QProcess tool;
-    tool.start(MASKCRAFT_REPORT_TOOL, companion);
-    QVERIFY(tool.waitForFinished());
-    QCOMPARE(tool.exitCode(), 0);
-    QFile saved(path);
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(saved.readAll()), QString::fromUtf8(tool.readAllStandardOutput()));
+    const JobResult saved = Write(path, SaveFormat(format), plan_);
+    QVERIFY2(saved.state == JobResult::State::Done, qPrintable(saved.error));
+    maskcraft::StringOutput expected;
+    maskcraft::ListingWriter(model().listing(), SaveFormat(format) == SaveFormat::Csv ? maskcraft::ListingFormat::Csv
+                                                                                   : maskcraft::ListingFormat::Text)
+        .WriteAll(expected);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == QByteArray::fromStdString(expected.Text()));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan"});
 }
 
@@ -337,8 +345,8 @@ void BlockPlanTest::pdfHoldsTheRows() {
     Enter({"10.0.0.0/24", kHosts, "sales=100\noffice=50"});
     QTemporaryDir dir;
     const QString path = dir.filePath("plan.pdf");
-    QString error;
-    QVERIFY2(maskcraft::SaveReport(path, ReportFormat::Pdf, plan_->content(), plan_, &error), qPrintable(error));
+    const JobResult saved = Write(path, SaveFormat::Pdf, plan_);
+    QVERIFY2(saved.state == JobResult::State::Done, qPrintable(saved.error));
     QProcess text;
     text.start("pdftotext", {"-layout", path, "-"});
     QVERIFY(text.waitForFinished());
@@ -350,9 +358,9 @@ void BlockPlanTest::pdfHoldsTheRows() {
 
 void BlockPlanTest::failedOverwriteKeepsTheOldFile_data() {
     QTest::addColumn<int>("format");
-    QTest::newRow("text") << int(ReportFormat::Text);
-    QTest::newRow("CSV") << int(ReportFormat::Csv);
-    QTest::newRow("PDF") << int(ReportFormat::Pdf);
+    QTest::newRow("text") << int(SaveFormat::Text);
+    QTest::newRow("CSV") << int(SaveFormat::Csv);
+    QTest::newRow("PDF") << int(SaveFormat::Pdf);
 }
 
 // Root writes anywhere, so the failure comes from a file size limit: the
@@ -373,11 +381,10 @@ void BlockPlanTest::failedOverwriteKeepsTheOldFile() {
     rlimit limit = before;
     limit.rlim_cur = 64 * 1024;
     setrlimit(RLIMIT_FSIZE, &limit);
-    QString error;
-    const bool saved = maskcraft::SaveReport(path, ReportFormat(format), plan_->content(), plan_, &error);
+    const JobResult saved = Write(path, SaveFormat(format), plan_);
     setrlimit(RLIMIT_FSIZE, &before);
-    QVERIFY(!saved);
-    QVERIFY(!error.isEmpty());
+    QCOMPARE(saved.state, JobResult::State::Failed);
+    QVERIFY(!saved.error.isEmpty());
     QFile old(path);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("the old plan\n"));
@@ -405,12 +412,10 @@ void BlockPlanTest::printsGoThroughTheSubmission() {
     maskcraft::Report report;
     report.setReportText(QStringLiteral("SubNet 1: \t10.64.0.1\t to\t10.127.255.254\r\n"));
     QWidget* window = planner ? static_cast<QWidget*>(plan_) : &report;
-    {
-        DialogDriver driver;
-        window->findChild<QAction*>(action)->trigger();
-        if (action == "previewmenu") QVERIFY(driver.previewPrintFound);
-    }
+    DialogDriver driver;
+    window->findChild<QAction*>(action)->trigger();
     QTRY_COMPARE(service->Titles().size(), 1);
+    if (action == "previewmenu") QVERIFY(driver.previewPrintFound);
     QVERIFY2(service->Pages().contains(printed), qPrintable(service->Pages()));
     maskcraft::SetPrintService(nullptr);
 }
@@ -420,17 +425,9 @@ void BlockPlanTest::printsGoThroughTheSubmission() {
 void BlockPlanTest::printKeepsTheCopiesAsked() {
     auto service = std::make_shared<RecordingPrintService>();
     maskcraft::SetPrintService(service);
-    QPrinter printer;
-    printer.setCopyCount(3);
-    const bool submitted = maskcraft::SubmitPrint(
-        printer,
-        [](QPagedPaintDevice& device) {
-            QPainter painter(&device);
-            painter.drawText(QPointF(20, 20), QStringLiteral("copies"));
-            return true;
-        },
-        plan_);
-    QVERIFY(submitted);
+    Enter({"10.0.0.0/24", kPrefix, "/26"});
+    DialogDriver driver(3);
+    plan_->findChild<QAction*>("printmenu")->trigger();
     QTRY_COMPARE(service->Titles().size(), 1);
     QCOMPARE(service->Copies(), 3);
     maskcraft::SetPrintService(nullptr);

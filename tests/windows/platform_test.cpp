@@ -8,14 +8,14 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QMessageBox>
-#include <QPrinter>
+#include <QPainter>
+#include <QPagedPaintDevice>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
-#include <QTextDocument>
 #include <QTimer>
 #include <atomic>
 #include <future>
@@ -32,6 +32,9 @@
 #include "platform/print_service.h"
 #include "platform/printing.h"
 #include "platform/process.h"
+#include "print_report.h"
+#include "report.h"
+#include "saving.h"
 
 namespace {
 
@@ -122,15 +125,31 @@ struct SilentListener {
     bool listening = false;
 };
 
-// Counts the event loop's turns, to tell a window that keeps painting from a frozen one.
+// Times the event loop's turns, to tell a window that keeps painting from a
+// frozen one: the longest gap between two beats of a 50 ms timer.
 struct Heartbeat {
     Heartbeat() {
-        QObject::connect(&timer, &QTimer::timeout, [this] { ++beats; });
+        clock.start();
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            longestGap = std::max(longestGap, clock.restart());
+        });
         timer.start(50);
     }
     QTimer timer;
-    int beats = 0;
+    QElapsedTimer clock;
+    qint64 longestGap = 0;
 };
+
+// A one-page PDF, to hand to a print service.
+maskcraft::PdfFile TinyPdf(QString* error) {
+    return maskcraft::RenderToPdf(
+        [](QPagedPaintDevice& device) {
+            QPainter painter(&device);
+            painter.drawText(QPointF(20, 20), QStringLiteral("text"));
+            return true;
+        },
+        maskcraft::DefaultPaper(), error);
+}
 
 }  // namespace
 
@@ -240,10 +259,10 @@ void PlatformTest::printedReportKeepsLinesAndColumns() {
     QVERIFY(report.contains(QStringLiteral("SubNet 14: \t")));
 
     const QString pdf = temp_->filePath(QStringLiteral("report.pdf"));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    QVERIFY(maskcraft::PrintReportText(report, printer));
+    maskcraft::JobControl control;
+    const maskcraft::JobResult written =
+        maskcraft::WriteReport(pdf, maskcraft::SaveFormat::Pdf, maskcraft::ClassfulReportContent(report), control);
+    QVERIFY2(written.state == maskcraft::JobResult::State::Done, qPrintable(written.error));
 
     const QList<QList<Word>> lines = PdfLines(pdf);
     QVERIFY(!lines.isEmpty());
@@ -277,17 +296,19 @@ void PlatformTest::printedReportKeepsLinesAndColumns() {
 }
 
 void PlatformTest::printFailureIsReported() {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(temp_->filePath(QStringLiteral("no such folder/report.pdf")));
-    QVERIFY(!maskcraft::PrintReportText(QStringLiteral("text\r\n"), printer));
+    maskcraft::JobControl control;
+    const maskcraft::JobResult result =
+        maskcraft::WriteReport(temp_->filePath(QStringLiteral("no such folder/report.pdf")), maskcraft::SaveFormat::Pdf,
+                               maskcraft::ClassfulReportContent(QStringLiteral("text\r\n")), control);
+    QCOMPARE(result.state, maskcraft::JobResult::State::Failed);
+    QVERIFY2(result.error.contains(QStringLiteral("No such file or directory")), qPrintable(result.error));
 }
 
 void PlatformTest::renderedPdfReachesTheService() {
     auto service = std::make_shared<FakePrintService>(PrintOutcome{Result::Printed, "queue", {}, {}});
     maskcraft::SetPrintService(service);
     QWidget window;
-    maskcraft::PrintToDefaultPrinter(QStringLiteral("SubNet 1: \t10.64.0.1\r\n"), &window);
+    maskcraft::PrintToDefaultPrinter(maskcraft::ClassfulReportContent(QStringLiteral("SubNet 1: \t10.64.0.1\r\n")), &window);
     QTRY_VERIFY(service->pdfSeen);
     QTest::qWait(100);
     QVERIFY(TopLevels(QStringLiteral("printNotice")).isEmpty());
@@ -314,7 +335,7 @@ void PlatformTest::printOutcomeIsTold() {
     maskcraft::SetPrintService(std::make_shared<FakePrintService>(
         PrintOutcome{Result(result), QStringLiteral("q"), QStringLiteral("/run/cups.sock"), reason}));
     QWidget window;
-    maskcraft::PrintToDefaultPrinter(QStringLiteral("text\r\n"), &window);
+    maskcraft::PrintToDefaultPrinter(maskcraft::ClassfulReportContent(QStringLiteral("text\r\n")), &window);
     QTRY_COMPARE(TopLevels(QStringLiteral("printNotice")).size(), 1);
     auto* notice = qobject_cast<QMessageBox*>(TopLevels(QStringLiteral("printNotice")).first());
     QVERIFY(!notice->isModal());
@@ -343,19 +364,21 @@ void PlatformTest::cupsFailureIsNamed() {
     qputenv("CUPS_SERVER", QFile::encodeName(socket));
 
     QWidget window;
-    Heartbeat heartbeat;
-    QElapsedTimer clock;
-    clock.start();
     std::optional<PrintOutcome> outcome;
     QString error;
-    const maskcraft::PdfFile pdf = maskcraft::RenderToPdf(QTextDocument(QStringLiteral("text")), &error);
+    const maskcraft::PdfFile pdf = TinyPdf(&error);
     QVERIFY2(pdf, qPrintable(error));
+    // Timed from the submission on: the loop must keep turning while the
+    // service is asked, and the answer come within the deadline and its grace.
+    QElapsedTimer clock;
+    clock.start();
     maskcraft::SubmitPrint({pdf, QStringLiteral("test"), {}, 1, std::chrono::milliseconds(1000)}, &window,
                            [&outcome](const PrintOutcome& o) { outcome = o; });
     QVERIFY(clock.elapsed() < 500);
+    Heartbeat heartbeat;
     QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
-    QVERIFY2(clock.elapsed() <= 2500, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(heartbeat.beats >= clock.elapsed() / 50 / 2);
+    QVERIFY2(clock.elapsed() <= 3000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(heartbeat.longestGap < 1000, qPrintable(QString::number(heartbeat.longestGap)));
     const QString text = maskcraft::PrintFailureText(*outcome, QStringLiteral("the report"));
     for (const QString& part : told) QVERIFY2(text.contains(part), qPrintable(text));
     // Named by the client itself, not by the deadline behind it.
@@ -369,7 +392,7 @@ void PlatformTest::stuckServiceIsGivenUpAtDeadline() {
     QWidget window;
     std::optional<PrintOutcome> outcome;
     QString error;
-    const maskcraft::PdfFile pdf = maskcraft::RenderToPdf(QTextDocument(QStringLiteral("text")), &error);
+    const maskcraft::PdfFile pdf = TinyPdf(&error);
     QVERIFY2(pdf, qPrintable(error));
     QElapsedTimer clock;
     clock.start();
@@ -399,7 +422,7 @@ void PlatformTest::failureNoticeExistsOnce() {
     QWidget window;
     const auto fail = [&] {
         if (name == QLatin1String("printNotice"))
-            maskcraft::PrintToDefaultPrinter(QStringLiteral("text\r\n"), &window);
+            maskcraft::PrintToDefaultPrinter(maskcraft::ClassfulReportContent(QStringLiteral("text\r\n")), &window);
         else
             maskcraft::ShowHelpFile({temp_->filePath(QStringLiteral("gone.html"))});
     };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <memory>
 
@@ -24,9 +25,24 @@ struct PrintOutcome {
     QString reason;   // in the service's (or the system's) own words
 };
 
+// The printers a service offers, or why it could not say.
+struct PrinterList {
+    PrintOutcome::Result result = PrintOutcome::Result::Printed;  // Printed: the service answered
+    QStringList names;
+    QString defaultName;  // empty when none is the default
+    QString where, reason;
+};
+
 class PrintService {
 public:
     virtual ~PrintService() = default;
+    // Blocks, so it runs off the user-interface thread; gives up, as not
+    // responding, at `deadline`. A service that cannot list its printers
+    // answers with none, and jobs go to its default.
+    virtual PrinterList printers(std::chrono::milliseconds deadline) {
+        (void)deadline;
+        return {};
+    }
     // Blocks, so it runs off the user-interface thread; gives up, as not
     // responding, when the service has not taken the job within `deadline`.
     // An empty `printer` is the default.

@@ -141,6 +141,33 @@ public:
         return Outcome(Result::Printed, queue);
     }
 
+    PrinterList printers(std::chrono::milliseconds deadline) override {
+        Connection connection;
+        connection.deadline = Clock::now() + deadline;
+        connection.http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                       static_cast<int>(deadline.count()), nullptr);
+        if (!connection.http) return {Result::NotRunning, {}, {}, Where(), WhyUnreachable(deadline)};
+        httpSetTimeout(connection.http, kWaitStepSeconds, KeepWaiting, &connection);
+        cups_dest_t* dests = nullptr;
+        const int count = cupsGetDests2(connection.http, &dests);
+        PrinterList list;
+        list.where = Where();
+        for (int i = 0; i < count; ++i) {
+            // Instances ("queue/instance") are the same printer with other options.
+            if (dests[i].instance) continue;
+            list.names << QString::fromUtf8(dests[i].name);
+            if (dests[i].is_default) list.defaultName = list.names.last();
+        }
+        cupsFreeDests(count, dests);
+        if (count == 0 && connection.silent) list.result = Result::NotResponding;
+        else if (count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
+                 cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+            list.result = Result::NotRunning;
+            list.reason = QString::fromUtf8(cupsLastErrorString());
+        }
+        return list;
+    }
+
 private:
     static bool SendDocument(const Connection& connection, cups_dest_t* dest, cups_dinfo_t* info, int job,
                              const QByteArray& title, const QByteArray& pdf) {

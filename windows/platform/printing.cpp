@@ -1,17 +1,11 @@
 #include "platform/printing.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QGuiApplication>
-#include <QLocale>
 #include <QPdfWriter>
-#include <QPrinter>
-#include <QScreen>
 #include <QTemporaryFile>
-#include <QTextDocument>
-#include <QTextOption>
 #include <QThread>
 #include <QTimer>
 
@@ -22,23 +16,8 @@ namespace {
 
 constexpr qreal kReportPointSize = 9.75;
 constexpr int kPdfResolution = 1200;
-constexpr qreal kMarginMillimetres = 15;
 // For the service's client to give up on its own and say why.
 constexpr std::chrono::milliseconds kDeadlineGrace{2000};
-
-// Text layout measures tab stops in screen units and scales them to the paint
-// device itself, so a half inch has to be given at the screen's resolution,
-// the same one Qt scales from.
-qreal LayoutDpi() {
-    if (QCoreApplication::testAttribute(Qt::AA_Use96Dpi)) return 96;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) return qRound(screen->logicalDotsPerInchY());
-    return 100;
-}
-
-QPageSize LocalePaper() {
-    return QPageSize(QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter
-                                                                                          : QPageSize::A4);
-}
 
 QString Capitalised(QString text) {
     if (!text.isEmpty()) text[0] = text[0].toUpper();
@@ -58,89 +37,75 @@ QFont ReportFont() {
     return font;
 }
 
-void RenderReportText(const QString& text, QPagedPaintDevice& device) {
-    QString plain = text;
-    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+TemporaryPdf::~TemporaryPdf() { QFile::remove(path_); }
 
-    QTextDocument document;
-    document.setDefaultFont(ReportFont());
-    QTextOption option = document.defaultTextOption();
-    option.setTabStopDistance(0.5 * LayoutDpi());
-    document.setDefaultTextOption(option);
-    document.setPlainText(plain);
-    // Laid out on the device's page as it is: a document without a page
-    // size gets page numbers at the foot, and the report has no footer.
-    document.setPageSize(QSizeF(device.width() * LayoutDpi() / device.logicalDpiX(),
-                                device.height() * LayoutDpi() / device.logicalDpiY()));
-    document.print(&device);
-}
-
-bool DeviceOk(QPagedPaintDevice& device) {
-    const auto* printer = dynamic_cast<QPrinter*>(&device);
-    return !printer || printer->printerState() != QPrinter::Error;
-}
-
-bool PrintReportText(const QString& text, QPagedPaintDevice& device) {
-    if (const auto* printer = dynamic_cast<QPrinter*>(&device); printer && !printer->isValid()) return false;
-    RenderReportText(text, device);
-    // print() keeps quiet when the printer cannot be opened; the printer's
-    // state is what tells.
-    return DeviceOk(device);
-}
-
-PdfFile RenderToPdf(const std::function<void(QPagedPaintDevice&)>& paint, QString* error) {
-    auto file = std::make_shared<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/maskcraft-print-XXXXXX.pdf"));
-    if (!file->open()) {
-        *error = file->errorString();
+PdfFile RenderToPdf(const std::function<bool(QPagedPaintDevice&)>& paint, const QPageLayout& paper, QString* error) {
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/maskcraft-print-XXXXXX.pdf"));
+    if (!file.open()) {
+        *error = file.errorString();
         return nullptr;
     }
+    // From here on the path is the file's only holder.
+    file.setAutoRemove(false);
+    auto pdf = std::make_shared<const TemporaryPdf>(file.fileName());
+    bool painted = false;
     {
         // Not a QPrinter: that would ask the print system about its default
         // printer, on this thread, before drawing anything.
-        QPdfWriter writer(file.get());
+        QPdfWriter writer(&file);
         writer.setResolution(kPdfResolution);
-        writer.setPageSize(LocalePaper());
-        writer.setPageMargins(QMarginsF(kMarginMillimetres, kMarginMillimetres, kMarginMillimetres, kMarginMillimetres),
-                              QPageLayout::Millimeter);
+        writer.setPageLayout(paper);
         writer.setCreator(QStringLiteral("Maskcraft"));
-        paint(writer);
+        painted = paint(writer);
     }
-    if (!file->flush() || file->error() != QFileDevice::NoError || file->size() == 0) {
-        *error = file->size() == 0 ? QStringLiteral("Nothing was drawn.") : file->errorString();
+    if (!painted) return nullptr;
+    if (!file.flush() || file.error() != QFileDevice::NoError || file.size() == 0) {
+        *error = file.size() == 0 ? QStringLiteral("Nothing was drawn.") : file.errorString();
         return nullptr;
     }
-    return file;
+    return pdf;
 }
 
-PdfFile RenderToPdf(const QTextDocument& document, QString* error) {
-    return RenderToPdf([&document](QPagedPaintDevice& device) { document.print(&device); }, error);
-}
+namespace {
 
-void SubmitPrint(PrintRequest request, QObject* context, std::function<void(const PrintOutcome&)> done) {
-    auto outcome = std::make_shared<PrintOutcome>();
-    QThread* worker = QThread::create([outcome, service = CurrentPrintService(), request] {
-        *outcome = service->submit(request.pdf->fileName(), request.title, request.printer, request.copies, request.deadline);
-    });
+// Runs `work` on a worker thread and hands its answer to `done` on this
+// thread. Whichever comes first, the worker's answer or a little past the
+// deadline, decides: the service's client may be stuck where no deadline
+// reaches (a host name that never resolves). Such a worker is left to end on
+// its own, and what it says then goes nowhere.
+template <class Answer>
+void AskService(std::function<Answer()> work, std::chrono::milliseconds deadline, Answer silent, QObject* context,
+                std::function<void(const Answer&)> done) {
+    auto answer = std::make_shared<Answer>();
+    QThread* worker = QThread::create([answer, work = std::move(work)] { *answer = work(); });
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-
-    // Whichever comes first, the worker's answer or a little past the
-    // deadline, decides: the service's client may be stuck where no deadline
-    // reaches (a host name that never resolves). Such a worker is left to end
-    // on its own, and what it says then goes nowhere.
     auto* job = new QObject(context);
     auto decided = std::make_shared<bool>(false);
-    auto decide = [job, decided, done = std::move(done)](const PrintOutcome& result) {
+    auto decide = [job, decided, done = std::move(done)](const Answer& result) {
         if (*decided) return;
         *decided = true;
         job->deleteLater();
         done(result);
     };
-    QObject::connect(worker, &QThread::finished, job, [decide, outcome] { decide(*outcome); });
-    QTimer::singleShot(request.deadline + kDeadlineGrace, job, [decide, printer = request.printer] {
-        decide({PrintOutcome::Result::NotResponding, printer, {}, {}});
-    });
+    QObject::connect(worker, &QThread::finished, job, [decide, answer] { decide(*answer); });
+    QTimer::singleShot(deadline + kDeadlineGrace, job, [decide, silent] { decide(silent); });
     worker->start();
+}
+
+}  // namespace
+
+void SubmitPrint(PrintRequest request, QObject* context, std::function<void(const PrintOutcome&)> done) {
+    AskService<PrintOutcome>(
+        [service = CurrentPrintService(), request] {
+            return service->submit(request.pdf->path(), request.title, request.printer, request.copies,
+                                   request.deadline);
+        },
+        request.deadline, {PrintOutcome::Result::NotResponding, request.printer, {}, {}}, context, std::move(done));
+}
+
+void QueryPrinters(QObject* context, std::function<void(const PrinterList&)> done, std::chrono::milliseconds deadline) {
+    AskService<PrinterList>([service = CurrentPrintService(), deadline] { return service->printers(deadline); },
+                            deadline, {PrintOutcome::Result::NotResponding, {}, {}, {}, {}}, context, std::move(done));
 }
 
 QString PrintFailureText(const PrintOutcome& outcome, const QString& what) {
@@ -176,17 +141,6 @@ void TellPrintOutcome(const PrintOutcome& outcome, const QString& what) {
 
 void SubmitAndTell(PrintRequest request, const QString& what, QObject* context) {
     SubmitPrint(std::move(request), context, [what](const PrintOutcome& outcome) { TellPrintOutcome(outcome, what); });
-}
-
-void PrintToDefaultPrinter(const QString& text, QObject* context) {
-    const QString what = QStringLiteral("the report");
-    QString error;
-    PdfFile pdf = RenderToPdf([&text](QPagedPaintDevice& device) { RenderReportText(text, device); }, &error);
-    if (!pdf) {
-        TellPrintOutcome({PrintOutcome::Result::NotRendered, {}, {}, error}, what);
-        return;
-    }
-    SubmitAndTell({pdf, QStringLiteral("Maskcraft report"), {}}, what, context);
 }
 
 }  // namespace maskcraft

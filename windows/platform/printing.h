@@ -1,10 +1,11 @@
-// Printing: pages are rendered to a temporary PDF on the user-interface
-// thread (quick, and never touching the print system), then handed to the
-// print service on a worker thread, so a slow or silent service cannot hold
-// the windows. What the service answers is what the user is told.
+// Printing: pages are drawn into a temporary PDF, then handed to the print
+// service on a worker thread, so a slow or silent service cannot hold the
+// windows; the printers on offer are asked for the same way. What the
+// service answers is what the user is told.
 #pragma once
 
 #include <QFont>
+#include <QPageLayout>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -14,9 +15,6 @@
 
 class QObject;
 class QPagedPaintDevice;
-class QPrinter;
-class QTemporaryFile;
-class QTextDocument;
 
 namespace maskcraft {
 
@@ -24,26 +22,26 @@ namespace maskcraft {
 // Courier New is missing or is stood in for by a proportional face.
 QFont ReportFont();
 
-// Lays out `text` (lines may end in CR LF) on `device`'s pages in the report
-// font, tab stops every half inch.
-void RenderReportText(const QString& text, QPagedPaintDevice& device);
+// A PDF in a temporary file, removed when the last holder lets go; a
+// submitted job holds it until the service has read it. Plain data, so any
+// thread may make it and any may let it go.
+class TemporaryPdf {
+public:
+    explicit TemporaryPdf(QString path) : path_(std::move(path)) {}
+    TemporaryPdf(const TemporaryPdf&) = delete;
+    TemporaryPdf& operator=(const TemporaryPdf&) = delete;
+    ~TemporaryPdf();
+    const QString& path() const { return path_; }
 
-// The same, false when `device` is a printer that reports an error or cannot
-// be painted on.
-bool PrintReportText(const QString& text, QPagedPaintDevice& device);
+private:
+    QString path_;
+};
+using PdfFile = std::shared_ptr<const TemporaryPdf>;
 
-// False when `device` is a printer in its error state; other devices say
-// nothing of the kind.
-bool DeviceOk(QPagedPaintDevice& device);
-
-// A rendered PDF in a temporary file, removed when the last holder lets go;
-// a submitted job holds it until the service has read it.
-using PdfFile = std::shared_ptr<QTemporaryFile>;
-
-// Renders pages through `paint` to a temporary PDF on the locale's usual
-// paper. Null, with `error` saying why, when the file cannot be written.
-PdfFile RenderToPdf(const std::function<void(QPagedPaintDevice&)>& paint, QString* error);
-PdfFile RenderToPdf(const QTextDocument& document, QString* error);
+// Draws pages through `paint` into a temporary PDF of `paper`. Null, with
+// `error` saying why, when the file cannot be written or `paint` gives up
+// (it returns false).
+PdfFile RenderToPdf(const std::function<bool(QPagedPaintDevice&)>& paint, const QPageLayout& paper, QString* error);
 
 inline constexpr std::chrono::milliseconds kPrintDeadline{5000};
 
@@ -61,6 +59,11 @@ struct PrintRequest {
 // a couple of seconds past the deadline, unless `context` is gone by then.
 void SubmitPrint(PrintRequest request, QObject* context, std::function<void(const PrintOutcome&)> done);
 
+// Asks CurrentPrintService() for its printers on a worker thread, under the
+// same deadline; `done` as for SubmitPrint.
+void QueryPrinters(QObject* context, std::function<void(const PrinterList&)> done,
+                   std::chrono::milliseconds deadline = kPrintDeadline);
+
 // What a notice says about a failed `outcome`; `what` names the document
 // ("the report").
 QString PrintFailureText(const PrintOutcome& outcome, const QString& what);
@@ -71,9 +74,5 @@ void TellPrintOutcome(const PrintOutcome& outcome, const QString& what);
 
 // SubmitPrint, with the outcome told by TellPrintOutcome.
 void SubmitAndTell(PrintRequest request, const QString& what, QObject* context);
-
-// One job with the report on the default printer, no dialog. A failure is
-// told in the one print notice ("printNotice"), brought to the front on repeat.
-void PrintToDefaultPrinter(const QString& text, QObject* context);
 
 }  // namespace maskcraft

@@ -4,7 +4,9 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace maskcraft {
 
@@ -58,6 +60,18 @@ public:
     }
     UInt128& operator+=(const UInt128& b) noexcept { return *this = *this + b; }
 
+    // Products and quotients by a 64-bit number; the product wraps.
+    friend UInt128 operator*(const UInt128& a, std::uint64_t b) noexcept;
+    // The quotient, and the remainder in `remainder` when given; `divisor` must not be 0.
+    UInt128 DividedBy(std::uint64_t divisor, std::uint64_t* remainder = nullptr) const noexcept;
+    UInt128 DividedRoundingUp(std::uint64_t divisor) const noexcept {
+        std::uint64_t remainder = 0;
+        const UInt128 quotient = DividedBy(divisor, &remainder);
+        return remainder == 0 ? quotient : quotient + UInt128{1};
+    }
+    // The nearest double, for shares and sizes shown rounded.
+    double ToDouble() const noexcept { return static_cast<double>(high_) * 18446744073709551616.0 + static_cast<double>(low_); }
+
     // Multiplies by 10 and adds a digit; false (and no change) on overflow.
     bool AppendDecimalDigit(unsigned digit) noexcept;
 
@@ -68,6 +82,14 @@ private:
     std::uint64_t high_ = 0;
     std::uint64_t low_ = 0;
 };
+
+// A number in decimal digits and nothing else. Leading zeros are taken: a
+// count or a prefix length has no octal reading. TooLarge past 128 bits.
+struct WholeNumber {
+    UInt128 Value;
+    bool TooLarge = false;
+};
+std::optional<WholeNumber> ReadWholeNumber(std::string_view text) noexcept;
 
 // The exact decimal text of 2^bits for bits 0 to 128 (2^128 does not fit in
 // a UInt128 but is the size of the IPv6 space).

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ public:
     // between them. Refused when a request is 0 or the plan does not fit,
     // saying what it needs and the smallest prefix that would hold it.
     static Parsed<VlsmPlan> Place(const Ipv4Block& block, std::vector<HostRequest> requests);
+    // The same, sharing the requests: a list of thousands is not copied.
+    static Parsed<VlsmPlan> Place(const Ipv4Block& block, std::shared_ptr<const std::vector<HostRequest>> requests);
 
     const Ipv4Block& Whole() const noexcept { return whole_; }
     Index Size() const noexcept { return order_.size(); }
@@ -77,7 +80,7 @@ private:
         int Prefix;
     };
     Ipv4Block whole_;
-    std::vector<HostRequest> requests_;
+    std::shared_ptr<const std::vector<HostRequest>> requests_;
     std::vector<Placed> order_;
     std::uint64_t used_ = 0;
 };

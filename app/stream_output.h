@@ -1,0 +1,29 @@
+// A listing's output buffer that hands its chunks to a stream: one write per
+// chunk, and a failed write (a full disk, a closed pipe) stops the run at once.
+#pragma once
+
+#include <streambuf>
+
+#include "maskcraft/output_buffer.h"
+
+namespace maskcraft {
+
+// Thrown when the stream takes less than it was given; `error` is errno at
+// that moment, 0 when the stream set none.
+struct WriteFailed {
+    int error = 0;
+};
+
+class StreamOutput final : public OutputBuffer {
+public:
+    explicit StreamOutput(std::streambuf& sink) noexcept : sink_(sink) {}
+
+protected:
+    void Take(std::string_view bytes) override;
+    void Sync() override;
+
+private:
+    std::streambuf& sink_;
+};
+
+}  // namespace maskcraft

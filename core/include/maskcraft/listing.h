@@ -1,0 +1,113 @@
+// The listing of a plan: its rows with every derived column, the heading and
+// the figures, and the plan written as text, CSV or JSON. The companion's
+// output, the planner's table, its saved files and its pages all come from
+// here, row by row, so a plan of billions of subnets is listed without
+// being held.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "maskcraft/output_buffer.h"
+#include "maskcraft/split.h"
+#include "maskcraft/vlsm.h"
+
+namespace maskcraft {
+
+enum class ListingFormat { Text, Csv, Json };
+
+class PlanListing {
+public:
+    enum Column { Number, Name, Network, Mask, FirstHost, LastHost, Broadcast, UsableHosts, ColumnCount };
+    enum class RowKind { Subnet, Unused };
+
+    struct Row {
+        RowKind Kind = RowKind::Subnet;
+        UInt128 Number;                     // from 1; 0 for a row without one
+        const std::string* Name = nullptr;  // null when the plan has no names
+        AnyBlock Block;
+    };
+
+    PlanListing() = default;
+    explicit PlanListing(Ipv4Split plan);
+    explicit PlanListing(Ipv6Split plan);
+    explicit PlanListing(VlsmPlan plan);
+
+    bool Empty() const noexcept { return std::holds_alternative<std::monostate>(plan_); }
+    bool Ipv6() const noexcept { return std::holds_alternative<Ipv6Split>(plan_); }
+    bool Vlsm() const noexcept { return std::holds_alternative<VlsmPlan>(plan_); }
+
+    // The subnets, then (VLSM) the unused blocks after them.
+    UInt128 RowCount() const noexcept;
+    UInt128 SubnetCount() const noexcept;
+    Row RowAt(const UInt128& i) const;
+    // A cell as the planner's table shows it: "unused" in the number column
+    // of an unused block, "-" for a broadcast a /31 or /32 does not have.
+    std::string Cell(const UInt128& row, Column column) const;
+    static std::string_view ColumnTitle(Column column) noexcept;
+
+    // The figures beside the table.
+    struct Figures {
+        std::string NewPrefix, Mask, Available, UsableHosts, AddressesUsed, AddressesUnused;
+    };
+    Figures Summary() const;
+    // The first line of the text listing: "Block 10.0.0.0/24, new prefix /26, ...".
+    std::string Heading() const;
+
+    // The text listing line by line, without line ends: the heading, the
+    // column titles, a line a subnet and, under "Unused blocks:", the rest.
+    UInt128 TextLineCount() const noexcept;
+    std::string TextLine(const UInt128& i) const;
+    // Characters in the longest line after the heading.
+    std::size_t WidestTextLine() const noexcept;
+
+    // About how many bytes the listing takes in `format`: exact for the
+    // figures, the rows measured at a sample spread over them.
+    double EstimatedBytes(ListingFormat format) const;
+
+private:
+    friend class ListingWriter;
+    struct Layout {
+        std::size_t NumberWidth = 1, NameWidth = 4;
+        std::size_t WidestHosts = 1;  // digits of the largest subnet's size
+        std::string BlockAddresses;  // an equal split's subnet size, formatted once
+    };
+    bool HasUnusedHeading() const noexcept { return !unused_.empty(); }
+
+    std::variant<std::monostate, Ipv4Split, Ipv6Split, VlsmPlan> plan_;
+    std::vector<Ipv4Block> unused_;  // at most one block per address bit
+    Layout layout_;
+};
+
+// Writes a listing in one format a part at a time, so that a caller can stop
+// between parts, say how far it got, or hand the parts to another thread.
+class ListingWriter {
+public:
+    ListingWriter(const PlanListing& listing, ListingFormat format) noexcept : listing_(listing), format_(format) {}
+
+    // Writes up to `rows` more rows, the heading before the first and the
+    // closing after the last. True while there is more to write.
+    bool WriteSome(OutputBuffer& out, std::uint64_t rows);
+    void WriteAll(OutputBuffer& out);
+    const UInt128& RowsWritten() const noexcept { return next_; }
+    UInt128 RowsTotal() const noexcept { return listing_.RowCount(); }
+
+private:
+    friend class PlanListing;
+    void Begin(OutputBuffer& out) const;
+    // Writes row `i` at `p`, after the unused blocks' heading when it is the first of them.
+    char* Format(char* p, const PlanListing::Row& row, const UInt128& i);
+    void End(OutputBuffer& out) const;
+    template <class Plan>
+    void Rows(const Plan& plan, OutputBuffer& out, const UInt128& until);
+
+    const PlanListing& listing_;
+    ListingFormat format_;
+    bool begun_ = false, done_ = false, inUnused_ = false;
+    UInt128 next_;
+};
+
+}  // namespace maskcraft

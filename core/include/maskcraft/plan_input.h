@@ -1,0 +1,61 @@
+// What a user types to ask for a plan, read into the core's values with
+// refusals they can act on: a count or a new prefix for an equal split, and
+// the requests of a VLSM plan, one by one or as lines of text. The window
+// and the companion read their inputs here, so they take and refuse the
+// same texts in the same words.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "maskcraft/split.h"
+#include "maskcraft/vlsm.h"
+
+namespace maskcraft {
+
+// A count of subnets, "6". Refused as "\"six\": expected a number of
+// subnets such as 6", or with the core's reason after the quoted text.
+template <class Address>
+Parsed<EqualSplit<Address>> ParseSplitCount(const BasicBlock<Address>& block, std::string_view text,
+                                            SplitOptions options);
+
+// A new prefix length, "/30" or "30".
+template <class Address>
+Parsed<EqualSplit<Address>> ParseSplitPrefix(const BasicBlock<Address>& block, std::string_view text,
+                                             SplitOptions options);
+
+// COUNT or /PREFIX, told apart by the "/".
+template <class Address>
+Parsed<EqualSplit<Address>> ParseSplitSize(const BasicBlock<Address>& block, std::string_view text,
+                                           SplitOptions options);
+// True when ParseSplitSize reads `text` as a prefix.
+inline bool IsPrefixText(std::string_view text) noexcept { return !text.empty() && text[0] == '/'; }
+
+// The hosts of one request, "500". The refusal is the reason alone, for the
+// caller to say where: "expected at least 1 host".
+Parsed<std::uint64_t> ParseHostCount(std::string_view text);
+
+// A request's name: the rule for names, as a refusal "the name ...".
+std::optional<std::string> RequestNameProblem(std::string_view name);
+
+// "500" or "sales=500". Refused as the quoted text and the reason:
+// "\"lab=0\": expected at least 1 host".
+Parsed<HostRequest> ParseHostRequest(std::string_view text);
+
+// One line of a list of requests, split into its name and hosts as typed,
+// blanks around each trimmed. `Line` counts from 1.
+struct RequestLine {
+    std::size_t Line = 0;
+    std::string Name, Hosts;
+};
+
+// Requests as lines: "name=hosts", "hosts", "name,hosts" (CSV, with quotes
+// where a name needs them) or "name<TAB>hosts" as a spreadsheet copies
+// them. Blank lines, lines starting with "#" and a CSV header row ("name,
+// hosts") are skipped. Lines may end in LF or CR LF.
+std::vector<RequestLine> SplitRequestLines(std::string_view text);
+
+}  // namespace maskcraft

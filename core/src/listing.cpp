@@ -1,0 +1,592 @@
+#include "maskcraft/listing.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <type_traits>
+
+#include "maskcraft/text.h"
+
+namespace maskcraft {
+namespace {
+
+using Row = PlanListing::Row;
+using RowKind = PlanListing::RowKind;
+
+constexpr std::size_t kIpv4Cidr = Ipv4Address::kMaxTextLength + 3, kIpv6Cidr = Ipv6Address::kMaxTextLength + 4;
+constexpr std::size_t kQuadColumn = Ipv4Address::kMaxTextLength + 2;
+// Worst case of one row in any format, names aside: an IPv6 row of JSON.
+constexpr std::size_t kRowRoom = 512;
+
+template <class Plan>
+constexpr bool kIsSplit = std::is_same_v<Plan, Ipv4Split> || std::is_same_v<Plan, Ipv6Split>;
+
+std::string Decimal(std::uint64_t n) { return std::to_string(n); }
+std::string Decimal(const UInt128& n) { return n.ToDecimal(); }
+
+// 2^bits in decimal for 0 to 128, each formatted once: an IPv6 row gives
+// its size in addresses, and long division per row would cost more than
+// the rest of the row.
+std::string_view AddressesText(int hostBits) {
+    static const auto table = [] {
+        std::array<std::string, 129> texts;
+        for (int bits = 0; bits <= 128; ++bits) texts[bits] = PowerOfTwoDecimal(bits);
+        return texts;
+    }();
+    return table[static_cast<std::size_t>(hostBits)];
+}
+
+// --- Bytes of one row, written at a pointer with room for it.
+
+char* Spaces(char* p, char* until) {
+    if (until > p) {
+        std::memset(p, ' ', static_cast<std::size_t>(until - p));
+        return until;
+    }
+    return p;
+}
+
+char* Put(char* p, std::string_view text) {
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());  // an empty view may have no data at all
+    return p + text.size();
+}
+
+char* PutNumber(char* p, std::uint64_t value) { return std::to_chars(p, p + 20, value).ptr; }
+
+char* PutNumber(char* p, const UInt128& value) {
+    if (value.High() == 0) return PutNumber(p, value.Low());
+    return Put(p, value.ToDecimal());
+}
+
+template <class Address>
+char* PutCidr(char* p, const BasicBlock<Address>& b) {
+    p = b.Network.FormatTo(p);
+    *p++ = '/';
+    return PutNumber(p, static_cast<std::uint64_t>(b.Prefix));
+}
+
+// `text` written at `p` and padded with blanks to `width` columns and two more.
+template <class Write>
+char* Column(char* p, std::size_t width, Write write) {
+    char* start = p;
+    return Spaces(write(p), start + width + 2);
+}
+
+char* PutCsvField(char* p, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return Put(p, text);
+    *p++ = '"';
+    for (char c : text) {
+        if (c == '"') *p++ = '"';
+        *p++ = c;
+    }
+    *p++ = '"';
+    return p;
+}
+
+char* PutJsonString(char* p, std::string_view text) {
+    // Names hold no control characters, so quotes and backslashes are all
+    // that need escaping.
+    *p++ = '"';
+    for (char c : text) {
+        if (c == '"' || c == '\\') *p++ = '\\';
+        *p++ = c;
+    }
+    *p++ = '"';
+    return p;
+}
+
+template <class Address>
+char* PutQuoted(char* p, Address a) {
+    *p++ = '"';
+    p = a.FormatTo(p);
+    *p++ = '"';
+    return p;
+}
+
+std::string_view NameOf(const Row& row) { return row.Name ? std::string_view(*row.Name) : std::string_view(); }
+
+struct TextRow {
+    static char* Subnet(char* p, const Row& row, const PlanListing& listing, std::size_t numberWidth,
+                        std::size_t nameWidth) {
+        char number[40];
+        char* numberEnd = row.Kind == RowKind::Subnet ? PutNumber(number, row.Number) : number;
+        const std::size_t digits = static_cast<std::size_t>(numberEnd - number);
+        p = Spaces(p, p + (numberWidth - std::min(numberWidth, digits)));
+        p = Put(p, {number, digits});
+        p = Put(p, "  ");
+        if (listing.Vlsm()) {
+            const std::string_view name = NameOf(row);
+            char* start = p;
+            p = Put(p, IsolatedName(name));
+            // Multi-byte characters take one column each.
+            p = Spaces(p, start + nameWidth + static_cast<std::size_t>(p - start) - DisplayWidth(name) + 2);
+        }
+        return std::visit([p](const auto& b) { return Blocks(p, b); }, row.Block);
+    }
+    static char* Blocks(char* p, const Ipv4Block& b) {
+        p = Column(p, kIpv4Cidr, [&](char* q) { return PutCidr(q, b); });
+        for (const Ipv4Address a : {b.Mask(), FirstHost(b), LastHost(b)})
+            p = Column(p, Ipv4Address::kMaxTextLength, [&](char* q) { return a.FormatTo(q); });
+        p = Column(p, Ipv4Address::kMaxTextLength,
+                   [&](char* q) { return HasBroadcast(b) ? b.Last().FormatTo(q) : Put(q, "-"); });
+        return PutNumber(p, UsableHosts(b));
+    }
+    static char* Blocks(char* p, const Ipv6Block& b) {
+        p = Column(p, kIpv6Cidr, [&](char* q) { return PutCidr(q, b); });
+        p = Column(p, Ipv6Address::kMaxTextLength, [&](char* q) { return b.Network.FormatTo(q); });
+        p = Column(p, Ipv6Address::kMaxTextLength, [&](char* q) { return b.Last().FormatTo(q); });
+        return Put(p, AddressesText(b.HostBits()));
+    }
+    static char* Unused(char* p, const Row& row) {
+        p = Put(p, "  ");
+        return std::visit([p](const auto& b) { return PutCidr(p, b); }, row.Block);
+    }
+};
+
+struct CsvRow {
+    static char* Subnet(char* p, const Row& row, bool named) {
+        if (row.Kind == RowKind::Subnet) p = PutNumber(p, row.Number);
+        *p++ = ',';
+        if (named) {
+            p = PutCsvField(p, NameOf(row));
+            *p++ = ',';
+        }
+        p = std::visit([p](const auto& b) { return Blocks(p, b); }, row.Block);
+        return Put(p, "\r\n");
+    }
+    static char* Blocks(char* p, const Ipv4Block& b) {
+        p = b.Network.FormatTo(p);
+        *p++ = ',';
+        p = PutNumber(p, static_cast<std::uint64_t>(b.Prefix));
+        for (const Ipv4Address a : {b.Mask(), FirstHost(b), LastHost(b)}) {
+            *p++ = ',';
+            p = a.FormatTo(p);
+        }
+        *p++ = ',';
+        if (HasBroadcast(b)) p = b.Last().FormatTo(p);
+        *p++ = ',';
+        return PutNumber(p, UsableHosts(b));
+    }
+    static char* Blocks(char* p, const Ipv6Block& b) {
+        p = b.Network.FormatTo(p);
+        *p++ = ',';
+        p = PutNumber(p, static_cast<std::uint64_t>(b.Prefix));
+        *p++ = ',';
+        p = b.Network.FormatTo(p);
+        *p++ = ',';
+        p = b.Last().FormatTo(p);
+        *p++ = ',';
+        return Put(p, AddressesText(b.HostBits()));
+    }
+};
+
+struct JsonRow {
+    static char* Subnet(char* p, const Row& row, bool first) {
+        p = Put(p, first ? "\n{\"number\":" : ",\n{\"number\":");
+        p = PutNumber(p, row.Number);
+        p = Put(p, ",\"name\":");
+        p = NameOf(row).empty() ? Put(p, "null") : PutJsonString(p, NameOf(row));
+        return std::visit([p](const auto& b) { return Blocks(p, b); }, row.Block);
+    }
+    static char* Blocks(char* p, const Ipv4Block& b) {
+        p = PutQuoted(Put(p, ",\"network\":"), b.Network);
+        p = PutNumber(Put(p, ",\"prefix_length\":"), static_cast<std::uint64_t>(b.Prefix));
+        p = PutQuoted(Put(p, ",\"subnet_mask\":"), b.Mask());
+        p = PutQuoted(Put(p, ",\"first_host\":"), FirstHost(b));
+        p = PutQuoted(Put(p, ",\"last_host\":"), LastHost(b));
+        p = Put(p, ",\"broadcast\":");
+        p = HasBroadcast(b) ? PutQuoted(p, b.Last()) : Put(p, "null");
+        p = PutNumber(Put(p, ",\"usable_hosts\":"), UsableHosts(b));
+        *p++ = '}';
+        return p;
+    }
+    static char* Blocks(char* p, const Ipv6Block& b) {
+        p = PutQuoted(Put(p, ",\"network\":"), b.Network);
+        p = PutNumber(Put(p, ",\"prefix_length\":"), static_cast<std::uint64_t>(b.Prefix));
+        p = Put(p, ",\"subnet_mask\":null");
+        p = PutQuoted(Put(p, ",\"first_host\":"), b.Network);
+        p = PutQuoted(Put(p, ",\"last_host\":"), b.Last());
+        p = Put(p, ",\"broadcast\":null,\"usable_hosts\":\"");
+        return Put(Put(p, AddressesText(b.HostBits())), "\"}");
+    }
+    static char* Unused(char* p, const Row& row, bool first) {
+        p = Put(p, first ? "\"" : ",\"");
+        p = std::visit([p](const auto& b) { return PutCidr(p, b); }, row.Block);
+        *p++ = '"';
+        return p;
+    }
+};
+
+std::string JsonText(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string Padded(std::string_view text, std::size_t width) {
+    std::string padded(text);
+    padded.resize(std::max(padded.size(), width) + 2, ' ');
+    return padded;
+}
+
+// Used and unused addresses of a block of `wholeHostBits` host bits when
+// `listed` blocks of `hostBits` are taken; ::/0 holds one address more than
+// 128 bits count.
+std::pair<std::string, std::string> UsedAndUnused(int wholeHostBits, const UInt128& listed, int hostBits) {
+    const UInt128 used = listed << hostBits;
+    if (wholeHostBits >= 128) {
+        if (used == UInt128{}) return {PowerOfTwoDecimal(128), "0"};
+        return {used.ToDecimal(), (UInt128::Max() - used + UInt128{1}).ToDecimal()};
+    }
+    return {used.ToDecimal(), (UInt128::PowerOfTwo(wholeHostBits) - used).ToDecimal()};
+}
+
+template <class Plan>
+std::string SplitFiguresJson(const Plan& plan, const std::string& hosts) {
+    constexpr bool ipv6 = std::is_same_v<Plan, Ipv6Split>;
+    const auto count = [](const std::string& n) { return ipv6 ? JsonText(n) : n; };
+    std::string figures = "\"block\":" + JsonText(plan.Whole().ToString()) +
+                          ",\"new_prefix\":" + std::to_string(plan.NewPrefix()) + ",\"subnet_mask\":";
+    if constexpr (ipv6) figures += "null";
+    else figures += JsonText(plan.SubnetAt(0).Block.Mask().ToString());
+    figures += ",\"rfc950\":" + std::string(plan.Rfc950() ? "true" : "false") +
+               ",\"subnets_available\":" + count(Decimal(plan.Available())) +
+               ",\"subnets_listed\":" + count(Decimal(plan.Size())) + ",\"usable_hosts_per_subnet\":" + count(hosts);
+    return figures;
+}
+
+std::string VlsmFiguresJson(const VlsmPlan& plan) {
+    return "\"block\":" + JsonText(plan.Whole().ToString()) +
+           ",\"addresses\":" + Decimal(std::uint64_t{1} << plan.Whole().HostBits()) +
+           ",\"addresses_used\":" + Decimal(plan.AddressesUsed()) +
+           ",\"addresses_unused\":" + Decimal(plan.AddressesUnused());
+}
+
+}  // namespace
+
+// --- The listing.
+
+PlanListing::PlanListing(Ipv4Split plan) : plan_(std::move(plan)) {
+    const Ipv4Split& split = std::get<Ipv4Split>(plan_);
+    layout_.NumberWidth = Decimal(split.Size()).size();
+    layout_.BlockAddresses = Decimal(maskcraft::UsableHosts(split.SubnetAt(0).Block));
+    layout_.WidestHosts = layout_.BlockAddresses.size();
+}
+
+PlanListing::PlanListing(Ipv6Split plan) : plan_(std::move(plan)) {
+    const Ipv6Split& split = std::get<Ipv6Split>(plan_);
+    layout_.NumberWidth = Decimal(split.Size()).size();
+    layout_.BlockAddresses = std::string(AddressesText(split.SubnetAt(0).Block.HostBits()));
+    layout_.WidestHosts = layout_.BlockAddresses.size();
+}
+
+PlanListing::PlanListing(VlsmPlan plan) : plan_(std::move(plan)) {
+    const VlsmPlan& vlsm = std::get<VlsmPlan>(plan_);
+    layout_.NumberWidth = Decimal(vlsm.Size()).size();
+    int widest = 32;
+    for (const VlsmSubnet& subnet : vlsm) {
+        layout_.NameWidth = std::max(layout_.NameWidth, DisplayWidth(*subnet.Name));
+        widest = std::min(widest, subnet.Block.Prefix);
+    }
+    layout_.WidestHosts = Decimal(maskcraft::UsableHosts(Ipv4Block{{}, widest, {}})).size();
+    for (RangeCover rest = vlsm.Unused(); !rest.Done();) unused_.push_back(rest.Next());
+}
+
+UInt128 PlanListing::SubnetCount() const noexcept {
+    return std::visit(
+        [](const auto& plan) -> UInt128 {
+            if constexpr (std::is_same_v<std::decay_t<decltype(plan)>, std::monostate>) return {};
+            else return UInt128{plan.Size()};
+        },
+        plan_);
+}
+
+UInt128 PlanListing::RowCount() const noexcept { return SubnetCount() + UInt128{unused_.size()}; }
+
+PlanListing::Row PlanListing::RowAt(const UInt128& i) const {
+    if (const auto* v4 = std::get_if<Ipv4Split>(&plan_)) {
+        const Ipv4Subnet s = v4->SubnetAt(i.Low());
+        return {RowKind::Subnet, UInt128{s.Number}, nullptr, s.Block};
+    }
+    if (const auto* v6 = std::get_if<Ipv6Split>(&plan_)) {
+        const Ipv6Subnet s = v6->SubnetAt(i);
+        return {RowKind::Subnet, s.Number, nullptr, s.Block};
+    }
+    const VlsmPlan& vlsm = std::get<VlsmPlan>(plan_);
+    if (i >= UInt128{vlsm.Size()}) return {RowKind::Unused, {}, nullptr, unused_[(i - UInt128{vlsm.Size()}).Low()]};
+    const VlsmSubnet s = vlsm.SubnetAt(i.Low());
+    return {RowKind::Subnet, UInt128{s.Number}, s.Name, s.Block};
+}
+
+std::string_view PlanListing::ColumnTitle(Column column) noexcept {
+    static constexpr std::string_view kTitles[ColumnCount] = {
+        "#", "Name", "Network", "Mask", "First host", "Last host", "Broadcast", "Usable hosts"};
+    return column >= 0 && column < ColumnCount ? kTitles[column] : std::string_view();
+}
+
+std::string PlanListing::Cell(const UInt128& i, Column column) const {
+    if (Empty() || i >= RowCount()) return {};
+    const Row row = RowAt(i);
+    if (column == Number) return row.Kind == RowKind::Unused ? "unused" : Decimal(row.Number);
+    if (column == Name) return std::string(NameOf(row));
+    return std::visit(
+        [column](const auto& block) -> std::string {
+            constexpr bool v4 = std::is_same_v<std::decay_t<decltype(block)>, Ipv4Block>;
+            switch (column) {
+            case Network: return block.ToString();
+            case Mask:
+                if constexpr (v4) return block.Mask().ToString();
+                return {};
+            case FirstHost:
+                if constexpr (v4) return maskcraft::FirstHost(block).ToString();
+                else return block.Network.ToString();
+            case LastHost:
+                if constexpr (v4) return maskcraft::LastHost(block).ToString();
+                else return block.Last().ToString();
+            case Broadcast:
+                if constexpr (v4) return HasBroadcast(block) ? block.Last().ToString() : "-";
+                return {};
+            case UsableHosts:
+                if constexpr (v4) return Decimal(maskcraft::UsableHosts(block));
+                else return std::string(AddressesText(block.HostBits()));
+            default: return {};
+            }
+        },
+        row.Block);
+}
+
+PlanListing::Figures PlanListing::Summary() const {
+    Figures f;
+    if (const auto* vlsm = std::get_if<VlsmPlan>(&plan_)) {
+        int widest = 32, narrowest = 0;
+        for (const VlsmSubnet& subnet : *vlsm) {
+            widest = std::min(widest, subnet.Block.Prefix);
+            narrowest = std::max(narrowest, subnet.Block.Prefix);
+        }
+        f.NewPrefix = "/" + std::to_string(widest);
+        if (widest != narrowest) f.NewPrefix += " to /" + std::to_string(narrowest);
+        f.Mask = "varies";
+        f.Available = Decimal(vlsm->Size());
+        f.UsableHosts = "varies";
+        f.AddressesUsed = Decimal(vlsm->AddressesUsed());
+        f.AddressesUnused = Decimal(vlsm->AddressesUnused());
+        return f;
+    }
+    std::visit(
+        [&](const auto& plan) {
+            using Plan = std::decay_t<decltype(plan)>;
+            if constexpr (kIsSplit<Plan>) {
+                const auto first = plan.SubnetAt(0).Block;
+                f.NewPrefix = "/" + std::to_string(plan.NewPrefix());
+                f.Available = Decimal(plan.Available());
+                if constexpr (std::is_same_v<Plan, Ipv4Split>) f.Mask = first.Mask().ToString();
+                f.UsableHosts = layout_.BlockAddresses;
+                std::tie(f.AddressesUsed, f.AddressesUnused) =
+                    UsedAndUnused(plan.Whole().HostBits(), UInt128{plan.Size()}, first.HostBits());
+            }
+        },
+        plan_);
+    return f;
+}
+
+std::string PlanListing::Heading() const {
+    if (const auto* vlsm = std::get_if<VlsmPlan>(&plan_)) {
+        return "Block " + vlsm->Whole().ToString() + ", " + Counted(Decimal(vlsm->Size()), "subnet", "subnets") +
+               ", " + Decimal(vlsm->AddressesUsed()) + " of " + Decimal(std::uint64_t{1} << vlsm->Whole().HostBits()) +
+               " addresses used, " + Decimal(vlsm->AddressesUnused()) + " unused";
+    }
+    std::string heading;
+    std::visit(
+        [&](const auto& plan) {
+            using Plan = std::decay_t<decltype(plan)>;
+            if constexpr (kIsSplit<Plan>) {
+                constexpr bool ipv6 = std::is_same_v<Plan, Ipv6Split>;
+                heading = "Block " + plan.Whole().ToString() + ", new prefix /" + std::to_string(plan.NewPrefix());
+                if constexpr (!ipv6) heading += ", mask " + plan.SubnetAt(0).Block.Mask().ToString();
+                heading += ", " + Decimal(plan.Size()) + " of " +
+                           Counted(Decimal(plan.Available()), "subnet", "subnets");
+                if (plan.Rfc950()) heading += " (subnet zero and the all-ones subnet not used)";
+                heading += ", " + (ipv6 ? Counted(layout_.BlockAddresses, "address", "addresses")
+                                        : Counted(layout_.BlockAddresses, "usable host", "usable hosts")) +
+                           " per subnet";
+            }
+        },
+        plan_);
+    return heading;
+}
+
+UInt128 PlanListing::TextLineCount() const noexcept {
+    if (Empty()) return {};
+    return RowCount() + UInt128{HasUnusedHeading() ? 3u : 2u};
+}
+
+std::string PlanListing::TextLine(const UInt128& i) const {
+    if (i == UInt128{}) return Heading();
+    if (i == UInt128{1}) {
+        std::string titles(layout_.NumberWidth > 1 ? layout_.NumberWidth - 1 : 0, ' ');
+        titles += "#  ";
+        if (Vlsm()) titles += Padded("Name", layout_.NameWidth);
+        if (Ipv6()) {
+            titles += Padded("Network", kIpv6Cidr) + Padded("First address", Ipv6Address::kMaxTextLength) +
+                      Padded("Last address", Ipv6Address::kMaxTextLength) + "Addresses";
+        } else {
+            titles += Padded("Network", kIpv4Cidr) + Padded("Mask", Ipv4Address::kMaxTextLength) +
+                      Padded("First host", Ipv4Address::kMaxTextLength) +
+                      Padded("Last host", Ipv4Address::kMaxTextLength) +
+                      Padded("Broadcast", Ipv4Address::kMaxTextLength) + "Hosts";
+        }
+        return titles;
+    }
+    UInt128 row = i - UInt128{2};
+    const UInt128 subnets = SubnetCount();
+    if (HasUnusedHeading() && row == subnets) return "Unused blocks:";
+    if (HasUnusedHeading() && row > subnets) row = row - UInt128{1};
+    const Row r = RowAt(row);
+    char line[kRowRoom + 8 * kMaxNameBytes];
+    char* end = r.Kind == RowKind::Unused
+                    ? TextRow::Unused(line, r)
+                    : TextRow::Subnet(line, r, *this, layout_.NumberWidth, layout_.NameWidth);
+    return {line, end};
+}
+
+std::size_t PlanListing::WidestTextLine() const noexcept {
+    if (Empty()) return 0;
+    // A row is its fixed columns and the digits of its size; the largest
+    // subnet has the most.
+    std::size_t row = layout_.NumberWidth + 2 + (Vlsm() ? layout_.NameWidth + 2 : 0) + layout_.WidestHosts;
+    row += Ipv6() ? kIpv6Cidr + 2 + 2 * (Ipv6Address::kMaxTextLength + 2)
+                  : kIpv4Cidr + 2 + 4 * (kQuadColumn);
+    return std::max(row, DisplayWidth(TextLine(UInt128{1})));
+}
+
+double PlanListing::EstimatedBytes(ListingFormat format) const {
+    if (Empty()) return 0;
+    ListingWriter writer(*this, format);
+    char line[kRowRoom + 8 * kMaxNameBytes];
+    const auto bytesOf = [&](const UInt128& i) {
+        return static_cast<double>(writer.Format(line, RowAt(i), i) - line);
+    };
+    // The subnets at the average of rows spread over them (their addresses
+    // take more digits further on); everything else exactly. A double, as
+    // the listing of ::/0 into /127 takes more bytes than 128 bits count.
+    const UInt128 subnets = SubnetCount();
+    constexpr std::uint64_t kSamples = 256;
+    const std::uint64_t samples = subnets < UInt128{kSamples} ? subnets.Low() : kSamples;
+    // An odd stride, so that the samples do not all fall on the same low
+    // address bits of a power-of-two plan.
+    const UInt128 step = samples > 1 ? (subnets - UInt128{1}).DividedBy(samples - 1) | UInt128{1} : UInt128{};
+    double sampled = 0;
+    for (std::uint64_t k = 0; k < samples; ++k) {
+        const UInt128 row = step * k;
+        sampled += bytesOf(row < subnets ? row : subnets - UInt128{1});
+    }
+    double bytes = sampled / static_cast<double>(samples) * subnets.ToDouble();
+    StringOutput rest;
+    writer.Begin(rest);
+    for (UInt128 i = subnets; i < RowCount(); i += UInt128{1}) bytes += bytesOf(i);
+    writer.next_ = RowCount();
+    writer.End(rest);
+    return bytes + static_cast<double>(rest.Text().size());
+}
+
+// --- Writing.
+
+void ListingWriter::Begin(OutputBuffer& out) const {
+    switch (format_) {
+    case ListingFormat::Text:
+        out.Write(listing_.Heading());
+        out.Write("\n");
+        out.Write(listing_.TextLine(UInt128{1}));
+        out.Write("\n");
+        return;
+    case ListingFormat::Csv: {
+        std::string header = "number,";
+        if (listing_.Vlsm()) header += "name,";
+        header += listing_.Ipv6() ? "network,prefix_length,first_host,last_host,usable_hosts\r\n"
+                                  : "network,prefix_length,subnet_mask,first_host,last_host,broadcast,usable_hosts\r\n";
+        out.Write(header);
+        return;
+    }
+    case ListingFormat::Json: {
+        std::string figures;
+        std::visit(
+            [&](const auto& plan) {
+                using Plan = std::decay_t<decltype(plan)>;
+                if constexpr (kIsSplit<Plan>) figures = SplitFiguresJson(plan, listing_.layout_.BlockAddresses);
+                else if constexpr (std::is_same_v<Plan, VlsmPlan>) figures = VlsmFiguresJson(plan);
+            },
+            listing_.plan_);
+        out.Write("{" + figures + ",\"subnets\":[");
+        return;
+    }
+    }
+}
+
+void ListingWriter::End(OutputBuffer& out) const {
+    if (format_ != ListingFormat::Json) return;
+    if (listing_.Vlsm() && !inUnused_) out.Write(next_ == UInt128{} ? "],\"unused\":[" : "\n],\"unused\":[");
+    out.Write(listing_.Vlsm() || next_ == UInt128{} ? "]}\n" : "\n]}\n");
+}
+
+char* ListingWriter::Format(char* p, const Row& row, const UInt128& i) {
+    const PlanListing::Layout& layout = listing_.layout_;
+    if (row.Kind == RowKind::Unused && !inUnused_) {
+        // The unused blocks follow the subnets under a heading of their own.
+        inUnused_ = true;
+        if (format_ == ListingFormat::Text) p = Put(p, "Unused blocks:\n");
+        if (format_ == ListingFormat::Json) p = Put(p, i == UInt128{} ? "],\"unused\":[" : "\n],\"unused\":[");
+    }
+    switch (format_) {
+    case ListingFormat::Text:
+        p = row.Kind == RowKind::Unused ? TextRow::Unused(p, row)
+                                        : TextRow::Subnet(p, row, listing_, layout.NumberWidth, layout.NameWidth);
+        *p++ = '\n';
+        return p;
+    case ListingFormat::Csv: return CsvRow::Subnet(p, row, listing_.Vlsm());
+    case ListingFormat::Json:
+        return row.Kind == RowKind::Unused ? JsonRow::Unused(p, row, i == listing_.SubnetCount())
+                                           : JsonRow::Subnet(p, row, i == UInt128{});
+    }
+    return p;
+}
+
+template <class Plan>
+void ListingWriter::Rows(const Plan& plan, OutputBuffer& out, const UInt128& until) {
+    for (; next_ < until; next_ += UInt128{1}) {
+        Row row;
+        if constexpr (std::is_same_v<Plan, Ipv6Split>) {
+            const Ipv6Subnet s = plan.SubnetAt(next_);
+            row = {RowKind::Subnet, s.Number, nullptr, s.Block};
+        } else if constexpr (std::is_same_v<Plan, Ipv4Split>) {
+            const Ipv4Subnet s = plan.SubnetAt(next_.Low());
+            row = {RowKind::Subnet, UInt128{s.Number}, nullptr, s.Block};
+        } else {
+            row = listing_.RowAt(next_);
+        }
+        const std::size_t nameBytes = row.Name ? row.Name->size() : 0;
+        out.Commit(Format(out.Room(kRowRoom + 3 * nameBytes), row, next_));
+    }
+}
+
+bool ListingWriter::WriteSome(OutputBuffer& out, std::uint64_t rows) {
+    if (done_ || listing_.Empty()) return false;
+    if (!begun_) {
+        Begin(out);
+        begun_ = true;
+    }
+    const UInt128 total = listing_.RowCount();
+    const UInt128 until = total - next_ > UInt128{rows} ? next_ + UInt128{rows} : total;
+    std::visit(
+        [&](const auto& plan) {
+            if constexpr (!std::is_same_v<std::decay_t<decltype(plan)>, std::monostate>) Rows(plan, out, until);
+        },
+        listing_.plan_);
+    if (next_ < total) return true;
+    End(out);
+    done_ = true;
+    return false;
+}
+
+void ListingWriter::WriteAll(OutputBuffer& out) {
+    while (WriteSome(out, std::uint64_t{1} << 20)) {
+    }
+}
+
+}  // namespace maskcraft

@@ -1,0 +1,167 @@
+#include "maskcraft/plan_input.h"
+
+#include <algorithm>
+
+#include "maskcraft/text.h"
+
+namespace maskcraft {
+namespace {
+
+constexpr std::uint64_t kMostHosts = 4294967294u;  // a /0 less its network and broadcast addresses
+// Far past any prefix length, so the core names the lengths that would do.
+constexpr int kPastEveryPrefix = 1000;
+
+template <class T>
+Parsed<T> Refuse(std::string_view text, const std::string& why) {
+    return Parsed<T>::Refused(QuoteArgument(text) + ": " + why);
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The fields of one CSV line; quotes around a field may hold commas and
+// doubled quotes.
+std::vector<std::string> CsvFields(std::string_view line, char separator) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c != '"') fields.back() += c;
+            else if (i + 1 < line.size() && line[i + 1] == '"') fields.back() += line[++i];
+            else quoted = false;
+        } else if (c == '"' && Trimmed(fields.back()).empty()) {
+            fields.back().clear();
+            quoted = true;
+        } else if (c == separator) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+bool IsHeading(std::string_view text) {
+    std::string lower(Trimmed(text));
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+    return lower == "hosts";
+}
+
+}  // namespace
+
+template <class Address>
+Parsed<EqualSplit<Address>> ParseSplitCount(const BasicBlock<Address>& block, std::string_view text,
+                                            SplitOptions options) {
+    const auto count = ReadWholeNumber(text);
+    if (!count) return Refuse<EqualSplit<Address>>(text, "expected a number of subnets such as 6");
+    auto plan = EqualSplit<Address>::ByCount(block, count->TooLarge ? UInt128::Max() : count->Value, options);
+    if (!plan) return Refuse<EqualSplit<Address>>(text, plan.Error());
+    return plan;
+}
+
+template <class Address>
+Parsed<EqualSplit<Address>> ParseSplitPrefix(const BasicBlock<Address>& block, std::string_view text,
+                                             SplitOptions options) {
+    const std::string_view digits = IsPrefixText(text) ? text.substr(1) : text;
+    const auto prefix = ReadWholeNumber(digits);
+    if (!prefix) return Refuse<EqualSplit<Address>>(text, "expected a prefix length such as /30");
+    const bool past = prefix->TooLarge || prefix->Value > UInt128{static_cast<std::uint64_t>(kPastEveryPrefix)};
+    auto plan = EqualSplit<Address>::ByPrefix(block, past ? kPastEveryPrefix : static_cast<int>(prefix->Value.Low()),
+                                              options);
+    if (!plan) return Refuse<EqualSplit<Address>>(text, plan.Error());
+    return plan;
+}
+
+template <class Address>
+Parsed<EqualSplit<Address>> ParseSplitSize(const BasicBlock<Address>& block, std::string_view text,
+                                           SplitOptions options) {
+    if (IsPrefixText(text)) return ParseSplitPrefix(block, text, options);
+    if (!ReadWholeNumber(text))
+        return Refuse<EqualSplit<Address>>(text, "expected a number of subnets such as 6, or a prefix such as /30");
+    return ParseSplitCount(block, text, options);
+}
+
+#define MASKCRAFT_SPLIT_PARSERS(Address)                                                                           \
+    template Parsed<EqualSplit<Address>> ParseSplitCount(const BasicBlock<Address>&, std::string_view, SplitOptions); \
+    template Parsed<EqualSplit<Address>> ParseSplitPrefix(const BasicBlock<Address>&, std::string_view,            \
+                                                          SplitOptions);                                          \
+    template Parsed<EqualSplit<Address>> ParseSplitSize(const BasicBlock<Address>&, std::string_view, SplitOptions);
+MASKCRAFT_SPLIT_PARSERS(Ipv4Address)
+MASKCRAFT_SPLIT_PARSERS(Ipv6Address)
+#undef MASKCRAFT_SPLIT_PARSERS
+
+Parsed<std::uint64_t> ParseHostCount(std::string_view text) {
+    const auto hosts = ReadWholeNumber(text);
+    if (!hosts) return Parsed<std::uint64_t>::Refused("expected a number of hosts such as 500");
+    if (hosts->Value == UInt128{}) return Parsed<std::uint64_t>::Refused("expected at least 1 host");
+    if (hosts->TooLarge || hosts->Value > UInt128{kMostHosts})
+        return Parsed<std::uint64_t>::Refused("an IPv4 subnet holds at most " + std::to_string(kMostHosts) + " hosts");
+    return hosts->Value.Low();
+}
+
+std::optional<std::string> RequestNameProblem(std::string_view name) {
+    if (auto problem = NameProblem(name)) return "the name " + *problem;
+    return std::nullopt;
+}
+
+Parsed<HostRequest> ParseHostRequest(std::string_view text) {
+    // At the last "=", so that a name may hold one.
+    const std::size_t eq = text.rfind('=');
+    HostRequest request;
+    std::string_view count = text;
+    if (eq != std::string_view::npos) {
+        const std::string_view name = text.substr(0, eq);
+        if (name.empty())
+            return Refuse<HostRequest>(text, "the name before \"=\" is empty; expected name=HOSTS such as sales=500");
+        if (auto problem = RequestNameProblem(name)) return Refuse<HostRequest>(text, *problem);
+        request.Name = std::string(name);
+        count = text.substr(eq + 1);
+    }
+    if (!ReadWholeNumber(count))
+        return Refuse<HostRequest>(text, "expected a number of hosts such as 500, or name=HOSTS such as sales=500");
+    const auto hosts = ParseHostCount(count);
+    if (!hosts) return Refuse<HostRequest>(text, hosts.Error());
+    request.Hosts = *hosts;
+    return request;
+}
+
+std::vector<RequestLine> SplitRequestLines(std::string_view text) {
+    std::vector<RequestLine> lines;
+    std::size_t number = 0;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view line = Trimmed(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+        ++number;
+        if (line.empty() || line.front() == '#') continue;
+        RequestLine request{number, {}, std::string(line)};
+        // A spreadsheet's tab, name=hosts, then CSV with commas or semicolons.
+        for (const char separator : {'\t', '=', ',', ';'}) {
+            if (line.find(separator) == std::string_view::npos) continue;
+            if (separator == '\t' || separator == '=') {
+                const std::size_t at = line.rfind(separator);
+                request.Name = std::string(Trimmed(line.substr(0, at)));
+                request.Hosts = std::string(Trimmed(line.substr(at + 1)));
+            } else {
+                std::vector<std::string> fields = CsvFields(line, separator);
+                request.Hosts = std::string(Trimmed(fields.back()));
+                fields.pop_back();
+                std::string name;
+                for (const std::string& field : fields) name += (name.empty() ? "" : std::string(1, separator)) + field;
+                request.Name = std::string(Trimmed(name));
+            }
+            break;
+        }
+        // A header row names its columns.
+        if (lines.empty() && IsHeading(request.Hosts)) continue;
+        lines.push_back(std::move(request));
+    }
+    return lines;
+}
+
+}  // namespace maskcraft

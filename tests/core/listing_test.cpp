@@ -1,0 +1,278 @@
+#include "maskcraft/listing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "maskcraft/plan_input.h"
+#include "maskcraft/text.h"
+
+namespace maskcraft {
+namespace {
+
+// A plan as the companion's operands give it: "split BLOCK SIZE [--rfc950]
+// [--all]" or "vlsm BLOCK REQUEST...".
+PlanListing Listing(const std::vector<std::string>& words) {
+    const auto block = ParseBlock(words.at(1));
+    EXPECT_TRUE(block) << block.Error();
+    if (words[0] == "vlsm") {
+        std::vector<HostRequest> requests;
+        for (std::size_t i = 2; i < words.size(); ++i) requests.push_back(*ParseHostRequest(words[i]));
+        auto plan = VlsmPlan::Place(std::get<Ipv4Block>(*block), requests);
+        EXPECT_TRUE(plan) << plan.Error();
+        return PlanListing(std::move(*plan));
+    }
+    SplitOptions options;
+    for (std::size_t i = 3; i < words.size(); ++i) {
+        options.Rfc950 = options.Rfc950 || words[i] == "--rfc950";
+        options.All = options.All || words[i] == "--all";
+    }
+    return std::visit(
+        [&](const auto& b) {
+            auto plan = ParseSplitSize(b, words.at(2), options);
+            EXPECT_TRUE(plan) << plan.Error();
+            return PlanListing(*plan);
+        },
+        *block);
+}
+
+std::string Written(const PlanListing& listing, ListingFormat format, std::uint64_t rowsAtATime = 1 << 20) {
+    StringOutput out;
+    ListingWriter writer(listing, format);
+    while (writer.WriteSome(out, rowsAtATime)) {
+    }
+    return out.Text();
+}
+
+struct FormatCase {
+    const char* name;
+    std::vector<std::string> plan;
+    ListingFormat format;
+    const char* expected;
+};
+
+class ListingFormatTest : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(ListingFormatTest, WritesThePlan) {
+    EXPECT_EQ(GetParam().expected, Written(Listing(GetParam().plan), GetParam().format));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ListingFormatTest,
+    testing::Values(
+        FormatCase{"classful_plan_of_172_16",
+                   {"split", "172.16.0.0", "2", "--rfc950"},
+                   ListingFormat::Text,
+                   "Block 172.16.0.0/16, new prefix /18, mask 255.255.192.0, 2 of 2 subnets (subnet zero and the "
+                   "all-ones subnet not used), 16382 usable hosts per subnet\n"
+                   "#  Network             Mask             First host       Last host        Broadcast        Hosts\n"
+                   "1  172.16.64.0/18      255.255.192.0    172.16.64.1      172.16.127.254   172.16.127.255   16382\n"
+                   "2  172.16.128.0/18     255.255.192.0    172.16.128.1     172.16.191.254   172.16.191.255   16382\n"},
+        FormatCase{"rfc3021_text",
+                   {"split", "10.0.0.0/30", "/31"},
+                   ListingFormat::Text,
+                   "Block 10.0.0.0/30, new prefix /31, mask 255.255.255.254, 2 of 2 subnets, 2 usable hosts per subnet\n"
+                   "#  Network             Mask             First host       Last host        Broadcast        Hosts\n"
+                   "1  10.0.0.0/31         255.255.255.254  10.0.0.0         10.0.0.1         -                2\n"
+                   "2  10.0.0.2/31         255.255.255.254  10.0.0.2         10.0.0.3         -                2\n"},
+        FormatCase{"one_of_everything_in_the_singular",
+                   {"split", "10.0.0.7/32", "1"},
+                   ListingFormat::Text,
+                   "Block 10.0.0.7/32, new prefix /32, mask 255.255.255.255, 1 of 1 subnet, 1 usable host per subnet\n"
+                   "#  Network             Mask             First host       Last host        Broadcast        Hosts\n"
+                   "1  10.0.0.7/32         255.255.255.255  10.0.0.7         10.0.0.7         -                1\n"},
+        FormatCase{"csv_with_empty_broadcast",
+                   {"split", "10.0.0.0/31", "/32"},
+                   ListingFormat::Csv,
+                   "number,network,prefix_length,subnet_mask,first_host,last_host,broadcast,usable_hosts\r\n"
+                   "1,10.0.0.0,32,255.255.255.255,10.0.0.0,10.0.0.0,,1\r\n"
+                   "2,10.0.0.1,32,255.255.255.255,10.0.0.1,10.0.0.1,,1\r\n"},
+        FormatCase{"all_of_the_new_prefix",
+                   {"split", "10.0.0.0/24", "3", "--all"},
+                   ListingFormat::Csv,
+                   "number,network,prefix_length,subnet_mask,first_host,last_host,broadcast,usable_hosts\r\n"
+                   "1,10.0.0.0,26,255.255.255.192,10.0.0.1,10.0.0.62,10.0.0.63,62\r\n"
+                   "2,10.0.0.64,26,255.255.255.192,10.0.0.65,10.0.0.126,10.0.0.127,62\r\n"
+                   "3,10.0.0.128,26,255.255.255.192,10.0.0.129,10.0.0.190,10.0.0.191,62\r\n"
+                   "4,10.0.0.192,26,255.255.255.192,10.0.0.193,10.0.0.254,10.0.0.255,62\r\n"},
+        FormatCase{"ipv6_text",
+                   {"split", "::/0", "/1"},
+                   ListingFormat::Text,
+                   "Block ::/0, new prefix /1, 2 of 2 subnets, 170141183460469231731687303715884105728 addresses per "
+                   "subnet\n"
+                   "#  Network                                      First address                            Last "
+                   "address                             Addresses\n"
+                   "1  ::/1                                         ::                                       "
+                   "7fff:ffff:ffff:ffff:ffff:ffff:ffff:ffff  170141183460469231731687303715884105728\n"
+                   "2  8000::/1                                     8000::                                   "
+                   "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff  170141183460469231731687303715884105728\n"},
+        FormatCase{"ipv6_csv_one_address",
+                   {"split", "2001:db8::/127", "/128"},
+                   ListingFormat::Csv,
+                   "number,network,prefix_length,first_host,last_host,usable_hosts\r\n"
+                   "1,2001:db8::,128,2001:db8::,2001:db8::,1\r\n"
+                   "2,2001:db8::1,128,2001:db8::1,2001:db8::1,1\r\n"},
+        FormatCase{"vlsm_text_with_names_and_rest",
+                   {"vlsm", "10.0.0.0/26", "lab=5", "sales=20", "6"},
+                   ListingFormat::Text,
+                   "Block 10.0.0.0/26, 3 subnets, 48 of 64 addresses used, 16 unused\n"
+                   "#  Name   Network             Mask             First host       Last host        Broadcast        Hosts\n"
+                   "1  sales  10.0.0.0/27         255.255.255.224  10.0.0.1         10.0.0.30        10.0.0.31        30\n"
+                   "2  lab    10.0.0.32/29        255.255.255.248  10.0.0.33        10.0.0.38        10.0.0.39        6\n"
+                   "3         10.0.0.40/29        255.255.255.248  10.0.0.41        10.0.0.46        10.0.0.47        6\n"
+                   "Unused blocks:\n"
+                   "  10.0.0.48/28\n"},
+        // A plan that fills its block has no rest to head.
+        FormatCase{"vlsm_text_full_block",
+                   {"vlsm", "10.0.0.0/29", "a=6"},
+                   ListingFormat::Text,
+                   "Block 10.0.0.0/29, 1 subnet, 8 of 8 addresses used, 0 unused\n"
+                   "#  Name  Network             Mask             First host       Last host        Broadcast        Hosts\n"
+                   "1  a     10.0.0.0/29         255.255.255.248  10.0.0.1         10.0.0.6         10.0.0.7         6\n"},
+        // A right-to-left name is isolated, so it cannot reorder the row;
+        // columns count characters, not bytes.
+        FormatCase{"vlsm_text_right_to_left_name",
+                   {"vlsm", "10.0.0.0/29", "\xd7\xa9\xd7\xa8\xd7\xaa=2", "caf\xc3\xa9=2"},
+                   ListingFormat::Text,
+                   "Block 10.0.0.0/29, 2 subnets, 8 of 8 addresses used, 0 unused\n"
+                   "#  Name  Network             Mask             First host       Last host        Broadcast        Hosts\n"
+                   "1  \xe2\x81\xa8\xd7\xa9\xd7\xa8\xd7\xaa\xe2\x81\xa9   10.0.0.0/30         255.255.255.252  10.0.0.1   "
+                   "      10.0.0.2         10.0.0.3         2\n"
+                   "2  caf\xc3\xa9  10.0.0.4/30         255.255.255.252  10.0.0.5         10.0.0.6         10.0.0.7    "
+                   "     2\n"},
+        FormatCase{"vlsm_csv_quotes_names_and_keeps_them_as_typed",
+                   {"vlsm", "10.0.0.0/29", "a \"b\", c=2", "\xd7\xa9=1"},
+                   ListingFormat::Csv,
+                   "number,name,network,prefix_length,subnet_mask,first_host,last_host,broadcast,usable_hosts\r\n"
+                   "1,\"a \"\"b\"\", c\",10.0.0.0,30,255.255.255.252,10.0.0.1,10.0.0.2,10.0.0.3,2\r\n"
+                   "2,\xd7\xa9,10.0.0.4,30,255.255.255.252,10.0.0.5,10.0.0.6,10.0.0.7,2\r\n"},
+        FormatCase{"vlsm_csv_unused_rows_without_number",
+                   {"vlsm", "10.0.0.0/29", "2"},
+                   ListingFormat::Csv,
+                   "number,name,network,prefix_length,subnet_mask,first_host,last_host,broadcast,usable_hosts\r\n"
+                   "1,,10.0.0.0,30,255.255.255.252,10.0.0.1,10.0.0.2,10.0.0.3,2\r\n"
+                   ",,10.0.0.4,30,255.255.255.252,10.0.0.5,10.0.0.6,10.0.0.7,2\r\n"},
+        FormatCase{"vlsm_json_exactly_full",
+                   {"vlsm", "10.0.0.0/30", "x\\\"y=2"},
+                   ListingFormat::Json,
+                   "{\"block\":\"10.0.0.0/30\",\"addresses\":4,\"addresses_used\":4,\"addresses_unused\":0,"
+                   "\"subnets\":[\n{\"number\":1,\"name\":\"x\\\\\\\"y\",\"network\":\"10.0.0.0\",\"prefix_length\":30,"
+                   "\"subnet_mask\":\"255.255.255.252\",\"first_host\":\"10.0.0.1\",\"last_host\":\"10.0.0.2\","
+                   "\"broadcast\":\"10.0.0.3\",\"usable_hosts\":2}\n],\"unused\":[]}\n"},
+        FormatCase{"vlsm_json_with_rest",
+                   {"vlsm", "10.0.0.0/28", "2"},
+                   ListingFormat::Json,
+                   "{\"block\":\"10.0.0.0/28\",\"addresses\":16,\"addresses_used\":4,\"addresses_unused\":12,"
+                   "\"subnets\":[\n{\"number\":1,\"name\":null,\"network\":\"10.0.0.0\",\"prefix_length\":30,"
+                   "\"subnet_mask\":\"255.255.255.252\",\"first_host\":\"10.0.0.1\",\"last_host\":\"10.0.0.2\","
+                   "\"broadcast\":\"10.0.0.3\",\"usable_hosts\":2}\n],\"unused\":[\"10.0.0.4/30\",\"10.0.0.8/29\"]}\n"},
+        FormatCase{"split_json_ipv6",
+                   {"split", "2001:db8::/32", "/33"},
+                   ListingFormat::Json,
+                   "{\"block\":\"2001:db8::/32\",\"new_prefix\":33,\"subnet_mask\":null,\"rfc950\":false,"
+                   "\"subnets_available\":\"2\",\"subnets_listed\":\"2\",\"usable_hosts_per_subnet\":"
+                   "\"39614081257132168796771975168\",\"subnets\":[\n"
+                   "{\"number\":1,\"name\":null,\"network\":\"2001:db8::\",\"prefix_length\":33,\"subnet_mask\":null,"
+                   "\"first_host\":\"2001:db8::\",\"last_host\":\"2001:db8:7fff:ffff:ffff:ffff:ffff:ffff\","
+                   "\"broadcast\":null,\"usable_hosts\":\"39614081257132168796771975168\"},\n"
+                   "{\"number\":2,\"name\":null,\"network\":\"2001:db8:8000::\",\"prefix_length\":33,\"subnet_mask\":"
+                   "null,\"first_host\":\"2001:db8:8000::\",\"last_host\":\"2001:db8:ffff:ffff:ffff:ffff:ffff:ffff\","
+                   "\"broadcast\":null,\"usable_hosts\":\"39614081257132168796771975168\"}\n]}\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Every plan shape, for the properties below.
+const std::vector<std::vector<std::string>> kPlans = {
+    {"split", "10.0.0.0/24", "/30"},
+    {"split", "172.16.0.0", "6", "--rfc950"},
+    {"split", "2001:db8::/48", "/56"},
+    {"vlsm", "10.0.0.0/22", "sales=300", "lab=60", "\xd7\xa9\xd7\xa8\xd7\xaa=20", "2", "2"},
+    {"vlsm", "192.168.0.0/30", "only=2"},
+};
+
+// A listing written a row at a time is the listing written at once: the
+// window writes in parts, between looks at Cancel.
+TEST(ListingWriter, InPartsGivesTheSameBytes) {
+    for (const auto& plan : kPlans) {
+        const PlanListing listing = Listing(plan);
+        for (ListingFormat format : {ListingFormat::Text, ListingFormat::Csv, ListingFormat::Json}) {
+            EXPECT_EQ(Written(listing, format), Written(listing, format, 1)) << plan[1];
+            EXPECT_EQ(Written(listing, format), Written(listing, format, 3)) << plan[1];
+        }
+    }
+}
+
+// The pages read the text listing line by line: the same lines.
+TEST(PlanListing, TextLinesAreTheTextListing) {
+    for (const auto& plan : kPlans) {
+        const PlanListing listing = Listing(plan);
+        std::string joined;
+        std::size_t widest = 0;
+        for (UInt128 i; i < listing.TextLineCount(); i += UInt128{1}) {
+            const std::string line = listing.TextLine(i);
+            joined += line + "\n";
+            if (i != UInt128{}) widest = std::max(widest, DisplayWidth(line));
+        }
+        EXPECT_EQ(Written(listing, ListingFormat::Text), joined) << plan[1];
+        EXPECT_EQ(widest, listing.WidestTextLine()) << plan[1];
+    }
+}
+
+TEST(PlanListing, EstimatesItsSizeWithinOnePercent) {
+    const std::vector<std::vector<std::string>> plans = {
+        {"split", "10.0.0.0/16", "/30"}, {"split", "2001:db8::/48", "/64"}, {"vlsm", "10.0.0.0/16", "500", "a=20", "2"}};
+    for (const auto& plan : plans) {
+        const PlanListing listing = Listing(plan);
+        for (ListingFormat format : {ListingFormat::Text, ListingFormat::Csv, ListingFormat::Json}) {
+            const double actual = static_cast<double>(Written(listing, format).size());
+            const double estimate = listing.EstimatedBytes(format);
+            EXPECT_NEAR(actual, estimate, actual / 100) << plan[1] << " format " << static_cast<int>(format);
+        }
+    }
+    // Far past what any file holds, and still counted.
+    EXPECT_GT(Listing({"split", "::/0", "/127"}).EstimatedBytes(ListingFormat::Csv), 50 * UInt128::Max().ToDouble());
+}
+
+struct CellCase {
+    std::vector<std::string> plan;
+    std::uint64_t row;
+    PlanListing::Column column;
+    const char* cell;
+};
+
+class PlanListingCellTest : public testing::TestWithParam<CellCase> {};
+
+TEST_P(PlanListingCellTest, AsTheTableShowsIt) {
+    EXPECT_EQ(GetParam().cell, Listing(GetParam().plan).Cell(UInt128{GetParam().row}, GetParam().column));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, PlanListingCellTest,
+    testing::Values(CellCase{{"split", "10.0.0.0/30", "/31"}, 1, PlanListing::Broadcast, "-"},
+                    CellCase{{"split", "10.0.0.0/30", "/31"}, 1, PlanListing::Number, "2"},
+                    CellCase{{"split", "10.0.0.0/30", "/31"}, 2, PlanListing::Number, ""},
+                    CellCase{{"split", "2001:db8::/64", "/65"}, 0, PlanListing::Mask, ""},
+                    CellCase{{"split", "2001:db8::/64", "/65"}, 1, PlanListing::UsableHosts, "9223372036854775808"},
+                    CellCase{{"vlsm", "10.0.0.0/28", "web=2"}, 0, PlanListing::Name, "web"},
+                    CellCase{{"vlsm", "10.0.0.0/28", "web=2"}, 1, PlanListing::Number, "unused"},
+                    CellCase{{"vlsm", "10.0.0.0/28", "web=2"}, 2, PlanListing::Network, "10.0.0.8/29"}));
+
+TEST(PlanListing, FiguresOfEachShape) {
+    const PlanListing::Figures split = Listing({"split", "10.5.0.0/16", "6"}).Summary();
+    EXPECT_EQ("/19", split.NewPrefix);
+    EXPECT_EQ("255.255.224.0", split.Mask);
+    EXPECT_EQ("8", split.Available);
+    EXPECT_EQ("8190", split.UsableHosts);
+    EXPECT_EQ("49152", split.AddressesUsed);
+    EXPECT_EQ("16384", split.AddressesUnused);
+    const PlanListing::Figures whole = Listing({"split", "::/0", "/1"}).Summary();
+    EXPECT_EQ("340282366920938463463374607431768211456", whole.AddressesUsed);
+    EXPECT_EQ("0", whole.AddressesUnused);
+    const PlanListing::Figures vlsm = Listing({"vlsm", "10.0.0.0/24", "100", "50", "2"}).Summary();
+    EXPECT_EQ("/25 to /30", vlsm.NewPrefix);
+    EXPECT_EQ("varies", vlsm.Mask);
+    EXPECT_EQ("196", vlsm.AddressesUsed);
+}
+
+}  // namespace
+}  // namespace maskcraft

@@ -1,0 +1,139 @@
+#include "output_job.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <climits>
+#include <cmath>
+
+namespace maskcraft {
+namespace {
+
+constexpr int kShowAfterMs = 1000;
+constexpr int kUpdateEveryMs = 100;
+constexpr int kSteps = 1000;
+
+struct Running {
+    QThread* thread;
+    std::shared_ptr<JobControl> control;
+};
+
+// Jobs are started and finished on the window's thread only.
+QList<Running>& Registry() {
+    static QList<Running> running;
+    return running;
+}
+
+QString Remaining(double seconds) {
+    if (seconds < 1.5) return QObject::tr("about a second left");
+    if (seconds < 90) return QObject::tr("about %1 s left").arg(qRound(seconds));
+    if (seconds < 90 * 60) return QObject::tr("about %1 min left").arg(qRound(seconds / 60));
+    return QObject::tr("about %1 h left").arg(qRound(seconds / 3600));
+}
+
+QString ProgressText(const JobDescription& description, const JobControl& control, qint64 elapsedMs) {
+    const double done = control.Done(), total = control.Total();
+    QString text = description.title;
+    if (control.Cancelled()) return text + QLatin1Char('\n') + QObject::tr("Cancelling...");
+    if (total <= 0) return text;
+    const double share = std::min(1.0, done / total);
+    text += QLatin1Char('\n') + QObject::tr("%1 of %2 %3 (%4%)")
+                                    .arg(Grouped(UInt128{static_cast<std::uint64_t>(done)}),
+                                         Grouped(UInt128{static_cast<std::uint64_t>(std::min(total, 1.8e19))}),
+                                         description.unit)
+                                    .arg(qFloor(share * 100));
+    if (share > 0.001) text += QStringLiteral(", ") + Remaining(static_cast<double>(elapsedMs) / 1000.0 * (1 - share) / share);
+    return text;
+}
+
+}  // namespace
+
+void StartJob(QWidget* parent, JobDescription description, std::function<JobResult(JobControl&)> work,
+              std::function<void(const JobResult&)> finished) {
+    auto control = std::make_shared<JobControl>();
+    auto result = std::make_shared<JobResult>();
+    QThread* thread = QThread::create([control, result, work = std::move(work)] { *result = work(*control); });
+    Registry().append({thread, control});
+
+    // Made now and shown only once the job has run for a second.
+    auto* progress = new QProgressDialog(parent);
+    progress->setObjectName(QStringLiteral("jobProgress"));
+    progress->setWindowTitle(QStringLiteral("Maskcraft"));
+    progress->setRange(0, kSteps);
+    progress->setMinimumDuration(INT_MAX);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setLabelText(description.title);
+    progress->hide();
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    auto* update = new QTimer(progress);
+    const auto refresh = [progress, control, description, clock] {
+        const double total = control->Total();
+        progress->setValue(total > 0 ? static_cast<int>(std::min(1.0, control->Done() / total) * kSteps) : 0);
+        progress->setLabelText(ProgressText(description, *control, clock->elapsed()));
+    };
+    QObject::connect(update, &QTimer::timeout, progress, refresh);
+    QObject::connect(progress, &QProgressDialog::canceled, progress, [progress, control, description, clock] {
+        control->Cancel();
+        progress->setLabelText(ProgressText(description, *control, clock->elapsed()));
+        progress->show();
+    });
+    QTimer::singleShot(kShowAfterMs, progress, [progress, update, refresh] {
+        update->start(kUpdateEveryMs);
+        refresh();
+        progress->show();
+    });
+
+    // Queued to this thread, which owns the thread object; the dialog may
+    // have gone with its window by then.
+    QPointer<QWidget> context(parent);
+    QPointer<QProgressDialog> dialog(progress);
+    QObject::connect(thread, &QThread::finished, thread, [thread, dialog, result, context, finished] {
+        Registry().removeIf([thread](const Running& r) { return r.thread == thread; });
+        thread->deleteLater();
+        if (dialog) dialog->deleteLater();
+        if (context && finished) finished(*result);
+    });
+    thread->start();
+}
+
+int RunningJobs() { return static_cast<int>(Registry().size()); }
+
+void CancelJobsAndWait() {
+    const QList<Running> running = Registry();
+    for (const Running& job : running) job.control->Cancel();
+    for (const Running& job : running) job.thread->wait();
+}
+
+QString Grouped(const UInt128& n) {
+    QString digits = QString::fromStdString(n.ToDecimal());
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QLatin1Char(','));
+    return digits;
+}
+
+QString SizeText(double bytes) {
+    if (bytes < 1000) return QObject::tr("%1 bytes").arg(qRound64(bytes));
+    static const char* const kUnits[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
+    int unit = 0;
+    double value = bytes / 1000;
+    while (unit + 1 < 6 && value >= 1000) {
+        value /= 1000;
+        ++unit;
+    }
+    // Two significant digits, as a size is only ever about right.
+    QString number;
+    if (value >= 1000) number = Grouped(UInt128{0, 0} + UInt128{static_cast<std::uint64_t>(std::min(value, 1.8e19))});
+    else if (value >= 100) number = QString::number(std::round(value / 10) * 10, 'f', 0);
+    else if (value >= 10) number = QString::number(std::round(value), 'f', 0);
+    else number = QString::number(value, 'f', 1);
+    if (value >= 1.8e19) number = QString::number(value, 'g', 2);
+    return number + QLatin1Char(' ') + QLatin1String(kUnits[unit]);
+}
+
+}  // namespace maskcraft

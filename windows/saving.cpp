@@ -1,0 +1,214 @@
+#include "saving.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QSaveFile>
+
+#include "platform/failure_notice.h"
+
+namespace maskcraft {
+namespace {
+
+// Rows written between looks at Cancel: a few milliseconds' work.
+constexpr std::uint64_t kRowsPerPart = 16384;
+constexpr int kPdfResolution = 1200;
+
+struct FileWriteFailed {};
+
+class FileOutput final : public OutputBuffer {
+public:
+    explicit FileOutput(QSaveFile& file) : file_(file) {}
+
+protected:
+    void Take(std::string_view bytes) override {
+        if (file_.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+            throw FileWriteFailed{};
+    }
+
+private:
+    QSaveFile& file_;
+};
+
+QString FormatName(SaveFormat format) {
+    switch (format) {
+    case SaveFormat::Text: return QObject::tr("text");
+    case SaveFormat::Csv: return QObject::tr("CSV");
+    case SaveFormat::Pdf: return QObject::tr("PDF");
+    }
+    return {};
+}
+
+ListingFormat ListingFormatOf(SaveFormat format) {
+    return format == SaveFormat::Csv ? ListingFormat::Csv : ListingFormat::Text;
+}
+
+JobResult Finish(QSaveFile& file) {
+    if (!file.commit()) return JobResult::Failure(file.errorString());
+    return {};
+}
+
+JobResult WriteLines(QSaveFile& file, SaveFormat format, const ReportContent& content, JobControl& control) {
+    control.SetTotal(content.Rows);
+    FileOutput out(file);
+    const PartWriter write = content.Writer(ListingFormatOf(format));
+    UInt128 done;
+    try {
+        while (write(out, kRowsPerPart)) {
+            done += UInt128{kRowsPerPart};
+            control.SetDone(done);
+            if (control.Cancelled()) return {JobResult::State::Cancelled, {}};
+        }
+        out.Flush();
+    } catch (const FileWriteFailed&) {
+        return JobResult::Failure(file.errorString());
+    }
+    return Finish(file);
+}
+
+JobResult WritePdf(QSaveFile& file, const ReportContent& content, JobControl& control, const QPageLayout& paper,
+                   std::optional<std::pair<UInt128, UInt128>> range) {
+    const LinePages pages(content.Pages, paper.isValid() ? paper : DefaultPaper());
+    UInt128 first, last = pages.pageCount() - UInt128{1};
+    if (range) {
+        first = range->first;
+        last = std::min(range->second, last);
+    }
+    control.SetTotal(last - first + UInt128{1});
+    // A PDF needs no printer: QPdfWriter, never QPrinter, which would ask the
+    // print service for its default printer first.
+    QPdfWriter writer(&file);
+    writer.setResolution(kPdfResolution);
+    writer.setPageLayout(pages.pageLayout());
+    writer.setCreator(QStringLiteral("Maskcraft"));
+    writer.setTitle(content.Title);
+    QPainter painter;
+    if (!painter.begin(&writer)) return JobResult::Failure(QObject::tr("the PDF could not be started"));
+    for (UInt128 page = first; page <= last; page += UInt128{1}) {
+        if (page != first && !writer.newPage()) break;
+        pages.paintPage(painter, page);
+        control.SetDone(page - first + UInt128{1});
+        // The writer streams each page out; a full disk shows here.
+        if (file.error() != QFileDevice::NoError) break;
+        if (control.Cancelled()) {
+            painter.end();
+            return {JobResult::State::Cancelled, {}};
+        }
+    }
+    painter.end();
+    if (file.error() != QFileDevice::NoError) return JobResult::Failure(file.errorString());
+    return Finish(file);
+}
+
+}  // namespace
+
+SizeCheck CheckSaveSize(const ReportContent& content, SaveFormat format, const QPageLayout& paper) {
+    const QString what = QObject::tr("Save %1 %2 as %3").arg(Grouped(content.Rows), content.Unit, FormatName(format));
+    if (format == SaveFormat::Pdf) {
+        const UInt128 pages = LinePages(content.Pages, paper.isValid() ? paper : DefaultPaper()).pageCount();
+        if (pages > UInt128{kMostPages})
+            return {{}, QObject::tr("%1: that takes %2 pages, more than a PDF can hold (%3). Choose a longer "
+                                    "prefix or a smaller block.")
+                            .arg(what, Grouped(pages), Grouped(UInt128{kMostPages}))};
+        if (pages > UInt128{kPagesBeforeAsking})
+            return {QObject::tr("%1: %2 pages?").arg(what, Grouped(pages)), {}};
+        return {};
+    }
+    const double bytes = content.EstimatedBytes(ListingFormatOf(format));
+    if (bytes > static_cast<double>(kMostBytes))
+        return {{}, QObject::tr("%1: that takes about %2, more than a file can hold (8 EB). Choose a longer "
+                                "prefix or a smaller block.")
+                        .arg(what, SizeText(bytes))};
+    if (bytes > static_cast<double>(kBytesBeforeAsking)) return {QObject::tr("%1: about %2?").arg(what, SizeText(bytes)), {}};
+    return {};
+}
+
+SizeCheck CheckPrintSize(const QString& action, const UInt128& pages) {
+    if (pages > UInt128{kMostPages})
+        return {{}, QObject::tr("%1 %2 pages: more than can be printed (%3). Choose a range of pages, a longer "
+                                "prefix or a smaller block.")
+                        .arg(action, Grouped(pages), Grouped(UInt128{kMostPages}))};
+    if (pages > UInt128{kPagesBeforeAsking}) return {QObject::tr("%1 %2 pages?").arg(action, Grouped(pages)), {}};
+    return {};
+}
+
+bool ConfirmSize(QWidget* parent, const SizeCheck& check) {
+    if (!check.refusal.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Maskcraft"), check.refusal, QMessageBox::Ok, parent);
+        box.setObjectName(QStringLiteral("sizeRefusal"));
+        box.exec();
+        return false;
+    }
+    if (check.question.isEmpty()) return true;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Maskcraft"), check.question,
+                    QMessageBox::Yes | QMessageBox::Cancel, parent);
+    box.setObjectName(QStringLiteral("sizeQuestion"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Yes;
+}
+
+JobResult WriteReport(const QString& path, SaveFormat format, const ReportContent& content, JobControl& control,
+                      const QPageLayout& paper, std::optional<std::pair<UInt128, UInt128>> pages) {
+    // Written beside the name and renamed over it by commit(); created with
+    // the user's umask like any new file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return JobResult::Failure(file.errorString());
+    JobResult result = format == SaveFormat::Pdf ? WritePdf(file, content, control, paper, pages)
+                                                 : WriteLines(file, format, content, control);
+    if (result.state != JobResult::State::Done) file.cancelWriting();
+    return result;
+}
+
+QString SaveFailureText(const QString& path, const QString& reason) {
+    return QObject::tr("%1 could not be saved: %2.").arg(QDir::toNativeSeparators(path), reason);
+}
+
+void SaveReport(QWidget* parent, const QString& path, SaveFormat format, const ReportContent& content,
+                std::function<void(const JobResult&)> done) {
+    if (!ConfirmSize(parent, CheckSaveSize(content, format))) {
+        if (done) done({JobResult::State::Cancelled, {}});
+        return;
+    }
+    StartJob(
+        parent, {QObject::tr("Saving %1").arg(QFileInfo(path).fileName()), format == SaveFormat::Pdf ? QObject::tr("pages") : content.Unit},
+        [path, format, content](JobControl& control) { return WriteReport(path, format, content, control); },
+        [path, done](const JobResult& result) {
+            if (result.state == JobResult::State::Failed)
+                ShowFailureNotice(QStringLiteral("saveNotice"), QStringLiteral("Maskcraft"),
+                                  SaveFailureText(path, result.error));
+            if (done) done(result);
+        });
+}
+
+void SaveReportAs(QWidget* parent, const QString& suggestedName, const ReportContent& content) {
+    const QString text = QObject::tr("Plain text (*.txt)"), csv = QObject::tr("CSV (*.csv)"),
+                  pdf = QObject::tr("PDF (*.pdf)");
+    QFileDialog dialog(parent, QObject::tr("Save As"), QDir::home().filePath(suggestedName + QStringLiteral(".txt")),
+                       QStringList{text, csv, pdf}.join(QStringLiteral(";;")));
+    dialog.setObjectName(QStringLiteral("saveDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({text, csv, pdf});
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    // The suffix follows the chosen format.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+        const QString suffix = filter == csv ? QStringLiteral("csv") : filter == pdf ? QStringLiteral("pdf") : QStringLiteral("txt");
+        dialog.setDefaultSuffix(suffix);
+        const QStringList chosen = dialog.selectedFiles();
+        if (!chosen.isEmpty()) dialog.selectFile(QFileInfo(chosen.first()).completeBaseName() + '.' + suffix);
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString path = dialog.selectedFiles().first();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const QString filter = dialog.selectedNameFilter();
+    const bool txt = suffix == QLatin1String("txt");
+    const SaveFormat format = suffix == QLatin1String("csv") || (!txt && filter == csv)   ? SaveFormat::Csv
+                              : suffix == QLatin1String("pdf") || (!txt && filter == pdf) ? SaveFormat::Pdf
+                                                                                          : SaveFormat::Text;
+    SaveReport(parent, path, format, content);
+}
+
+}  // namespace maskcraft

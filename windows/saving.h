@@ -1,0 +1,61 @@
+// Save As: the file dialog, a question before a large file and a refusal of
+// one no file can hold, then the writing itself as a job off the window's
+// thread. A file is written beside its name and renamed over it once
+// complete, with the user's umask, so a failure or a Cancel leaves any old
+// file as it was and nothing else behind.
+#pragma once
+
+#include <QPageLayout>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "output_job.h"
+#include "report_content.h"
+
+class QWidget;
+
+namespace maskcraft {
+
+enum class SaveFormat { Text, Csv, Pdf };
+
+// The sizes at which a save or a print asks first, and past which it cannot
+// be done: a file on this system holds at most 2^63 - 1 bytes (its offsets
+// are signed 64-bit), and the PDF writer numbers its objects in ints, a few
+// for every page.
+inline constexpr std::uint64_t kBytesBeforeAsking = 100'000'000;
+inline constexpr std::uint64_t kMostBytes = (std::uint64_t{1} << 63) - 1;
+inline constexpr std::uint64_t kPagesBeforeAsking = 1000;
+inline constexpr std::uint64_t kMostPages = 500'000'000;
+
+// What the user is asked or told before a job starts, in words of what they
+// are doing: "Save 4,194,304 subnets as CSV: about 370 MB?". No question
+// for a small job; a refusal for one that cannot be done.
+struct SizeCheck {
+    QString question;  // empty: go ahead without asking
+    QString refusal;   // not empty: do not start
+};
+SizeCheck CheckSaveSize(const ReportContent& content, SaveFormat format, const QPageLayout& paper = {});
+SizeCheck CheckPrintSize(const QString& action, const UInt128& pages);
+
+// Asks the question or tells the refusal in a message box; true to go ahead.
+bool ConfirmSize(QWidget* parent, const SizeCheck& check);
+
+// Writes `content` to `path` in `format`: the job itself, for a thread of
+// its own. PDF pages come out on `paper` (the default paper when invalid),
+// `first` to `last` of them (0-based, inclusive) when given.
+JobResult WriteReport(const QString& path, SaveFormat format, const ReportContent& content, JobControl& control,
+                      const QPageLayout& paper = {}, std::optional<std::pair<UInt128, UInt128>> pages = {});
+
+// Checks the size, then writes as a job; a failure is shown naming the file
+// and the reason. `done` runs once the job has ended, whatever the outcome.
+void SaveReport(QWidget* parent, const QString& path, SaveFormat format, const ReportContent& content,
+                std::function<void(const JobResult&)> done = {});
+
+// "Save As": the file dialog (with its own overwrite question), then SaveReport.
+void SaveReportAs(QWidget* parent, const QString& suggestedName, const ReportContent& content);
+
+// "PDF file.pdf could not be saved: No space left on device."
+QString SaveFailureText(const QString& path, const QString& reason);
+
+}  // namespace maskcraft
