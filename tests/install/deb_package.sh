@@ -47,8 +47,6 @@ packages='maskcraft-report maskcraft'
 
 status=0
 fail() { echo "FAIL: $*"; status=1; }
-# LAYOUT's paths of one package, or of every other one.
-paths() { awk -v p="$1" -v not="${2:-}" '!/^#/ && NF == 2 && ((not == "" && $1 == p) || (not != "" && $1 != p)) { print $2 }' "$layout"; }
 root=$out/root
 for package in $packages; do
   deb=$out/${package}_${debian_version}_$arch.deb
@@ -80,7 +78,7 @@ for package in $packages; do
   # Every file of LAYOUT's for this package, none of the other's, and
   # nothing else but what Debian adds.
   files=$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ { print $6 }')
-  expected=$(paths "$package" | sed 's|^|./usr/|')
+  expected=$(awk -v p="$package" '!/^#/ && $1 == p { print "./usr/" $2 }' "$layout")
   for path in $expected; do
     if printf '%s\n' "$files" | grep -qxF -e "$path" -e "$path.gz"; then
       echo "ok      $path"
