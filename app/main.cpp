@@ -53,9 +53,10 @@ int main(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Plans classful IPv4 subnets: class, mask, increment and the "
-                                                    "host ranges of every subnet.\nTakes the standard Qt options "
-                                                    "too (-platform, -display, -style, ...)."));
+    parser.setApplicationDescription(QString::fromUtf8(maskcraft::kSummary) +
+                                     QStringLiteral(".\nSaves reports and plans as text, CSV or PDF; maskcraft-report "
+                                                    "prints the same plans for scripts.\nTakes the standard Qt "
+                                                    "options too (-platform, -display, -style, ...)."));
     // Qt's options are single-dash words: -platform is not -p -l -a ...
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help = parser.addHelpOption();

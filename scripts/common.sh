@@ -5,17 +5,19 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${MASKCRAFT_BUILD_DIR:-$ROOT/build}
 
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libqt6svg6 libcups2-dev
-  libcli11-dev nlohmann-json3-dev libgtest-dev fonts-liberation)
+# What the build needs is debian/control's Build-Depends; these scripts add
+# Ninja, dpkg-dev to read that list, and the report's font for running.
+BUILD_PACKAGES=(ninja-build dpkg-dev fonts-liberation)
 # What the tests need beyond the build: a desktop to drive the real program
 # (Xvfb, a window manager, xdotool, the clipboard, screenshots), AT-SPI to
 # read it as a screen reader does, a CUPS server of their own with a PDF
-# queue, the freedesktop validators, dpkg and lintian for the packages, and
-# clang for the sanitizer build and the fuzzers.
+# queue, the freedesktop validators, git to copy the tree for the packages
+# and lintian to check them, and clang for the sanitizer build and the
+# fuzzers.
 TEST_PACKAGES=(poppler-utils xvfb xdotool xclip x11-utils imagemagick openbox
   python3 python3-pyatspi at-spi2-core dbus-daemon
   cups-daemon cups-client cups-filters printer-driver-cups-pdf
-  desktop-file-utils appstream dpkg-dev file lintian
+  desktop-file-utils appstream git file lintian
   clang libclang-rt-14-dev)
 # What bench/run needs beyond the build: Google Benchmark, Xvfb, XTest and
 # XDamage to time keys from outside the window, and the peer tools.
@@ -41,6 +43,15 @@ install_missing() {
   echo "Installing: ${missing[*]}"
   as_root apt-get update -qq
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# BUILD_PACKAGES and any others given, then debian/control's Build-Depends.
+install_build_dependencies() {
+  install_missing "${BUILD_PACKAGES[@]}" "$@"
+  (cd "$ROOT" && dpkg-checkbuilddeps) >/dev/null 2>&1 && return 0
+  echo "Installing the Build-Depends of debian/control"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq --no-install-recommends "$ROOT"
 }
 
 build() {

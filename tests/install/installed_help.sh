@@ -1,8 +1,9 @@
 #!/bin/sh
 # installed_help.sh PREFIX
-# Starts the installed program on a private X server, presses F1 in the
-# main window and expects the help window, not the "help file could not be
-# found" message. Key presses need a real X server; offscreen takes none.
+# Starts the program installed under PREFIX (the unpacked package's usr/) on
+# a private X server, presses F1 in the main window and expects the help
+# window, not the "help file could not be found" message. Key presses need a
+# real X server; offscreen takes none.
 set -u
 prefix=$(cd "$1" 2>/dev/null && pwd) || { echo "no install prefix at $1"; exit 1; }
 exe=$prefix/bin/maskcraft

@@ -21,9 +21,11 @@ case $kind in
     printf '%s\n' "$out"
     [ "$rc" -eq 0 ] && [ -z "$out" ] ;;
   metainfo)
-    # Pedantic, so infos and hints count too; --no-net keeps it off the
-    # network. The one hint let through: the component id has capitals,
-    # because it is the desktop entry's name, which the program declares.
+    # Pedantic, so infos and hints count too. --no-net leaves out what needs
+    # the network and the published release: that each <url> answers and
+    # each screenshot downloads. The one hint let through: the component id
+    # has capitals, because it is the desktop entry's name, which the
+    # program declares.
     out=$(appstreamcli validate --pedantic --no-net "$file" 2>&1); rc=$?
     printf '%s\n' "$out"
     [ "$rc" -eq 0 ] && ! printf '%s\n' "$out" | grep -E '^[EWIP]: ' | grep -qv ' cid-contains-uppercase-letter ' ;;
