@@ -343,6 +343,7 @@ void BlockPlan::replan() {
     // printed, and the text under the field says why.
     const bool planned = !model_->listing().Empty() && !model_->stale();
     for (QAction* action : planActions_) action->setEnabled(planned);
+    emit this->planned();
 }
 
 void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {

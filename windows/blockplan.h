@@ -55,6 +55,8 @@ public slots:
     void printPreview();
 
 signals:
+    // Once a plan has been made of the inputs, or refused.
+    void planned();
     void exitRequested();
     void networkDetailsRequested();
 

@@ -35,17 +35,19 @@ QString Remaining(double seconds) {
     return QObject::tr("about %1 h left").arg(qRound(seconds / 3600));
 }
 
+double Share(const JobControl& control) {
+    const auto [done, total] = control.DoneOfTotal();
+    return total == UInt128{} ? 0 : std::min(1.0, done.ToDouble() / total.ToDouble());
+}
+
 QString ProgressText(const JobDescription& description, const JobControl& control, qint64 elapsedMs) {
-    const double done = control.Done(), total = control.Total();
+    const auto [done, total] = control.DoneOfTotal();
     QString text = description.title;
     if (control.Cancelled()) return text + QLatin1Char('\n') + QObject::tr("Cancelling...");
-    if (total <= 0) return text;
-    const double share = std::min(1.0, done / total);
-    text += QLatin1Char('\n') + QObject::tr("%1 of %2 %3 (%4%)")
-                                    .arg(Grouped(UInt128{static_cast<std::uint64_t>(done)}),
-                                         Grouped(UInt128{static_cast<std::uint64_t>(std::min(total, 1.8e19))}),
-                                         description.unit)
-                                    .arg(qFloor(share * 100));
+    if (total == UInt128{}) return text;
+    const double share = Share(control);
+    text += QLatin1Char('\n') +
+            QObject::tr("%1 of %2 %3 (%4%)").arg(Grouped(done), Grouped(total), description.unit).arg(qFloor(share * 100));
     if (share > 0.001) text += QStringLiteral(", ") + Remaining(static_cast<double>(elapsedMs) / 1000.0 * (1 - share) / share);
     return text;
 }
@@ -74,8 +76,7 @@ void StartJob(QWidget* parent, JobDescription description, std::function<JobResu
     clock->start();
     auto* update = new QTimer(progress);
     const auto refresh = [progress, control, description, clock] {
-        const double total = control->Total();
-        progress->setValue(total > 0 ? static_cast<int>(std::min(1.0, control->Done() / total) * kSteps) : 0);
+        progress->setValue(static_cast<int>(Share(*control) * kSteps));
         progress->setLabelText(ProgressText(description, *control, clock->elapsed()));
     };
     QObject::connect(update, &QTimer::timeout, progress, refresh);

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "maskcraft/uint128.h"
 
@@ -22,14 +24,23 @@ public:
     bool Cancelled() const noexcept { return cancelled_.load(std::memory_order_relaxed); }
     void Cancel() noexcept { cancelled_ = true; }
     // Parts done of `total`, in the unit the job was started with.
-    void SetTotal(const UInt128& total) noexcept { total_ = total.ToDouble(); }
-    void SetDone(const UInt128& done) noexcept { done_ = done.ToDouble(); }
-    double Done() const noexcept { return done_.load(std::memory_order_relaxed); }
-    double Total() const noexcept { return total_.load(std::memory_order_relaxed); }
+    void SetTotal(const UInt128& total) {
+        const std::lock_guard lock(mutex_);
+        total_ = total;
+    }
+    void SetDone(const UInt128& done) {
+        const std::lock_guard lock(mutex_);
+        done_ = done;
+    }
+    std::pair<UInt128, UInt128> DoneOfTotal() const {
+        const std::lock_guard lock(mutex_);
+        return {done_, total_};
+    }
 
 private:
     std::atomic<bool> cancelled_{false};
-    std::atomic<double> done_{0}, total_{0};
+    mutable std::mutex mutex_;
+    UInt128 done_, total_;
 };
 
 struct JobResult {

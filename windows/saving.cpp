@@ -18,6 +18,30 @@ namespace {
 constexpr std::uint64_t kRowsPerPart = 16384;
 constexpr int kPdfResolution = 1200;
 
+// A save file that keeps the reason of its first failed write. A write cut
+// short is tried again for the rest, so that a full disk fails with its own
+// reason; and the PDF writer's stream stops writing after a failure while a
+// later call on the file clears its error.
+class CheckedSaveFile final : public QSaveFile {
+public:
+    using QSaveFile::QSaveFile;
+    const QString& failure() const { return failure_; }
+
+protected:
+    qint64 writeData(const char* data, qint64 size) override {
+        qint64 written = 0;
+        while (written < size && failure_.isEmpty()) {
+            const qint64 part = QSaveFile::writeData(data + written, size - written);
+            if (part > 0) written += part;
+            else failure_ = part < 0 ? errorString() : QObject::tr("the file took no more bytes");
+        }
+        return failure_.isEmpty() ? written : -1;
+    }
+
+private:
+    QString failure_;
+};
+
 struct FileWriteFailed {};
 
 class FileOutput final : public OutputBuffer {
@@ -47,12 +71,13 @@ ListingFormat ListingFormatOf(SaveFormat format) {
     return format == SaveFormat::Csv ? ListingFormat::Csv : ListingFormat::Text;
 }
 
-JobResult Finish(QSaveFile& file) {
+JobResult Finish(CheckedSaveFile& file) {
+    if (!file.failure().isEmpty()) return JobResult::Failure(file.failure());
     if (!file.commit()) return JobResult::Failure(file.errorString());
     return {};
 }
 
-JobResult WriteLines(QSaveFile& file, SaveFormat format, const ReportContent& content, JobControl& control) {
+JobResult WriteLines(CheckedSaveFile& file, SaveFormat format, const ReportContent& content, JobControl& control) {
     control.SetTotal(content.Rows);
     FileOutput out(file);
     const PartWriter write = content.Writer(ListingFormatOf(format));
@@ -65,12 +90,12 @@ JobResult WriteLines(QSaveFile& file, SaveFormat format, const ReportContent& co
         }
         out.Flush();
     } catch (const FileWriteFailed&) {
-        return JobResult::Failure(file.errorString());
+        return Finish(file);
     }
     return Finish(file);
 }
 
-JobResult WritePdf(QSaveFile& file, const ReportContent& content, JobControl& control, const QPageLayout& paper,
+JobResult WritePdf(CheckedSaveFile& file, const ReportContent& content, JobControl& control, const QPageLayout& paper,
                    std::optional<std::pair<UInt128, UInt128>> range) {
     const LinePages pages(content.Pages, paper.isValid() ? paper : DefaultPaper());
     UInt128 first, last = pages.pageCount() - UInt128{1};
@@ -93,14 +118,13 @@ JobResult WritePdf(QSaveFile& file, const ReportContent& content, JobControl& co
         pages.paintPage(painter, page);
         control.SetDone(page - first + UInt128{1});
         // The writer streams each page out; a full disk shows here.
-        if (file.error() != QFileDevice::NoError) break;
+        if (!file.failure().isEmpty()) break;
         if (control.Cancelled()) {
             painter.end();
             return {JobResult::State::Cancelled, {}};
         }
     }
     painter.end();
-    if (file.error() != QFileDevice::NoError) return JobResult::Failure(file.errorString());
     return Finish(file);
 }
 
@@ -155,8 +179,10 @@ JobResult WriteReport(const QString& path, SaveFormat format, const ReportConten
                       const QPageLayout& paper, std::optional<std::pair<UInt128, UInt128>> pages) {
     // Written beside the name and renamed over it by commit(); created with
     // the user's umask like any new file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return JobResult::Failure(file.errorString());
+    CheckedSaveFile file(path);
+    // Unbuffered: the parts are large already, and a failed write then says
+    // why at once (a full disk) instead of at a later flush.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return JobResult::Failure(file.errorString());
     JobResult result = format == SaveFormat::Pdf ? WritePdf(file, content, control, paper, pages)
                                                  : WriteLines(file, format, content, control);
     if (result.state != JobResult::State::Done) file.cancelWriting();

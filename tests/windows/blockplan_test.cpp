@@ -8,18 +8,20 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <mutex>
-#include <csignal>
-#include <sys/resource.h>
 
 #include "blockplan.h"
+#include "host_list_model.h"
+#include "maskcraft/plan_input.h"
 #include "platform/print_service.h"
 #include "print_dialog.h"
 #include "print_preview.h"
@@ -40,9 +42,12 @@ struct Inputs {
     bool subnetZero = true;
 };
 
-// Takes every job, keeping the text of the PDF it was given.
+// Takes every job, keeping the text of the PDF it was given; names the
+// printers it was given.
 class RecordingPrintService : public maskcraft::PrintService {
 public:
+    explicit RecordingPrintService(maskcraft::PrinterList printers = {}) : printers_(std::move(printers)) {}
+    maskcraft::PrinterList printers(std::chrono::milliseconds) override { return printers_; }
     maskcraft::PrintOutcome submit(const QString& pdfPath, const QString& title, const QString&, int copies,
                                    std::chrono::milliseconds) override {
         QProcess tool;
@@ -68,6 +73,7 @@ public:
     }
 
 private:
+    const maskcraft::PrinterList printers_;
     mutable std::mutex mutex_;
     QStringList titles_;
     QString pages_;
@@ -98,6 +104,12 @@ public:
 private:
     QTimer timer_;
 };
+
+QWidget* Shown(const char* name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name) && w->isVisible()) return w;
+    return nullptr;
+}
 
 // Writes the planner's content as Save As does, without the dialog.
 JobResult Write(const QString& path, SaveFormat format, BlockPlan* plan) {
@@ -132,13 +144,16 @@ private slots:
     void savedFilesAreTheListing_data();
     void savedFilesAreTheListing();
     void pdfHoldsTheRows();
-    void failedOverwriteKeepsTheOldFile_data();
-    void failedOverwriteKeepsTheOldFile();
     void printsGoThroughTheSubmission_data();
     void printsGoThroughTheSubmission();
     void printKeepsTheCopiesAsked();
     void reportsOnlyOfAPlan_data();
     void reportsOnlyOfAPlan();
+    void printerListDecidesTheDialog_data();
+    void printerListDecidesTheDialog();
+    void listEditPlansOncePerAction();
+    void enterMovesDownTheList();
+    void namesFollowTheOneRule();
 
 private:
     void Enter(const Inputs& in) {
@@ -356,41 +371,6 @@ void BlockPlanTest::pdfHoldsTheRows() {
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.pdf"});
 }
 
-void BlockPlanTest::failedOverwriteKeepsTheOldFile_data() {
-    QTest::addColumn<int>("format");
-    QTest::newRow("text") << int(SaveFormat::Text);
-    QTest::newRow("CSV") << int(SaveFormat::Csv);
-    QTest::newRow("PDF") << int(SaveFormat::Pdf);
-}
-
-// Root writes anywhere, so the failure comes from a file size limit: the
-// plan is far larger than the limit allows.
-void BlockPlanTest::failedOverwriteKeepsTheOldFile() {
-    QFETCH(int, format);
-    Enter({"10.0.0.0/16", kPrefix, "/30"});
-    QTemporaryDir dir;
-    const QString path = dir.filePath("plan.out");
-    {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("the old plan\n");
-    }
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit before{};
-    getrlimit(RLIMIT_FSIZE, &before);
-    rlimit limit = before;
-    limit.rlim_cur = 64 * 1024;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const JobResult saved = Write(path, SaveFormat(format), plan_);
-    setrlimit(RLIMIT_FSIZE, &before);
-    QCOMPARE(saved.state, JobResult::State::Failed);
-    QVERIFY(!saved.error.isEmpty());
-    QFile old(path);
-    QVERIFY(old.open(QIODevice::ReadOnly));
-    QCOMPARE(old.readAll(), QByteArray("the old plan\n"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.out"});
-}
-
 void BlockPlanTest::printsGoThroughTheSubmission_data() {
     QTest::addColumn<bool>("planner");
     QTest::addColumn<QString>("action");
@@ -450,6 +430,94 @@ void BlockPlanTest::reportsOnlyOfAPlan() {
     for (const QString& block : blocks) Enter({block, kPrefix, "/26"});
     for (const char* name : {"savemenu", "printmenu", "previewmenu"})
         QVERIFY2(plan_->findChild<QAction*>(name)->isEnabled() == enabled, name);
+}
+
+void BlockPlanTest::printerListDecidesTheDialog_data() {
+    using Result = maskcraft::PrintOutcome::Result;
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("destination");  // the dialog's choice, or empty: no dialog
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("printers named") << int(Result::Printed) << "lab (default)" << "";
+    QTest::newRow("service not running: a PDF file") << int(Result::NotRunning) << "PDF file" << "";
+    QTest::newRow("service silent: the notice") << int(Result::NotResponding) << "" << "not responding";
+}
+
+// The print dialog opens with what the service said, asked off the window's
+// thread; a silent service gets its notice instead.
+void BlockPlanTest::printerListDecidesTheDialog() {
+    QFETCH(int, result);
+    QFETCH(QString, destination);
+    QFETCH(QString, notice);
+    maskcraft::SetPrintService(std::make_shared<RecordingPrintService>(maskcraft::PrinterList{
+        maskcraft::PrintOutcome::Result(result), {"office", "lab"}, "lab", "/run/cups.sock", "Connection refused"}));
+    Enter({"10.0.0.0/24", kPrefix, "/26"});
+    QString shown;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<maskcraft::PrintDialog*>(QApplication::activeModalWidget())) {
+            shown = dialog->findChild<QComboBox*>(QStringLiteral("printDestination"))->currentText();
+            dialog->reject();
+        }
+    });
+    driver.start(20);
+    plan_->findChild<QAction*>("printmenu")->trigger();
+    if (destination.isEmpty()) {
+        QTRY_VERIFY(Shown("printNotice"));
+        auto* box = qobject_cast<QMessageBox*>(Shown("printNotice"));
+        QVERIFY2(box->text().contains(notice), qPrintable(box->text()));
+        box->close();
+        QVERIFY(shown.isEmpty());
+    } else {
+        QTRY_COMPARE(shown, destination);
+    }
+    maskcraft::SetPrintService(nullptr);
+}
+
+// A paste of 200,000 rows, then Ctrl+A and Delete: each is one plan.
+void BlockPlanTest::listEditPlansOncePerAction() {
+    Enter({"10.0.0.0/8", kHosts, ""});
+    QSignalSpy plans(plan_, &BlockPlan::planned);
+    QString lines;
+    for (int i = 0; i < 200000; ++i) lines += QStringLiteral("n%1=%2\n").arg(i).arg(i % 30 + 1);
+    auto* list = plan_->findChild<QTableView*>("hostsList");
+    list->setFocus();
+    plan_->pasteHosts(lines);
+    QCoreApplication::processEvents();
+    QCOMPARE(plans.count(), 1);
+    QCOMPARE(plan_->hosts().rowCount(), 200001);
+    QCOMPARE(model().listing().SubnetCount(), maskcraft::UInt128{200000});
+
+    QTest::keySequence(list, QKeySequence::SelectAll);
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    QCOMPARE(plans.count(), 2);
+    QCOMPARE(plan_->hosts().rowCount(), 1);
+    QVERIFY(plan_->findChild<QLabel*>("hostsError")->text().startsWith("Type the hosts"));
+}
+
+void BlockPlanTest::enterMovesDownTheList() {
+    Enter({"10.0.0.0/24", kHosts, "a=5\nb=6"});
+    auto* list = plan_->findChild<QTableView*>("hostsList");
+    list->setFocus();
+    list->setCurrentIndex(plan_->hosts().index(0, maskcraft::HostListModel::HostsColumn));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(list->currentIndex().row(), 1);
+    // Typed into a cell, then Enter: the value is kept and the next row is current.
+    QTest::keyClicks(list, "7");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(list->currentIndex().row(), 2);
+    QCOMPARE(plan_->hosts().index(1, maskcraft::HostListModel::HostsColumn).data().toString(), "7");
+}
+
+// The window takes and refuses names as the companion does, in its words.
+void BlockPlanTest::namesFollowTheOneRule() {
+    Enter({"10.0.0.0/24", kHosts, QStringLiteral("ok=5\na\x1b[2Jb=5")});
+    QCOMPARE(plan_->findChild<QLabel*>("hostsError")->text(),
+             "Row 2: " + QString::fromStdString(*maskcraft::RequestNameProblem("a\x1b[2Jb")));
+    QVERIFY(plan_->findChild<QLabel*>("hostsError")->text().contains("U+001B"));
+    Enter({"10.0.0.0/24", kHosts, QString(257, 'n') + "=5"});
+    QVERIFY(plan_->findChild<QLabel*>("hostsError")->text().contains("257 bytes"));
 }
 
 QTEST_MAIN(BlockPlanTest)

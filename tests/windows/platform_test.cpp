@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "maskcraft/refresh.h"
+#include "pdf_words.h"
 #include "maskcraft/report.h"
 #include "platform/help.h"
 #include "platform/print_service.h"
@@ -51,31 +52,6 @@ void WriteExecutable(const QString& path, const QByteArray& body, bool executabl
 QString Normalised(QString line) {
     static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
     return line.replace(blanks, QStringLiteral(" ")).trimmed();
-}
-
-struct Word {
-    double x;
-    QString text;
-};
-
-// The words pdftotext finds, by line (top edge rounded to a point).
-QList<QList<Word>> PdfLines(const QString& pdf) {
-    QProcess tool;
-    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    if (!tool.waitForFinished() || tool.exitCode() != 0) return {};
-    static const QRegularExpression word(
-        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re"));
-    QMap<long long, QList<Word>> byLine;  // pages one after the other, by file order
-    int page = 0;
-    const QString xml = QString::fromUtf8(tool.readAllStandardOutput());
-    for (const QString& chunk : xml.split(QStringLiteral("<page "))) {
-        for (const auto& m : word.globalMatch(chunk)) {
-            const auto top = qRound64(m.captured(2).toDouble());
-            byLine[page * 100000LL + top].append({m.captured(1).toDouble(), m.captured(3)});
-        }
-        ++page;
-    }
-    return byLine.values();
 }
 
 using maskcraft::PrintOutcome;

@@ -1,0 +1,147 @@
+// Pages of a plan: every column of the widest row on the page, the heading
+// wrapped rather than cut, right-to-left names kept in their column, and
+// page counts worked out without drawing; the preview draws the page asked
+// for, however far in.
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <ranges>
+
+#include "maskcraft/plan_input.h"
+#include "pdf_words.h"
+#include "print_preview.h"
+#include "saving.h"
+
+namespace {
+
+using maskcraft::PlanListing;
+
+std::shared_ptr<const PlanListing> Listing(const QStringList& words) {
+    const auto block = maskcraft::ParseBlock(words.at(1).toStdString());
+    if (words[0] == QLatin1String("vlsm")) {
+        std::vector<maskcraft::HostRequest> requests;
+        for (const QString& w : words.mid(2)) requests.push_back(*maskcraft::ParseHostRequest(w.toStdString()));
+        return std::make_shared<const PlanListing>(*maskcraft::VlsmPlan::Place(std::get<maskcraft::Ipv4Block>(*block), requests));
+    }
+    return std::visit(
+        [&](const auto& b) {
+            return std::make_shared<const PlanListing>(*maskcraft::ParseSplitSize(b, words.at(2).toStdString(), {}));
+        },
+        *block);
+}
+
+const QString kHebrew = QString::fromUtf8("\xd7\xa9\xd7\xa8\xd7\xaa \xd7\x9e\xd7\xa9\xd7\xa8\xd7\x93");
+
+}  // namespace
+
+class LinePagesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed, so the PDF cannot be read back.");
+    }
+    void everyCellOfTheFirstAndLastRows_data();
+    void everyCellOfTheFirstAndLastRows();
+    void rightToLeftNameKeepsItsColumn();
+    void pageCountIsThePdfs();
+    void previewDrawsAnyPage();
+};
+
+void LinePagesTest::everyCellOfTheFirstAndLastRows_data() {
+    QTest::addColumn<QStringList>("plan");
+    QTest::addColumn<int>("orientation");
+    QTest::newRow("IPv6 /32 into /40") << QStringList{"split", "2001:db8::/32", "/40"} << int(QPageLayout::Landscape);
+    QTest::newRow("IPv4 split") << QStringList{"split", "10.0.0.0/20", "/28"} << int(QPageLayout::Landscape);
+    QTest::newRow("IPv4 VLSM with names")
+        << QStringList{"vlsm", "172.20.8.0/21", "sales floor=300", kHebrew + "=120", "lab=60", "2"}
+        << int(QPageLayout::Landscape);
+    QTest::newRow("a name that has to wrap")
+        << QStringList{"vlsm", "10.0.0.0/24", QString(150, 'n') + "=20", "x=2"} << int(QPageLayout::Landscape);
+}
+
+void LinePagesTest::everyCellOfTheFirstAndLastRows() {
+    QFETCH(QStringList, plan);
+    QFETCH(int, orientation);
+    const auto listing = Listing(plan);
+    const maskcraft::ReportContent content = maskcraft::PlanContent(listing);
+    QCOMPARE(int(maskcraft::LinePages(content.Pages, maskcraft::DefaultPaper()).pageLayout().orientation()), orientation);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("plan.pdf"));
+    maskcraft::JobControl control;
+    const maskcraft::JobResult result = maskcraft::WriteReport(pdf, maskcraft::SaveFormat::Pdf, content, control);
+    QVERIFY2(result.state == maskcraft::JobResult::State::Done, qPrintable(result.error));
+    // Blanks and line breaks aside, as a wrapped heading or name is broken.
+    QString text = PdfText(pdf);
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    for (const std::string& word : listing->Heading() | std::views::split(' ') | std::views::transform([](auto&& w) {
+             return std::string(w.begin(), w.end());
+         }))
+        QVERIFY2(text.contains(QString::fromStdString(word)), word.c_str());
+    const maskcraft::UInt128 last = listing->SubnetCount() - maskcraft::UInt128{1};
+    for (const maskcraft::UInt128& row : {maskcraft::UInt128{}, last}) {
+        for (int column = 0; column < PlanListing::ColumnCount; ++column) {
+            QString cell = QString::fromStdString(listing->Cell(row, PlanListing::Column(column)));
+            cell.remove(QRegularExpression(QStringLiteral("\\s")));
+            if (cell.isEmpty() || cell.isRightToLeft()) continue;  // the next test reads the name
+            QVERIFY2(text.contains(cell), qPrintable(cell));
+        }
+    }
+}
+
+// The name is drawn on its own, between the number and the network.
+void LinePagesTest::rightToLeftNameKeepsItsColumn() {
+    const auto listing = Listing({"vlsm", "10.0.0.0/24", kHebrew + "=100", "lab=50"});
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("plan.pdf"));
+    maskcraft::JobControl control;
+    QCOMPARE(maskcraft::WriteReport(pdf, maskcraft::SaveFormat::Pdf, maskcraft::PlanContent(listing), control).state,
+             maskcraft::JobResult::State::Done);
+    bool found = false;
+    for (const QList<Word>& line : PdfLines(pdf)) {
+        if (line.isEmpty() || line.first().text != QLatin1String("1")) continue;
+        found = true;
+        double name = -1, network = -1;
+        for (const Word& word : line) {
+            if (word.text.isRightToLeft() && name < 0) name = word.x;
+            if (word.text == QLatin1String("10.0.0.0/25")) network = word.x;
+        }
+        QVERIFY2(line.first().x < name && name < network, qPrintable(QStringLiteral("%1 %2").arg(name).arg(network)));
+    }
+    QVERIFY(found);
+}
+
+void LinePagesTest::pageCountIsThePdfs() {
+    const maskcraft::ReportContent content = maskcraft::PlanContent(Listing({"split", "10.0.0.0/20", "/30"}));
+    const maskcraft::LinePages pages(content.Pages, maskcraft::DefaultPaper());
+    QVERIFY(pages.pageCount() > maskcraft::UInt128{10});
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("plan.pdf"));
+    maskcraft::JobControl control;
+    QCOMPARE(maskcraft::WriteReport(pdf, maskcraft::SaveFormat::Pdf, content, control).state,
+             maskcraft::JobResult::State::Done);
+    QCOMPARE(PdfPages(pdf), int(pages.pageCount().Low()));
+    // The last subnet is on the last page.
+    QVERIFY(PdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts).last().contains(QStringLiteral("10.0.15.252/30")));
+}
+
+// A preview of 2^121 pages shows its last page as quickly as its first.
+void LinePagesTest::previewDrawsAnyPage() {
+    maskcraft::PrintPreview preview(maskcraft::PlanContent(Listing({"split", "::/0", "/127"})));
+    preview.resize(600, 800);
+    preview.show();
+    QVERIFY(preview.pageCount() > maskcraft::UInt128::PowerOfTwo(120));
+    preview.showPage(preview.pageCount() - maskcraft::UInt128{1});
+    QCOMPARE(preview.page(), preview.pageCount() - maskcraft::UInt128{1});
+    const QImage& page = preview.pageImage();
+    QVERIFY(!page.isNull());
+    int dark = 0;
+    for (int y = 0; y < page.height(); y += 2)
+        for (int x = 0; x < page.width(); x += 2) dark += qGray(page.pixel(x, y)) < 128;
+    QVERIFY2(dark > 100, "the last page shows its rows");
+}
+
+QTEST_MAIN(LinePagesTest)
+#include "line_pages_test.moc"
