@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
@@ -47,5 +48,20 @@ private:
     std::function<void()> painted_;
     bool done_ = false;
 };
+
+// A key pressed and released on `target`, as the window system delivers it.
+inline void Key(QWidget* target, int key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &release);
+}
+
+// Delivers what is pending, repaints included: what changed, as it would
+// be on screen, no more.
+inline void Paint() {
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+}
 
 }  // namespace maskcraft::bench

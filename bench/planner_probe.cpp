@@ -22,24 +22,6 @@
 using namespace maskcraft;
 using namespace maskcraft::bench;
 
-namespace {
-
-void Key(QWidget* target, int key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-    QApplication::sendEvent(target, &release);
-}
-
-// Delivers what is pending, repaints included: what changed, as it would
-// be on screen, no more.
-void Paint() {
-    QApplication::sendPostedEvents();
-    QApplication::processEvents();
-}
-
-}  // namespace
-
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     if (argc != 4) {
@@ -69,8 +51,8 @@ int main(int argc, char* argv[]) {
 
     const SubnetTableModel& model = plan.model();
     const QString lastRow =
-        model.data(model.index(model.rowCount() - 2, PlanListing::Network)).toString() + QLatin1Char('|') +
-        model.data(model.index(model.rowCount() - 1, PlanListing::Network)).toString();
+        model.data(model.index(model.rowCount() - 2, PlanListing::NetworkColumn)).toString() + QLatin1Char('|') +
+        model.data(model.index(model.rowCount() - 1, PlanListing::NetworkColumn)).toString();
     std::printf("open_ns=%lld rss_kib=%ld last_row=%s\n", opened - start, ResidentKiB(), qPrintable(lastRow));
 
     const QString digit = block.right(1);

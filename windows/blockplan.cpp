@@ -321,8 +321,16 @@ void BlockPlan::replan() {
             if (requests.problemRow >= 0) hostsError = tr("Row %1: ").arg(requests.problemRow + 1) + requests.problem;
             else if (requests.list->empty())
                 hostsError = tr("Type the hosts each subnet needs, one row a subnet, or paste a column of numbers.");
+            // The requests are put in order once, not at every key typed in the block.
+            if (hostsError.isEmpty() && requests.list != arrangedFrom_) {
+                auto arranged = VlsmRequests::Arrange(requests.list);
+                arrangedFrom_ = requests.list;
+                arranged_ = arranged ? *arranged : nullptr;
+                arrangeError_ = arranged ? QString() : FromStd(arranged.Error());
+            }
+            if (hostsError.isEmpty()) hostsError = arrangeError_;
             if (hostsError.isEmpty()) {
-                auto plan = VlsmPlan::Place(std::get<Ipv4Block>(*block), requests.list);
+                auto plan = VlsmPlan::Place(std::get<Ipv4Block>(*block), arranged_);
                 if (plan) listing = std::make_shared<PlanListing>(std::move(*plan));
                 else hostsError = FromStd(plan.Error());
             }
@@ -357,9 +365,9 @@ void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
     const bool ipv6 = listing->Ipv6(), vlsm = listing->Vlsm();
     const UInt128 rows = listing->RowCount();
     model_->setListing(std::move(listing));
-    table_->setColumnHidden(PlanListing::Name, !vlsm);
-    table_->setColumnHidden(PlanListing::Mask, ipv6);
-    table_->setColumnHidden(PlanListing::Broadcast, ipv6);
+    table_->setColumnHidden(PlanListing::NameColumn, !vlsm);
+    table_->setColumnHidden(PlanListing::MaskColumn, ipv6);
+    table_->setColumnHidden(PlanListing::BroadcastColumn, ipv6);
     subnetCount_->setText(vlsm ? tr("%1 rows: the subnets, then the unused blocks").arg(FromStd(rows.ToDecimal()))
                                : tr("%1 subnets").arg(FromStd(rows.ToDecimal())));
     const UInt128 more = model_->moreRows();

@@ -7,6 +7,9 @@
 #include <QList>
 #include <QWidget>
 #include <memory>
+#include <vector>
+
+#include "maskcraft/vlsm.h"
 
 class QAction;
 class QCheckBox;
@@ -92,6 +95,9 @@ private:
     QList<QMenu*> menus_;
     QList<QAction*> planActions_;  // Save As, Print, Print Preview: only with a plan
     bool replanPending_ = false;
+    std::shared_ptr<const std::vector<HostRequest>> arrangedFrom_;
+    std::shared_ptr<const VlsmRequests> arranged_;
+    QString arrangeError_;
 };
 
 }  // namespace maskcraft

@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include "platform/failure_notice.h"
+#include "platform/file_sync.h"
 
 namespace maskcraft {
 namespace {
@@ -21,7 +22,8 @@ constexpr int kPdfResolution = 1200;
 // A save file that keeps the reason of its first failed write. A write cut
 // short is tried again for the rest, so that a full disk fails with its own
 // reason; and the PDF writer's stream stops writing after a failure while a
-// later call on the file clears its error.
+// later call on the file clears its error. What is written goes to disk as
+// it comes, so that the flush before the rename has little left to do.
 class CheckedSaveFile final : public QSaveFile {
 public:
     using QSaveFile::QSaveFile;
@@ -35,11 +37,18 @@ protected:
             if (part > 0) written += part;
             else failure_ = part < 0 ? errorString() : QObject::tr("the file took no more bytes");
         }
+        total_ += written;
+        if (total_ - flushed_ >= kWritebackBytes) {
+            StartWriteback(handle(), flushed_, total_ - flushed_);
+            flushed_ = total_;
+        }
         return failure_.isEmpty() ? written : -1;
     }
 
 private:
+    static constexpr qint64 kWritebackBytes = qint64{8} << 20;
     QString failure_;
+    qint64 total_ = 0, flushed_ = 0;
 };
 
 struct FileWriteFailed {};

@@ -76,7 +76,7 @@ QVariant SubnetTableModel::data(const QModelIndex& index, int role) const {
         }
         return {};
     case Qt::TextAlignmentRole:
-        if (index.column() == PlanListing::Number || index.column() == PlanListing::UsableHosts)
+        if (index.column() == PlanListing::NumberColumn || index.column() == PlanListing::UsableHostsColumn)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     default: return {};

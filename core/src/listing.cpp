@@ -280,12 +280,8 @@ PlanListing::PlanListing(Ipv6Split plan) : plan_(std::move(plan)) {
 PlanListing::PlanListing(VlsmPlan plan) : plan_(std::move(plan)) {
     const VlsmPlan& vlsm = std::get<VlsmPlan>(plan_);
     layout_.NumberWidth = Decimal(vlsm.Size()).size();
-    int widest = 32;
-    for (const VlsmSubnet& subnet : vlsm) {
-        layout_.NameWidth = std::max(layout_.NameWidth, DisplayWidth(*subnet.Name));
-        widest = std::min(widest, subnet.Block.Prefix);
-    }
-    layout_.WidestHosts = Decimal(maskcraft::UsableHosts(Ipv4Block{{}, widest, {}})).size();
+    layout_.NameWidth = std::max(layout_.NameWidth, vlsm.Requests().NameWidth());
+    layout_.WidestHosts = Decimal(maskcraft::UsableHosts(Ipv4Block{{}, vlsm.Requests().WidestPrefix(), {}})).size();
     for (RangeCover rest = vlsm.Unused(); !rest.Done();) unused_.push_back(rest.Next());
 }
 
@@ -324,26 +320,26 @@ std::string_view PlanListing::ColumnTitle(Column column) noexcept {
 std::string PlanListing::Cell(const UInt128& i, Column column) const {
     if (Empty() || i >= RowCount()) return {};
     const Row row = RowAt(i);
-    if (column == Number) return row.Kind == RowKind::Unused ? "unused" : Decimal(row.Number);
-    if (column == Name) return std::string(NameOf(row));
+    if (column == NumberColumn) return row.Kind == RowKind::Unused ? "unused" : Decimal(row.Number);
+    if (column == NameColumn) return std::string(NameOf(row));
     return std::visit(
         [column](const auto& block) -> std::string {
             constexpr bool v4 = std::is_same_v<std::decay_t<decltype(block)>, Ipv4Block>;
             switch (column) {
-            case Network: return block.ToString();
-            case Mask:
+            case NetworkColumn: return block.ToString();
+            case MaskColumn:
                 if constexpr (v4) return block.Mask().ToString();
                 return {};
-            case FirstHost:
+            case FirstHostColumn:
                 if constexpr (v4) return maskcraft::FirstHost(block).ToString();
                 else return block.Network.ToString();
-            case LastHost:
+            case LastHostColumn:
                 if constexpr (v4) return maskcraft::LastHost(block).ToString();
                 else return block.Last().ToString();
-            case Broadcast:
+            case BroadcastColumn:
                 if constexpr (v4) return HasBroadcast(block) ? block.Last().ToString() : "-";
                 return {};
-            case UsableHosts:
+            case UsableHostsColumn:
                 if constexpr (v4) return Decimal(maskcraft::UsableHosts(block));
                 else return std::string(AddressesText(block.HostBits()));
             default: return {};
@@ -355,11 +351,7 @@ std::string PlanListing::Cell(const UInt128& i, Column column) const {
 PlanListing::Figures PlanListing::Summary() const {
     Figures f;
     if (const auto* vlsm = std::get_if<VlsmPlan>(&plan_)) {
-        int widest = 32, narrowest = 0;
-        for (const VlsmSubnet& subnet : *vlsm) {
-            widest = std::min(widest, subnet.Block.Prefix);
-            narrowest = std::max(narrowest, subnet.Block.Prefix);
-        }
+        const int widest = vlsm->Requests().WidestPrefix(), narrowest = vlsm->Requests().NarrowestPrefix();
         f.NewPrefix = "/" + std::to_string(widest);
         if (widest != narrowest) f.NewPrefix += " to /" + std::to_string(narrowest);
         f.Mask = "varies";

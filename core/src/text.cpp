@@ -142,16 +142,16 @@ std::optional<std::string> NameProblem(std::string_view name) {
 }
 
 std::size_t DisplayWidth(std::string_view text) noexcept {
-    std::size_t width = 0;
+    // Lead bytes start characters; the isolates around a name take no column.
+    std::size_t width = 0, isolates = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        // Lead bytes start characters; the isolates around a name take no column.
-        if ((static_cast<unsigned char>(text[i]) >> 6) == 2) continue;
-        if (text.substr(i, kFirstStrongIsolate.size()) == kFirstStrongIsolate ||
-            text.substr(i, kPopDirectionalIsolate.size()) == kPopDirectionalIsolate)
-            continue;
-        ++width;
+        const auto byte = static_cast<unsigned char>(text[i]);
+        width += (byte >> 6) != 2;
+        if (byte == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x81 &&
+            (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
+            ++isolates;
     }
-    return width;
+    return width - isolates;
 }
 
 bool NeedsIsolation(std::string_view name) noexcept {

@@ -4,13 +4,14 @@
 #include <array>
 #include <bit>
 
+#include "maskcraft/text.h"
+
 namespace maskcraft {
 
 std::optional<int> PrefixForHosts(std::uint64_t hosts) noexcept {
     if (hosts > (std::uint64_t{1} << 32) - 2) return std::nullopt;
-    int k = 2;
-    while ((std::uint64_t{1} << k) - 2 < hosts) ++k;
-    return 32 - k;
+    // The smallest k with 2^k >= hosts + 2, and at least 2.
+    return 32 - std::max(2, static_cast<int>(std::bit_width(hosts + 1)));
 }
 
 Ipv4Block RangeCover::Next() noexcept {
@@ -22,15 +23,11 @@ Ipv4Block RangeCover::Next() noexcept {
     return {network, 32 - bits, network};
 }
 
-Parsed<VlsmPlan> VlsmPlan::Place(const Ipv4Block& block, std::vector<HostRequest> requests) {
-    return Place(block, std::make_shared<const std::vector<HostRequest>>(std::move(requests)));
-}
-
-Parsed<VlsmPlan> VlsmPlan::Place(const Ipv4Block& block, std::shared_ptr<const std::vector<HostRequest>> shared) {
-    const auto refuse = [](const std::string& why) { return Parsed<VlsmPlan>::Refused(why); };
+Parsed<std::shared_ptr<const VlsmRequests>> VlsmRequests::Arrange(
+    std::shared_ptr<const std::vector<HostRequest>> shared) {
+    using Result = Parsed<std::shared_ptr<const VlsmRequests>>;
     const std::vector<HostRequest>& requests = *shared;
-    VlsmPlan plan;
-    plan.whole_ = block;
+    auto arranged = std::make_shared<VlsmRequests>();
     // Largest first keeps every block aligned with nothing between them;
     // equal sizes keep the order they were asked in. A prefix is one of 33,
     // so the requests are sorted by counting, in one pass each way.
@@ -39,39 +36,53 @@ Parsed<VlsmPlan> VlsmPlan::Place(const Ipv4Block& block, std::shared_ptr<const s
     for (std::size_t i = 0; i < requests.size(); ++i) {
         const auto prefix = PrefixForHosts(requests[i].Hosts);
         const auto which = [i] { return "request " + std::to_string(i + 1); };
-        if (requests[i].Hosts == 0) return refuse(which() + " asks for 0 hosts; expected at least 1");
+        if (requests[i].Hosts == 0) return Result::Refused(which() + " asks for 0 hosts; expected at least 1");
         if (!prefix)
-            return refuse(which() + " asks for " + std::to_string(requests[i].Hosts) +
-                          " hosts; an IPv4 subnet holds at most 4294967294");
+            return Result::Refused(which() + " asks for " + std::to_string(requests[i].Hosts) +
+                                   " hosts; an IPv4 subnet holds at most 4294967294");
         prefixes[i] = static_cast<std::int8_t>(*prefix);
         ++start[static_cast<std::size_t>(*prefix) + 1];
+        arranged->nameWidth_ = std::max(arranged->nameWidth_, DisplayWidth(requests[i].Name));
     }
     for (std::size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
-    plan.order_.resize(requests.size());
+    arranged->order_.resize(requests.size());
     for (std::size_t i = 0; i < requests.size(); ++i)
-        plan.order_[start[static_cast<std::size_t>(prefixes[i])]++] = {static_cast<std::uint32_t>(i), 0, prefixes[i]};
+        arranged->order_[start[static_cast<std::size_t>(prefixes[i])]++] = {static_cast<std::uint32_t>(i), 0, prefixes[i]};
     std::uint64_t offset = 0;
-    for (Placed& placed : plan.order_) {
+    for (Placed& placed : arranged->order_) {
         placed.Offset = offset;
         offset += std::uint64_t{1} << (32 - placed.Prefix);
     }
-    const std::uint64_t size = std::uint64_t{1} << block.HostBits();
-    if (offset > size) {
-        std::string why = "the plan needs " + std::to_string(offset) + " addresses; " + block.ToString() + " has " +
+    arranged->used_ = offset;
+    arranged->requests_ = std::move(shared);
+    return std::shared_ptr<const VlsmRequests>(std::move(arranged));
+}
+
+Parsed<VlsmPlan> VlsmPlan::Place(const Ipv4Block& block, std::vector<HostRequest> requests) {
+    auto arranged = VlsmRequests::Arrange(std::make_shared<const std::vector<HostRequest>>(std::move(requests)));
+    if (!arranged) return Parsed<VlsmPlan>::Refused(arranged.Error());
+    return Place(block, *arranged);
+}
+
+Parsed<VlsmPlan> VlsmPlan::Place(const Ipv4Block& block, std::shared_ptr<const VlsmRequests> arranged) {
+    const std::uint64_t needed = arranged->used_, size = std::uint64_t{1} << block.HostBits();
+    if (needed > size) {
+        std::string why = "the plan needs " + std::to_string(needed) + " addresses; " + block.ToString() + " has " +
                           std::to_string(size);
-        if (offset > (std::uint64_t{1} << 32)) return refuse(why + ", and IPv4 has only 4294967296");
-        const int fits = 32 - static_cast<int>(std::bit_width(offset - 1));
-        return refuse(why + "; the smallest block that holds it is a /" + std::to_string(fits));
+        if (needed > (std::uint64_t{1} << 32)) return Parsed<VlsmPlan>::Refused(why + ", and IPv4 has only 4294967296");
+        const int fits = 32 - static_cast<int>(std::bit_width(needed - 1));
+        return Parsed<VlsmPlan>::Refused(why + "; the smallest block that holds it is a /" + std::to_string(fits));
     }
-    plan.used_ = offset;
-    plan.requests_ = std::move(shared);
+    VlsmPlan plan;
+    plan.whole_ = block;
+    plan.arranged_ = std::move(arranged);
     return plan;
 }
 
 VlsmSubnet VlsmPlan::SubnetAt(Index i) const noexcept {
-    const Placed& placed = order_[i];
+    const VlsmRequests::Placed& placed = arranged_->order_[i];
     const Ipv4Address network(static_cast<std::uint32_t>(whole_.Network.ToValue() + placed.Offset));
-    const HostRequest& request = (*requests_)[placed.Request];
+    const HostRequest& request = (*arranged_->requests_)[placed.Request];
     return {i + 1, {network, placed.Prefix, network}, &request.Name, request.Hosts};
 }
 

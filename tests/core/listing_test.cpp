@@ -248,14 +248,14 @@ TEST_P(PlanListingCellTest, AsTheTableShowsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cells, PlanListingCellTest,
-    testing::Values(CellCase{{"split", "10.0.0.0/30", "/31"}, 1, PlanListing::Broadcast, "-"},
-                    CellCase{{"split", "10.0.0.0/30", "/31"}, 1, PlanListing::Number, "2"},
-                    CellCase{{"split", "10.0.0.0/30", "/31"}, 2, PlanListing::Number, ""},
-                    CellCase{{"split", "2001:db8::/64", "/65"}, 0, PlanListing::Mask, ""},
-                    CellCase{{"split", "2001:db8::/64", "/65"}, 1, PlanListing::UsableHosts, "9223372036854775808"},
-                    CellCase{{"vlsm", "10.0.0.0/28", "web=2"}, 0, PlanListing::Name, "web"},
-                    CellCase{{"vlsm", "10.0.0.0/28", "web=2"}, 1, PlanListing::Number, "unused"},
-                    CellCase{{"vlsm", "10.0.0.0/28", "web=2"}, 2, PlanListing::Network, "10.0.0.8/29"}));
+    testing::Values(CellCase{{"split", "10.0.0.0/30", "/31"}, 1, PlanListing::BroadcastColumn, "-"},
+                    CellCase{{"split", "10.0.0.0/30", "/31"}, 1, PlanListing::NumberColumn, "2"},
+                    CellCase{{"split", "10.0.0.0/30", "/31"}, 2, PlanListing::NumberColumn, ""},
+                    CellCase{{"split", "2001:db8::/64", "/65"}, 0, PlanListing::MaskColumn, ""},
+                    CellCase{{"split", "2001:db8::/64", "/65"}, 1, PlanListing::UsableHostsColumn, "9223372036854775808"},
+                    CellCase{{"vlsm", "10.0.0.0/28", "web=2"}, 0, PlanListing::NameColumn, "web"},
+                    CellCase{{"vlsm", "10.0.0.0/28", "web=2"}, 1, PlanListing::NumberColumn, "unused"},
+                    CellCase{{"vlsm", "10.0.0.0/28", "web=2"}, 2, PlanListing::NetworkColumn, "10.0.0.8/29"}));
 
 TEST(PlanListing, FiguresOfEachShape) {
     const PlanListing::Figures split = Listing({"split", "10.5.0.0/16", "6"}).Summary();

@@ -208,7 +208,7 @@ void BlockPlanTest::inputsToResults() {
     const QStringList shown{Text("newPrefix"), Text("mask"), Text("available"), Text("usableHosts"),
                             Text("addressesUsed"), Text("addressesUnused")};
     QCOMPARE(shown, figures);
-    QTEST(model().index(0, maskcraft::PlanListing::Network).data().toString(), "firstNetwork");
+    QTEST(model().index(0, maskcraft::PlanListing::NetworkColumn).data().toString(), "firstNetwork");
     QTEST(Text("subnetCount"), "subnetCount");
     QVERIFY(!model().stale());
 }
@@ -267,9 +267,9 @@ void BlockPlanTest::hostsListTakesPastedLines() {
     list->setFocus();
     QTest::keySequence(list, QKeySequence::Paste);
     QTRY_COMPARE(model().scrollableRows(), 3 + 3);  // three subnets, three unused blocks
-    QCOMPARE(model().index(0, maskcraft::PlanListing::Name).data().toString(), "web");
-    QCOMPARE(model().index(1, maskcraft::PlanListing::Name).data().toString(), "db");
-    QCOMPARE(model().index(3, maskcraft::PlanListing::Number).data().toString(), "unused");
+    QCOMPARE(model().index(0, maskcraft::PlanListing::NameColumn).data().toString(), "web");
+    QCOMPARE(model().index(1, maskcraft::PlanListing::NameColumn).data().toString(), "db");
+    QCOMPARE(model().index(3, maskcraft::PlanListing::NumberColumn).data().toString(), "unused");
 }
 
 void BlockPlanTest::lazyRowsFarDown_data() {
@@ -296,22 +296,22 @@ void BlockPlanTest::lazyRowsFarDown() {
     QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
     const int shown = model().rowCount();
     QCOMPARE(model().first() + shown, rows);
-    QTEST(model().index(shown - 1, maskcraft::PlanListing::Network).data().toString(), "lastReached");
+    QTEST(model().index(shown - 1, maskcraft::PlanListing::NetworkColumn).data().toString(), "lastReached");
     auto* moreRows = plan_->findChild<QLabel*>("moreRows");
     QCOMPARE(moreRows->isVisible(), !more.isEmpty());
     if (!more.isEmpty()) QVERIFY(moreRows->text().startsWith(more));
     QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(model().first(), 0);
-    QCOMPARE(model().index(0, maskcraft::PlanListing::Number).data().toString(), "1");
+    QCOMPARE(model().index(0, maskcraft::PlanListing::NumberColumn).data().toString(), "1");
 }
 
 void BlockPlanTest::copiesSelectionAsTabSeparated() {
     Enter({"192.168.1.0/24", kPrefix, "/26"});
     auto* table = plan_->findChild<QTableView*>("subnetTable");
     table->setFocus();
-    table->setCurrentIndex(model().index(1, maskcraft::PlanListing::Number));
-    table->selectionModel()->select(QItemSelection(model().index(1, maskcraft::PlanListing::Number),
-                                                   model().index(2, maskcraft::PlanListing::FirstHost)),
+    table->setCurrentIndex(model().index(1, maskcraft::PlanListing::NumberColumn));
+    table->selectionModel()->select(QItemSelection(model().index(1, maskcraft::PlanListing::NumberColumn),
+                                                   model().index(2, maskcraft::PlanListing::FirstHostColumn)),
                                     QItemSelectionModel::ClearAndSelect);
     QTest::keySequence(table, QKeySequence::Copy);
     // The name column is hidden for an equal split and is not copied.

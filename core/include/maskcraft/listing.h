@@ -21,7 +21,17 @@ enum class ListingFormat { Text, Csv, Json };
 
 class PlanListing {
 public:
-    enum Column { Number, Name, Network, Mask, FirstHost, LastHost, Broadcast, UsableHosts, ColumnCount };
+    enum Column {
+        NumberColumn,
+        NameColumn,
+        NetworkColumn,
+        MaskColumn,
+        FirstHostColumn,
+        LastHostColumn,
+        BroadcastColumn,
+        UsableHostsColumn,
+        ColumnCount
+    };
     enum class RowKind { Subnet, Unused };
 
     struct Row {

@@ -44,6 +44,36 @@ struct VlsmSubnet {
     std::uint64_t Hosts = 0;            // as requested
 };
 
+// Requests in the order they are placed (largest first, equal sizes in the
+// order given) with their offsets from the start of any block: none of it
+// depends on the block, so a planner that changes only the block plans
+// again without sorting again.
+class VlsmRequests {
+public:
+    // Refused when a request is 0 or asks for more hosts than IPv4 holds.
+    static Parsed<std::shared_ptr<const VlsmRequests>> Arrange(std::shared_ptr<const std::vector<HostRequest>> requests);
+
+    std::size_t Size() const noexcept { return order_.size(); }
+    std::uint64_t AddressesUsed() const noexcept { return used_; }
+    // Prefixes of the largest and of the smallest subnet.
+    int WidestPrefix() const noexcept { return order_.empty() ? 32 : order_.front().Prefix; }
+    int NarrowestPrefix() const noexcept { return order_.empty() ? 32 : order_.back().Prefix; }
+    // Columns the longest name takes.
+    std::size_t NameWidth() const noexcept { return nameWidth_; }
+
+private:
+    friend class VlsmPlan;
+    struct Placed {
+        std::uint32_t Request;  // index into requests_
+        std::uint64_t Offset;   // from the start of the block
+        int Prefix;
+    };
+    std::shared_ptr<const std::vector<HostRequest>> requests_;
+    std::vector<Placed> order_;
+    std::uint64_t used_ = 0;
+    std::size_t nameWidth_ = 0;
+};
+
 class VlsmPlan {
 public:
     using Index = std::uint64_t;
@@ -54,13 +84,15 @@ public:
     // between them. Refused when a request is 0 or the plan does not fit,
     // saying what it needs and the smallest prefix that would hold it.
     static Parsed<VlsmPlan> Place(const Ipv4Block& block, std::vector<HostRequest> requests);
-    // The same, sharing the requests: a list of thousands is not copied.
-    static Parsed<VlsmPlan> Place(const Ipv4Block& block, std::shared_ptr<const std::vector<HostRequest>> requests);
+    static Parsed<VlsmPlan> Place(const Ipv4Block& block, std::shared_ptr<const VlsmRequests> arranged);
 
     const Ipv4Block& Whole() const noexcept { return whole_; }
-    Index Size() const noexcept { return order_.size(); }
-    std::uint64_t AddressesUsed() const noexcept { return used_; }
-    std::uint64_t AddressesUnused() const noexcept { return (std::uint64_t{1} << whole_.HostBits()) - used_; }
+    const VlsmRequests& Requests() const noexcept { return *arranged_; }
+    Index Size() const noexcept { return arranged_->order_.size(); }
+    std::uint64_t AddressesUsed() const noexcept { return arranged_->used_; }
+    std::uint64_t AddressesUnused() const noexcept {
+        return (std::uint64_t{1} << whole_.HostBits()) - arranged_->used_;
+    }
 
     // Subnet i in address order, 0 <= i < Size().
     Subnet SubnetAt(Index i) const noexcept;
@@ -70,19 +102,12 @@ public:
     // What the subnets leave of the block, as the fewest aligned blocks.
     RangeCover Unused() const noexcept {
         const std::uint64_t start = whole_.Network.ToValue();
-        return {start + used_, start + (std::uint64_t{1} << whole_.HostBits())};
+        return {start + arranged_->used_, start + (std::uint64_t{1} << whole_.HostBits())};
     }
 
 private:
-    struct Placed {
-        std::uint32_t Request;  // index into requests_
-        std::uint64_t Offset;   // from the start of the block
-        int Prefix;
-    };
     Ipv4Block whole_;
-    std::shared_ptr<const std::vector<HostRequest>> requests_;
-    std::vector<Placed> order_;
-    std::uint64_t used_ = 0;
+    std::shared_ptr<const VlsmRequests> arranged_;
 };
 
 }  // namespace maskcraft
