@@ -323,15 +323,20 @@ void PlatformTest::printOutcomeIsTold() {
 // within the bound, the event loop turning all the while.
 void PlatformTest::cupsFailureIsNamed_data() {
     QTest::addColumn<bool>("listening");
+    QTest::addColumn<bool>("printers");  // the list of printers asked for, rather than a job submitted
     QTest::addColumn<QStringList>("told");
 
-    QTest::newRow("not running") << false
-                                 << QStringList{"The print service is not running", "No such file or directory"};
-    QTest::newRow("never answers") << true << QStringList{"The print service is not responding"};
+    for (const bool printers : {false, true}) {
+        const char* what = printers ? "printers" : "job";
+        QTest::addRow("%s, not running", what)
+            << false << printers << QStringList{"The print service is not running", "No such file or directory"};
+        QTest::addRow("%s, never answers", what) << true << printers << QStringList{"The print service is not responding"};
+    }
 }
 
 void PlatformTest::cupsFailureIsNamed() {
     QFETCH(bool, listening);
+    QFETCH(bool, printers);
     QFETCH(QStringList, told);
 
     const QString socket = temp_->filePath(QStringLiteral("cups.sock"));
@@ -348,8 +353,18 @@ void PlatformTest::cupsFailureIsNamed() {
     // service is asked, and the answer come within the deadline and its grace.
     QElapsedTimer clock;
     clock.start();
-    maskcraft::SubmitPrint({pdf, QStringLiteral("test"), {}, 1, std::chrono::milliseconds(1000)}, &window,
-                           [&outcome](const PrintOutcome& o) { outcome = o; });
+    const std::chrono::milliseconds deadline(1000);
+    if (printers) {
+        maskcraft::QueryPrinters(
+            &window,
+            [&outcome](const maskcraft::PrinterList& list) {
+                outcome = PrintOutcome{list.result, {}, list.where, list.reason};
+            },
+            deadline);
+    } else {
+        maskcraft::SubmitPrint({pdf, QStringLiteral("test"), {}, 1, deadline}, &window,
+                               [&outcome](const PrintOutcome& o) { outcome = o; });
+    }
     QVERIFY(clock.elapsed() < 500);
     Heartbeat heartbeat;
     QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
