@@ -16,6 +16,7 @@ namespace maskcraft {
 struct HostRequest {
     std::string Name;
     std::uint64_t Hosts = 0;
+    friend bool operator==(const HostRequest&, const HostRequest&) = default;
 };
 
 // The prefix of the smallest block of 2^k addresses, k >= 2, with

@@ -1,0 +1,54 @@
+// A plan kept as a file: its inputs, not its output, as UTF-8 JSON.
+//
+//   {"maskcraft_plan": 1, "block": "172.20.8.0/21", "plan_by": "hosts",
+//    "requests": [{"name": "Sales", "hosts": 300}, {"hosts": 120}],
+//    "subnet_zero": true, "list_all": false}
+//
+// "plan_by" is "count" (with "count": 6), "prefix" (with "prefix": 30) or
+// "hosts" (with "requests", each with an optional "name"). A count past
+// what a JSON number holds exactly may be given as a string of digits.
+// Unknown keys are ignored, so a later version may add some; a higher
+// version number is refused, as it may mean something this one does not.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "maskcraft/listing.h"
+#include "maskcraft/vlsm.h"
+
+namespace maskcraft {
+
+inline constexpr int kPlanFileVersion = 1;
+inline constexpr const char* kPlanFileExtension = "mcplan";
+// A plan file holds inputs; a larger file is not one.
+inline constexpr std::size_t kLargestPlanFile = std::size_t{64} << 20;
+
+enum class PlanBy { Count, Prefix, Hosts };
+
+struct PlanInputs {
+    std::string Block;  // as typed: "172.20.8.0/21", "10.5.0.0/255.255.0.0", "172.16.0.0"
+    PlanBy By = PlanBy::Count;
+    UInt128 Count;   // with PlanBy::Count
+    int Prefix = 0;  // with PlanBy::Prefix
+    std::vector<HostRequest> Requests;  // with PlanBy::Hosts
+    bool SubnetZero = true;
+    bool ListAll = false;
+    friend bool operator==(const PlanInputs&, const PlanInputs&) = default;
+};
+
+// The inputs of a plan file, or why there are none: which key and why, or
+// where the JSON breaks ("line 3, column 7: ..."). Values are read as the
+// file gives them; PlanFromInputs says whether they make a plan.
+Parsed<PlanInputs> ReadPlanFile(std::string_view text);
+
+// The file's text for `inputs`: one key a line, one request a line.
+std::string WritePlanFile(const PlanInputs& inputs);
+
+// The plan the inputs make, as the planner and the companion would make it,
+// or the refusal naming the key that holds what cannot be planned:
+// "\"requests\": the plan needs 512 addresses; 10.0.0.0/24 has 256; ...".
+Parsed<PlanListing> PlanFromInputs(const PlanInputs& inputs);
+
+}  // namespace maskcraft

@@ -1,0 +1,204 @@
+#include "maskcraft/plan_file.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "maskcraft/plan_input.h"
+#include "maskcraft/text.h"
+
+namespace maskcraft {
+namespace {
+
+using Json = nlohmann::json;
+
+struct Refused {
+    std::string message;
+};
+
+// A key as messages name it: "count", "requests[3].hosts".
+[[noreturn]] void Refuse(const std::string& key, const std::string& why) {
+    throw Refused{"\"" + key + "\": " + why};
+}
+
+const char* PlanByName(PlanBy by) {
+    switch (by) {
+    case PlanBy::Count: return "count";
+    case PlanBy::Prefix: return "prefix";
+    case PlanBy::Hosts: return "hosts";
+    }
+    return "";
+}
+
+// Where byte `at` of `text` stands, for a message: "line 3, column 7".
+std::string Position(std::string_view text, std::size_t at) {
+    at = std::min(at, text.size());
+    const std::size_t line = static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
+    const std::size_t start = text.rfind('\n', at == 0 ? 0 : at - 1);
+    const std::size_t column = start == std::string_view::npos || at == 0 ? at + 1 : at - start;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+const Json* Member(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+const Json& Required(const Json& object, const char* key, const std::string& path, const char* what) {
+    const Json* value = Member(object, key);
+    if (!value) Refuse(path, std::string("is missing; expected ") + what);
+    return *value;
+}
+
+std::string String(const Json& value, const std::string& path, const char* example) {
+    if (!value.is_string()) Refuse(path, std::string("expected a string such as ") + example);
+    return value.get<std::string>();
+}
+
+bool Boolean(const Json& object, const char* key, bool otherwise) {
+    const Json* value = Member(object, key);
+    if (!value) return otherwise;
+    if (!value->is_boolean()) Refuse(key, "expected true or false");
+    return value->get<bool>();
+}
+
+// A whole number, or (for counts past 64 bits) a string of digits.
+UInt128 Whole(const Json& value, const std::string& path, const char* example, bool digitsToo) {
+    if (value.is_number_unsigned()) return UInt128{value.get<std::uint64_t>()};
+    if (digitsToo && value.is_string()) {
+        const auto number = ReadWholeNumber(value.get<std::string>());
+        if (number && !number->TooLarge) return number->Value;
+    }
+    Refuse(path, std::string("expected a whole number such as ") + example);
+}
+
+std::string Requests(const std::vector<HostRequest>& requests) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        text += i == 0 ? "\n    {" : ",\n    {";
+        if (!requests[i].Name.empty()) text += "\"name\": " + Json(requests[i].Name).dump() + ", ";
+        text += "\"hosts\": " + std::to_string(requests[i].Hosts) + "}";
+    }
+    return text + "\n  ]";
+}
+
+}  // namespace
+
+Parsed<PlanInputs> ReadPlanFile(std::string_view text) {
+    if (text.size() > kLargestPlanFile)
+        return Parsed<PlanInputs>::Refused("the file is " + std::to_string(text.size()) +
+                                           " bytes long; a plan file holds inputs, at most " +
+                                           std::to_string(kLargestPlanFile) + " bytes");
+    Json root;
+    try {
+        root = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        return Parsed<PlanInputs>::Refused(Position(text, e.byte == 0 ? 0 : e.byte - 1) +
+                                           ": this is not valid JSON, so not a plan file");
+    }
+    try {
+        if (!root.is_object())
+            throw Refused{"the file holds no JSON object; expected one such as {\"maskcraft_plan\": 1, ...}"};
+        const Json* version = Member(root, "maskcraft_plan");
+        if (!version) throw Refused{"\"maskcraft_plan\" is missing, so this is not a Maskcraft plan file"};
+        if (!version->is_number_unsigned() || version->get<std::uint64_t>() == 0)
+            Refuse("maskcraft_plan", "expected a version number such as 1");
+        if (version->get<std::uint64_t>() > kPlanFileVersion)
+            Refuse("maskcraft_plan", "version " + std::to_string(version->get<std::uint64_t>()) +
+                                         " is newer than this Maskcraft reads (" + std::to_string(kPlanFileVersion) +
+                                         "); open it with a newer Maskcraft");
+        PlanInputs inputs;
+        inputs.Block = String(Required(root, "block", "block", "a block such as \"10.5.0.0/16\""), "block",
+                              "\"10.5.0.0/16\"");
+        const std::string by =
+            String(Required(root, "plan_by", "plan_by", "\"count\", \"prefix\" or \"hosts\""), "plan_by", "\"count\"");
+        if (by == "count") {
+            inputs.By = PlanBy::Count;
+            inputs.Count = Whole(Required(root, "count", "count", "a number of subnets such as 6"), "count", "6", true);
+        } else if (by == "prefix") {
+            inputs.By = PlanBy::Prefix;
+            const UInt128 prefix =
+                Whole(Required(root, "prefix", "prefix", "a prefix length such as 30"), "prefix", "30", false);
+            // Past every prefix length, so that the plan names the lengths that would do.
+            inputs.Prefix = prefix > UInt128{999} ? 999 : static_cast<int>(prefix.Low());
+        } else if (by == "hosts") {
+            inputs.By = PlanBy::Hosts;
+            const Json& requests = Required(root, "requests", "requests", "a list such as [{\"hosts\": 500}]");
+            if (!requests.is_array()) Refuse("requests", "expected a list such as [{\"name\": \"sales\", \"hosts\": 500}]");
+            for (std::size_t i = 0; i < requests.size(); ++i) {
+                const std::string path = "requests[" + std::to_string(i) + "]";
+                const Json& request = requests[i];
+                if (!request.is_object()) Refuse(path, "expected an object such as {\"name\": \"sales\", \"hosts\": 500}");
+                HostRequest read;
+                if (const Json* name = Member(request, "name")) read.Name = String(*name, path + ".name", "\"sales\"");
+                const UInt128 hosts =
+                    Whole(Required(request, "hosts", path + ".hosts", "a number of hosts such as 500"), path + ".hosts",
+                          "500", false);
+                read.Hosts = hosts.Low();
+                inputs.Requests.push_back(std::move(read));
+            }
+        } else {
+            Refuse("plan_by", QuoteArgument(by) + " is no way of planning; expected \"count\", \"prefix\" or \"hosts\"");
+        }
+        inputs.SubnetZero = Boolean(root, "subnet_zero", true);
+        inputs.ListAll = Boolean(root, "list_all", false);
+        return inputs;
+    } catch (const Refused& refused) {
+        return Parsed<PlanInputs>::Refused(refused.message);
+    }
+}
+
+std::string WritePlanFile(const PlanInputs& inputs) {
+    std::string text = "{\n  \"maskcraft_plan\": " + std::to_string(kPlanFileVersion) + ",\n  \"block\": " +
+                       Json(inputs.Block).dump() + ",\n  \"plan_by\": \"" + PlanByName(inputs.By) + "\",\n";
+    switch (inputs.By) {
+    case PlanBy::Count:
+        // A JSON number holds a count exactly up to 64 bits; past that, digits.
+        text += "  \"count\": " + (inputs.Count.High() == 0 ? inputs.Count.ToDecimal()
+                                                            : "\"" + inputs.Count.ToDecimal() + "\"");
+        break;
+    case PlanBy::Prefix: text += "  \"prefix\": " + std::to_string(inputs.Prefix); break;
+    case PlanBy::Hosts: text += "  \"requests\": " + Requests(inputs.Requests); break;
+    }
+    text += ",\n  \"subnet_zero\": " + std::string(inputs.SubnetZero ? "true" : "false") +
+            ",\n  \"list_all\": " + std::string(inputs.ListAll ? "true" : "false") + "\n}\n";
+    return text;
+}
+
+Parsed<PlanListing> PlanFromInputs(const PlanInputs& inputs) {
+    try {
+        const auto block = ParseBlock(inputs.Block);
+        if (!block) Refuse("block", block.Error());
+        const bool ipv4 = std::holds_alternative<Ipv4Block>(*block);
+        if (inputs.By == PlanBy::Hosts) {
+            if (!ipv4) Refuse("block", QuoteArgument(inputs.Block) + ": hosts per subnet plans IPv4 blocks");
+            if (inputs.Requests.empty()) Refuse("requests", "expected at least one request");
+            for (std::size_t i = 0; i < inputs.Requests.size(); ++i) {
+                const std::string path = "requests[" + std::to_string(i) + "]";
+                if (auto problem = RequestNameProblem(inputs.Requests[i].Name)) Refuse(path + ".name", *problem);
+                const auto hosts = ParseHostCount(std::to_string(inputs.Requests[i].Hosts));
+                if (!hosts) Refuse(path + ".hosts", hosts.Error());
+            }
+            auto plan = VlsmPlan::Place(std::get<Ipv4Block>(*block), inputs.Requests);
+            if (!plan) Refuse("requests", plan.Error());
+            return PlanListing(std::move(*plan));
+        }
+        const SplitOptions options{ipv4 && !inputs.SubnetZero, inputs.ListAll && inputs.By == PlanBy::Count};
+        return std::visit(
+            [&](const auto& b) -> PlanListing {
+                using Split = EqualSplit<std::decay_t<decltype(b.Network)>>;
+                if (inputs.By == PlanBy::Count) {
+                    auto plan = Split::ByCount(b, inputs.Count, options);
+                    if (!plan) Refuse("count", plan.Error());
+                    return PlanListing(*plan);
+                }
+                auto plan = Split::ByPrefix(b, inputs.Prefix, options);
+                if (!plan) Refuse("prefix", plan.Error());
+                return PlanListing(*plan);
+            },
+            *block);
+    } catch (const Refused& refused) {
+        return Parsed<PlanListing>::Refused(refused.message);
+    }
+}
+
+}  // namespace maskcraft

@@ -1,0 +1,153 @@
+#include "maskcraft/plan_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace maskcraft {
+namespace {
+
+PlanInputs Hosts(std::string block, std::vector<HostRequest> requests) {
+    PlanInputs inputs;
+    inputs.Block = std::move(block);
+    inputs.By = PlanBy::Hosts;
+    inputs.Requests = std::move(requests);
+    return inputs;
+}
+
+PlanInputs Count(std::string block, UInt128 count, bool subnetZero = true, bool listAll = false) {
+    PlanInputs inputs;
+    inputs.Block = std::move(block);
+    inputs.Count = count;
+    inputs.SubnetZero = subnetZero;
+    inputs.ListAll = listAll;
+    return inputs;
+}
+
+PlanInputs Prefix(std::string block, int prefix) {
+    PlanInputs inputs;
+    inputs.Block = std::move(block);
+    inputs.By = PlanBy::Prefix;
+    inputs.Prefix = prefix;
+    return inputs;
+}
+
+TEST(PlanFile, WrittenFilesReadBackTheSame) {
+    const PlanInputs plans[] = {
+        Count("10.5.0.0/16", UInt128{6}),
+        Count("172.16.0.0", UInt128{6}, false, true),
+        // Past what a JSON number holds exactly.
+        Count("::/0", UInt128::PowerOfTwo(100) + UInt128{7}),
+        Prefix("2001:db8::/32", 64),
+        Hosts("172.20.8.0/21", {{"Sales", 300}, {"", 120}, {"say \"hi\" \\ caf\xc3\xa9 \xd7\xa9", 2}}),
+    };
+    for (const PlanInputs& plan : plans) {
+        const std::string text = WritePlanFile(plan);
+        const auto read = ReadPlanFile(text);
+        ASSERT_TRUE(read) << read.Error() << "\n" << text;
+        EXPECT_EQ(plan, *read) << text;
+    }
+}
+
+TEST(PlanFile, ReadsTheDocumentedExampleAndIgnoresUnknownKeys) {
+    const auto read = ReadPlanFile(
+        R"({"maskcraft_plan": 1, "block": "172.20.8.0/21", "plan_by": "hosts", "requests": [{"name": "Sales",
+            "hosts": 300}, {"hosts": 120, "vlan": 12}], "subnet_zero": true, "list_all": false, "colour": "blue"})");
+    ASSERT_TRUE(read) << read.Error();
+    EXPECT_EQ(Hosts("172.20.8.0/21", {{"Sales", 300}, {"", 120}}), *read);
+    // Missing switches take the planner's defaults.
+    const auto lean = ReadPlanFile(R"({"maskcraft_plan": 1, "block": "10.0.0.0/8", "plan_by": "count", "count": 6})");
+    ASSERT_TRUE(lean) << lean.Error();
+    EXPECT_EQ(Count("10.0.0.0/8", UInt128{6}), *lean);
+}
+
+struct RefusedFile {
+    const char* name;
+    const char* text;
+    const char* says;  // the start of the refusal
+};
+
+class PlanFileRefusedTest : public testing::TestWithParam<RefusedFile> {};
+
+TEST_P(PlanFileRefusedTest, NamesTheKeyAndWhy) {
+    const auto read = ReadPlanFile(GetParam().text);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(0u, read.Error().rfind(GetParam().says, 0)) << read.Error();
+    EXPECT_EQ(std::string::npos, read.Error().find('\n'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PlanFileRefusedTest,
+    testing::Values(
+        RefusedFile{"malformed", "{\"maskcraft_plan\": 1,\n  \"block\": 10.0.0.0/8}",
+                    "line 2, column 16: this is not valid JSON"},
+        RefusedFile{"empty", "", "line 1, column 1: this is not valid JSON"},
+        RefusedFile{"bad_utf8", "{\"block\": \"\xff\"}", "line 1, column 12: this is not valid JSON"},
+        RefusedFile{"not_an_object", "[1, 2]", "the file holds no JSON object"},
+        RefusedFile{"no_version", R"({"block": "10.0.0.0/8"})", "\"maskcraft_plan\" is missing"},
+        RefusedFile{"newer_version", R"({"maskcraft_plan": 2, "block": "10.0.0.0/8"})",
+                    "\"maskcraft_plan\": version 2 is newer than this Maskcraft reads (1)"},
+        RefusedFile{"version_text", R"({"maskcraft_plan": "1"})", "\"maskcraft_plan\": expected a version number"},
+        RefusedFile{"no_block", R"({"maskcraft_plan": 1, "plan_by": "count"})", "\"block\": is missing"},
+        RefusedFile{"block_number", R"({"maskcraft_plan": 1, "block": 10})", "\"block\": expected a string"},
+        RefusedFile{"unknown_way", R"({"maskcraft_plan": 1, "block": "10.0.0.0/8", "plan_by": "magic"})",
+                    "\"plan_by\": \"magic\" is no way of planning"},
+        RefusedFile{"no_count", R"({"maskcraft_plan": 1, "block": "10.0.0.0/8", "plan_by": "count"})",
+                    "\"count\": is missing; expected a number of subnets such as 6"},
+        RefusedFile{"negative_count", R"({"maskcraft_plan": 1, "block": "10.0.0.0/8", "plan_by": "count", "count": -6})",
+                    "\"count\": expected a whole number such as 6"},
+        RefusedFile{"fractional_prefix",
+                    R"({"maskcraft_plan": 1, "block": "10.0.0.0/8", "plan_by": "prefix", "prefix": 30.5})",
+                    "\"prefix\": expected a whole number such as 30"},
+        RefusedFile{"requests_not_a_list",
+                    R"({"maskcraft_plan": 1, "block": "10.0.0.0/8", "plan_by": "hosts", "requests": {"hosts": 5}})",
+                    "\"requests\": expected a list"},
+        RefusedFile{"request_without_hosts",
+                    R"({"maskcraft_plan": 1, "block": "10.0.0.0/8", "plan_by": "hosts", "requests": [{"hosts": 5}, {}]})",
+                    "\"requests[1].hosts\": is missing"},
+        RefusedFile{"name_not_text",
+                    R"({"maskcraft_plan": 1, "block": "10.0.0.0/8", "plan_by": "hosts", "requests": [{"name": 7, "hosts": 5}]})",
+                    "\"requests[0].name\": expected a string"},
+        RefusedFile{"switch_not_boolean",
+                    R"({"maskcraft_plan": 1, "block": "10.0.0.0/8", "plan_by": "count", "count": 2, "subnet_zero": "no"})",
+                    "\"subnet_zero\": expected true or false"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct PlanCase {
+    const char* name;
+    PlanInputs inputs;
+    const char* made;  // the plan's heading, or the start of the refusal
+};
+
+class PlanFromInputsTest : public testing::TestWithParam<PlanCase> {};
+
+TEST_P(PlanFromInputsTest, PlansOrNamesTheKey) {
+    const auto plan = PlanFromInputs(GetParam().inputs);
+    const std::string made = plan ? plan->Heading() : plan.Error();
+    EXPECT_EQ(0u, made.rfind(GetParam().made, 0)) << made;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, PlanFromInputsTest,
+    testing::Values(
+        PlanCase{"count", Count("10.5.0.0/16", UInt128{6}), "Block 10.5.0.0/16, new prefix /19, mask 255.255.224.0, 6 of 8"},
+        PlanCase{"classful_rule", Count("172.16.0.0", UInt128{6}, false),
+                 "Block 172.16.0.0/16, new prefix /19, mask 255.255.224.0, 6 of 6 subnets (subnet zero"},
+        PlanCase{"every_subnet", Count("10.0.0.0/24", UInt128{3}, true, true), "Block 10.0.0.0/24, new prefix /26, mask "
+                                                                              "255.255.255.192, 4 of 4"},
+        PlanCase{"ipv6_prefix", Prefix("2001:db8::/32", 64), "Block 2001:db8::/32, new prefix /64, 4294967296 of"},
+        PlanCase{"hosts", Hosts("10.0.0.0/24", {{"sales", 100}, {"", 50}}), "Block 10.0.0.0/24, 2 subnets"},
+        PlanCase{"bad_block", Count("10.0.0.0/33", UInt128{2}), "\"block\": \"10.0.0.0/33\": expected a prefix length"},
+        PlanCase{"no_subnets", Count("10.0.0.0/8", UInt128{}), "\"count\": a count of 0 gives no subnets"},
+        PlanCase{"prefix_too_long", Prefix("10.0.0.0/8", 33), "\"prefix\": the new prefix must be from /8 to /32"},
+        PlanCase{"hosts_on_ipv6", Hosts("2001:db8::/32", {{"", 5}}), "\"block\": \"2001:db8::/32\": hosts per subnet plans"},
+        PlanCase{"no_requests", Hosts("10.0.0.0/24", {}), "\"requests\": expected at least one request"},
+        PlanCase{"name_rule", Hosts("10.0.0.0/24", {{"ok", 5}, {"a\x1b[2J", 5}}),
+                 "\"requests[1].name\": the name holds a control character (U+001B)"},
+        PlanCase{"no_hosts", Hosts("10.0.0.0/24", {{"x", 0}}), "\"requests[0].hosts\": expected at least 1 host"},
+        PlanCase{"does_not_fit", Hosts("10.0.0.0/24", {{"", 200}, {"", 200}}),
+                 "\"requests\": the plan needs 512 addresses; 10.0.0.0/24 has 256"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace maskcraft
