@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"isolate", "\xe2\x81\xa8x\xe2\x81\xa9", false},
                     NameCase{"zero_width_space", "a\xe2\x80\x8b" "b", false},
                     NameCase{"line_separator", "a\xe2\x80\xa8" "b", false},
-                    NameCase{"byte_order_mark", "\xef\xbb\xbfa", false},
+                    NameCase{"byte_order_mark", "\xef\xbb\xbf" "a", false},
                     NameCase{"tag_character", "a\xf3\xa0\x80\x81", false}, NameCase{"bad_utf8", "\xc3", false}),
     [](const auto& row) { return std::string(row.param.name); });
 
