@@ -3,10 +3,15 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <cstdio>
+#include <optional>
 
 #include "frm_startup.h"
+#include "maskcraft/plan_file.h"
+#include "mdiform1.h"
 #include "maskcraft/plan.h"
 #include "maskcraft/version.h"
 #include "platform/display.h"
@@ -45,6 +50,33 @@ int PrintAndExit(const QString& text) {
     return 1;
 }
 
+// The plan in `path`, checked as the planner checks it; nothing, with the
+// reason, when it cannot be read or planned.
+std::optional<maskcraft::PlanInputs> ReadPlan(const QString& path, QString* why) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = file.errorString();
+        return std::nullopt;
+    }
+    if (file.size() > static_cast<qint64>(maskcraft::kLargestPlanFile)) {
+        *why = QStringLiteral("the file is %1 bytes long; a plan file holds inputs, at most %2 bytes")
+                   .arg(file.size())
+                   .arg(maskcraft::kLargestPlanFile);
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    auto inputs = maskcraft::ReadPlanFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!inputs) {
+        *why = QString::fromStdString(inputs.Error());
+        return std::nullopt;
+    }
+    if (const auto plan = maskcraft::PlanFromInputs(*inputs); !plan) {
+        *why = QString::fromStdString(plan.Error());
+        return std::nullopt;
+    }
+    return *inputs;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -59,6 +91,8 @@ int main(int argc, char* argv[]) {
                                                     "options too (-platform, -display, -style, ...)."));
     // Qt's options are single-dash words: -platform is not -p -l -a ...
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addPositionalArgument(QStringLiteral("plan"), QStringLiteral("a plan file (.mcplan) to open in the Classless Plan window"),
+                                 QStringLiteral("[FILE.mcplan]"));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QString qtOptions = AddQtOptions(parser);
@@ -81,11 +115,27 @@ int main(int argc, char* argv[]) {
         return PrintAndExit(text);
     }
     if (parser.isSet(version)) return PrintAndExit(QStringLiteral("%1 %2\n").arg(kProgram, maskcraft::kVersion));
-    if (!parser.positionalArguments().isEmpty()) {
+    if (parser.positionalArguments().size() > 1) {
         std::fputs(qPrintable(QString::fromLatin1(kProgram) + QStringLiteral(": unexpected argument '") +
-                              maskcraft::OneLine(parser.positionalArguments().first()) + QLatin1Char('\'') + usage),
+                              maskcraft::OneLine(parser.positionalArguments().at(1)) + QLatin1Char('\'') + usage),
                    stderr);
         return 2;
+    }
+    // A plan file is read and checked before any window: one that cannot be
+    // opened says why on one line, and nothing opens.
+    std::optional<maskcraft::PlanInputs> inputs;
+    QString planPath;
+    if (!parser.positionalArguments().isEmpty()) {
+        planPath = QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
+        QString why;
+        inputs = ReadPlan(planPath, &why);
+        if (!inputs) {
+            std::fputs(qPrintable(QString::fromLatin1(kProgram) + QStringLiteral(": ") +
+                                  maskcraft::OneLine(parser.positionalArguments().first() + QStringLiteral(": ") + why) +
+                                  QLatin1Char('\n')),
+                       stderr);
+            return 2;
+        }
     }
 
     maskcraft::DisplayOpening opening(QString::fromLatin1(kProgram), parser.value(QStringLiteral("platform")));
@@ -100,6 +150,7 @@ int main(int argc, char* argv[]) {
 
     maskcraft::NetworkPlan plan;
     auto* splash = new maskcraft::frm_Startup(plan);
+    if (inputs) splash->afterHandOver([inputs = *inputs, planPath](maskcraft::MDIForm1& frame) { frame.openPlan(inputs, planPath); });
     splash->show();
     return QApplication::exec();
 }

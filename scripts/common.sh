@@ -17,7 +17,7 @@ BUILD_PACKAGES=(ninja-build dpkg-dev fonts-liberation)
 TEST_PACKAGES=(poppler-utils xvfb xdotool xclip x11-utils imagemagick openbox
   python3 python3-pyatspi at-spi2-core dbus-daemon
   cups-daemon cups-client cups-filters printer-driver-cups-pdf
-  desktop-file-utils appstream git file lintian
+  desktop-file-utils appstream shared-mime-info git file lintian
   clang libclang-rt-14-dev)
 # What bench/run needs beyond the build: Google Benchmark, Xvfb, XTest and
 # XDamage to time keys from outside the window, and the peer tools.

@@ -15,6 +15,12 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QSettings>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -25,6 +31,7 @@
 #include "maskcraft/text.h"
 #include "menus.h"
 #include "output_label.h"
+#include "platform/failure_notice.h"
 #include "platform/help.h"
 #include "print_preview.h"
 #include "print_report.h"
@@ -36,6 +43,24 @@ namespace maskcraft {
 namespace {
 
 constexpr int kCopyRowLimit = 1'000'000;
+constexpr int kLeastTableRows = 10;
+constexpr int kRecentPlans = 5;
+constexpr const char* kRecentPlansKey = "recentPlans";
+
+QSettings Settings() { return QSettings(QStringLiteral("Maskcraft"), QStringLiteral("Maskcraft")); }
+
+QStringList RecentPlans() { return Settings().value(QLatin1String(kRecentPlansKey)).toStringList(); }
+
+void RememberPlan(const QString& path) {
+    QStringList recent = RecentPlans();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    recent.removeAll(absolute);
+    recent.prepend(absolute);
+    while (recent.size() > kRecentPlans) recent.removeLast();
+    Settings().setValue(QLatin1String(kRecentPlansKey), recent);
+}
+
+QString PlanFilter() { return QObject::tr("Maskcraft plans (*.%1)").arg(QLatin1String(kPlanFileExtension)); }
 constexpr int kNameColumn = 0, kHostsColumn = 1;
 
 QLabel* ErrorLabel(QWidget* parent, const char* name) {
@@ -124,9 +149,10 @@ BlockPlan::BlockPlan(QWidget* parent)
       moreRows_(new QLabel(this)),
       model_(new SubnetTableModel(this)),
       table_(new QTableView(this)),
-      scroll_(new QScrollBar(Qt::Vertical, this)) {
+      scroll_(new QScrollBar(Qt::Vertical, this)),
+      scrollArea_(new QScrollArea(this)),
+      content_(new QWidget) {
     setObjectName(QStringLiteral("BlockPlan"));
-    setWindowTitle(tr("Classless Plan"));
     setProperty("helpTopic", QStringLiteral("classless-plan"));
     OutputLabel::installAccessibility();
 
@@ -181,6 +207,10 @@ BlockPlan::BlockPlan(QWidget* parent)
         label->setObjectName(QString::fromLatin1(name));
         label->setAccessibleName(QString(caption).remove(QLatin1Char(':')));
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        // Room for the longest figure there is, the 39 digits of ::/0's
+        // addresses: the planner keeps its size whatever it plans.
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QString(39, QLatin1Char('0'))) +
+                               2 * label->frameWidth() + 2 * label->margin() + 4);
         figures->addRow(caption, label);
         return label;
     };
@@ -199,6 +229,7 @@ BlockPlan::BlockPlan(QWidget* parent)
 
     subnetCount_->setObjectName(QStringLiteral("subnetCount"));
     moreRows_->setObjectName(QStringLiteral("moreRows"));
+    moreRows_->setWordWrap(true);
     moreRows_->hide();
     table_->setObjectName(QStringLiteral("subnetTable"));
     table_->setAccessibleName(tr("Subnets"));
@@ -214,6 +245,11 @@ BlockPlan::BlockPlan(QWidget* parent)
     table_->setSelectionBehavior(QAbstractItemView::SelectItems);
     // The model shows a window of rows; this scroll bar moves it.
     table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Ten rows at the least: on a screen too small for that the whole
+    // planner scrolls rather than squeezing the table to nothing.
+    table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() +
+                             kLeastTableRows * table_->verticalHeader()->defaultSectionSize() +
+                             2 * table_->frameWidth());
     table_->viewport()->installEventFilter(this);
     table_->installEventFilter(this);
     scroll_->setObjectName(QStringLiteral("tableScroll"));
@@ -224,11 +260,19 @@ BlockPlan::BlockPlan(QWidget* parent)
     tableRow->addWidget(table_, 1);
     tableRow->addWidget(scroll_);
 
-    auto* page = new QVBoxLayout(this);
+    auto* page = new QVBoxLayout(content_);
     page->addLayout(top);
     page->addWidget(subnetCount_);
     page->addLayout(tableRow, 1);
     page->addWidget(moreRows_);
+    // Below its least size the planner scrolls; its controls never overlap.
+    scrollArea_->setObjectName(QStringLiteral("plannerScroll"));
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setWidgetResizable(true);
+    scrollArea_->setWidget(content_);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scrollArea_);
 
     createMenus();
     connect(blockEdit_, &QLineEdit::textChanged, this, &BlockPlan::replan);
@@ -241,6 +285,13 @@ BlockPlan::BlockPlan(QWidget* parent)
     // A list edit plans once, after the whole edit: a paste or a cleared
     // selection of thousands of rows is one plan.
     connect(hosts_, &HostListModel::requestsChanged, this, &BlockPlan::scheduleReplan);
+    connect(blockEdit_, &QLineEdit::textEdited, this, &BlockPlan::inputsChanged);
+    connect(sizeEdit_, &QLineEdit::textEdited, this, &BlockPlan::inputsChanged);
+    connect(planBy_, &QComboBox::currentIndexChanged, this, &BlockPlan::inputsChanged);
+    connect(subnetZero_, &QCheckBox::toggled, this, &BlockPlan::inputsChanged);
+    connect(listAll_, &QCheckBox::toggled, this, &BlockPlan::inputsChanged);
+    connect(hosts_, &HostListModel::requestsChanged, this, &BlockPlan::inputsChanged);
+    updateCaption();
     QWidget* const order[] = {blockEdit_, planBy_, sizeEdit_, hostsList_, subnetZero_, listAll_, table_};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     replan();
@@ -250,14 +301,29 @@ BlockPlan::~BlockPlan() = default;
 
 void BlockPlan::createMenus() {
     QMenu* filemenu = CreateMenu(this, "filemenu", tr("&File"));
+    filemenu_ = filemenu;
+    QAction* open = AddMenuItem(filemenu, "openmenu", tr("&Open Plan..."));
+    open->setShortcut(QKeySequence::Open);
+    connect(open, &QAction::triggered, this, &BlockPlan::openPlan);
+    QAction* savePlan = AddMenuItem(filemenu, "saveplanmenu", tr("Save &Plan..."));
+    savePlan->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(savePlan, &QAction::triggered, this, &BlockPlan::savePlan);
     QAction* save = AddMenuItem(filemenu, "savemenu", tr("Save &As..."));
     save->setShortcut(QKeySequence::Save);
     connect(save, &QAction::triggered, this, &BlockPlan::saveAs);
-    QAction* print = AddMenuItem(filemenu, "printmenu", tr("&Print..."));
+    AddSeparator(filemenu, "sep2");
+    // "&Print" would share its key with "Save &Plan" in this menu.
+    QAction* print = AddMenuItem(filemenu, "printmenu", tr("P&rint..."));
     connect(print, &QAction::triggered, this, &BlockPlan::print);
     QAction* preview = AddMenuItem(filemenu, "previewmenu", tr("Print Pre&view..."));
     connect(preview, &QAction::triggered, this, &BlockPlan::printPreview);
-    planActions_ = {save, print, preview};
+    planActions_ = {savePlan, save, print, preview};
+    recentActions_.append(AddSeparator(filemenu, "recentsep"));
+    for (int i = 1; i <= kRecentPlans; ++i) {
+        QAction* recent = AddMenuItem(filemenu, qPrintable(QStringLiteral("recentmenu%1").arg(i)), QString());
+        connect(recent, &QAction::triggered, this, [this, recent] { openPlanFile(recent->data().toString()); });
+        recentActions_.append(recent);
+    }
     AddSeparator(filemenu, "sep1");
     connect(AddMenuItem(filemenu, "exitmenu", tr("E&xit")), &QAction::triggered, this, &BlockPlan::exitRequested);
 
@@ -278,11 +344,14 @@ void BlockPlan::createMenus() {
 
     // The keys work while the window has the focus, in the frame or not;
     // in the table, Ctrl+C copies the table, elsewhere the field's text.
-    save->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(save);
+    for (QAction* action : {open, savePlan, save}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
     copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     table_->addAction(copy);
     menus_ = {filemenu, editmenu, viewmenu, helpmenu};
+    updateRecentPlans();
 }
 
 BlockPlan::PlanBy BlockPlan::mode() const { return static_cast<PlanBy>(planBy_->currentIndex()); }
@@ -479,6 +548,166 @@ void BlockPlan::copy() {
 }
 
 ReportContent BlockPlan::content() const { return PlanContent(model_->sharedListing()); }
+
+QSize BlockPlan::sizeHint() const {
+    const QSize content = content_->sizeHint().expandedTo(content_->minimumSizeHint());
+    return content + QSize(2 * scrollArea_->frameWidth(), 2 * scrollArea_->frameWidth());
+}
+
+std::optional<PlanInputs> BlockPlan::inputs() const {
+    if (model_->listing().Empty() || model_->stale()) return std::nullopt;
+    PlanInputs inputs;
+    inputs.Block = ToStd(blockEdit_->text().trimmed());
+    inputs.By = mode();
+    const QString size = sizeEdit_->text().trimmed();
+    if (const auto number = ReadWholeNumber(ToStd(size.startsWith(QLatin1Char('/')) ? size.mid(1) : size))) {
+        if (inputs.By == PlanBy::Count) inputs.Count = number->Value;
+        if (inputs.By == PlanBy::Prefix) inputs.Prefix = static_cast<int>(number->Value.Low());
+    }
+    if (inputs.By == PlanBy::Hosts) inputs.Requests = *hosts_->requests().list;
+    inputs.SubnetZero = subnetZero_->isChecked();
+    inputs.ListAll = listAll_->isChecked();
+    return inputs;
+}
+
+void BlockPlan::setInputs(const PlanInputs& inputs, const QString& path) {
+    loading_ = true;
+    blockEdit_->setText(FromStd(inputs.Block));
+    planBy_->setCurrentIndex(static_cast<int>(inputs.By));
+    sizeEdit_->setText(inputs.By == PlanBy::Prefix  ? QStringLiteral("/%1").arg(inputs.Prefix)
+                       : inputs.By == PlanBy::Count ? FromStd(inputs.Count.ToDecimal())
+                                                    : QString());
+    subnetZero_->setChecked(inputs.SubnetZero);
+    listAll_->setChecked(inputs.ListAll);
+    hosts_->setRequests(inputs.By == PlanBy::Hosts ? inputs.Requests : std::vector<HostRequest>{});
+    loading_ = false;
+    planPath_ = path;
+    setWindowModified(false);
+    updateCaption();
+    replan();
+}
+
+void BlockPlan::inputsChanged() {
+    if (loading_) return;
+    setWindowModified(true);
+}
+
+void BlockPlan::updateCaption() {
+    setWindowTitle(planPath_.isEmpty() ? tr("Classless Plan[*]")
+                                       : tr("%1[*] - Classless Plan").arg(QFileInfo(planPath_).fileName()));
+}
+
+void BlockPlan::updateRecentPlans() {
+    const QStringList recent = RecentPlans();
+    recentActions_.first()->setVisible(!recent.isEmpty());
+    for (int i = 0; i < kRecentPlans; ++i) {
+        QAction* action = recentActions_[i + 1];
+        action->setVisible(i < recent.size());
+        if (i >= recent.size()) continue;
+        action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(recent[i]).fileName()));
+        action->setToolTip(QDir::toNativeSeparators(recent[i]));
+        action->setStatusTip(QDir::toNativeSeparators(recent[i]));
+        action->setData(recent[i]);
+    }
+}
+
+bool BlockPlan::maybeSave() {
+    if (!isWindowModified()) return true;
+    const bool savable = inputs().has_value();
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Maskcraft"),
+                    savable ? tr("The plan has changes that are not saved. Save them?")
+                            : tr("The plan has changes that are not saved, and they make no plan, so they cannot be "
+                                 "saved. Discard them?"),
+                    (savable ? QMessageBox::Save : QMessageBox::NoButton) | QMessageBox::Discard | QMessageBox::Cancel,
+                    this);
+    box.setObjectName(QStringLiteral("unsavedPlan"));
+    box.setDefaultButton(savable ? QMessageBox::Save : QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save: return planPath_.isEmpty() ? savePlan() : writePlan(planPath_);
+    case QMessageBox::Discard: return true;
+    default: return false;
+    }
+}
+
+void BlockPlan::openPlan() {
+    const QString start = planPath_.isEmpty() ? QDir::homePath() : QFileInfo(planPath_).absolutePath();
+    QFileDialog dialog(this, tr("Open Plan"), start, PlanFilter());
+    dialog.setObjectName(QStringLiteral("openPlanDialog"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    openPlanFile(dialog.selectedFiles().first());
+}
+
+void BlockPlan::openPlanFile(const QString& path) {
+    if (path.isEmpty() || !maybeSave()) return;
+    // Read and checked off the window's thread: a plan file may hold thousands of requests.
+    auto read = std::make_shared<std::optional<PlanInputs>>();
+    StartJob(
+        this, {tr("Opening %1").arg(QFileInfo(path).fileName()), tr("bytes")},
+        [path, read](JobControl& control) {
+            std::string bytes;
+            const JobResult result = ReadBytes(path, kLargestPlanFile, &bytes, control);
+            if (result.state != JobResult::State::Done) return result;
+            auto inputs = ReadPlanFile(bytes);
+            if (!inputs) return JobResult::Failure(FromStd(inputs.Error()));
+            if (auto plan = PlanFromInputs(*inputs); !plan) return JobResult::Failure(FromStd(plan.Error()));
+            *read = std::move(*inputs);
+            return JobResult{};
+        },
+        [this, path, read](const JobResult& result) {
+            if (result.state == JobResult::State::Failed) {
+                ShowFailureNotice(QStringLiteral("openNotice"), QStringLiteral("Maskcraft"),
+                                  tr("%1 could not be opened: %2").arg(QDir::toNativeSeparators(path), result.error));
+                return;
+            }
+            if (!*read) return;
+            setInputs(**read, QFileInfo(path).absoluteFilePath());
+            RememberPlan(path);
+            updateRecentPlans();
+            emit planFileUsed(path);
+        });
+}
+
+bool BlockPlan::savePlan() {
+    if (!inputs()) return false;
+    const QString start = planPath_.isEmpty()
+                              ? QDir::home().filePath(tr("plan") + QLatin1Char('.') + QLatin1String(kPlanFileExtension))
+                              : planPath_;
+    QFileDialog dialog(this, tr("Save Plan"), start, PlanFilter());
+    dialog.setObjectName(QStringLiteral("savePlanDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QLatin1String(kPlanFileExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    return writePlan(dialog.selectedFiles().first());
+}
+
+// Writes the plan file as a job and waits for it, the window answering
+// meanwhile: whoever asked (Exit, a close) goes on only once it is saved.
+bool BlockPlan::writePlan(const QString& path) {
+    const auto planned = inputs();
+    if (!planned) return false;
+    QEventLoop wait;
+    bool saved = false;
+    StartJob(
+        this, {tr("Saving %1").arg(QFileInfo(path).fileName()), tr("bytes")},
+        [path, text = WritePlanFile(*planned)](JobControl& control) { return WriteBytes(path, text, control); },
+        [&](const JobResult& result) {
+            saved = result.state == JobResult::State::Done;
+            if (result.state == JobResult::State::Failed)
+                ShowFailureNotice(QStringLiteral("saveNotice"), QStringLiteral("Maskcraft"),
+                                  SaveFailureText(path, result.error));
+            wait.quit();
+        });
+    wait.exec();
+    if (!saved) return false;
+    planPath_ = QFileInfo(path).absoluteFilePath();
+    setWindowModified(false);
+    updateCaption();
+    RememberPlan(path);
+    updateRecentPlans();
+    emit planFileUsed(path);
+    return true;
+}
 
 void BlockPlan::saveAs() {
     if (model_->listing().Empty()) return;

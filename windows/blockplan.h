@@ -7,8 +7,10 @@
 #include <QList>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "maskcraft/plan_file.h"
 #include "maskcraft/vlsm.h"
 
 class QAction;
@@ -18,6 +20,7 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QScrollArea;
 class QScrollBar;
 class QTableView;
 
@@ -33,10 +36,22 @@ class BlockPlan : public QWidget {
     Q_OBJECT
 
 public:
-    enum class PlanBy { Count, Prefix, Hosts };
+    using PlanBy = maskcraft::PlanBy;
 
     explicit BlockPlan(QWidget* parent = nullptr);
     ~BlockPlan() override;
+
+    // Room for every control and ten rows of the table.
+    QSize sizeHint() const override;
+
+    // The inputs as a plan file keeps them, while they make a plan.
+    std::optional<PlanInputs> inputs() const;
+    // Shows `inputs` (read from `path`, when given) as a plan without changes.
+    void setInputs(const PlanInputs& inputs, const QString& path = {});
+    const QString& planPath() const { return planPath_; }
+    // Asks what to do with unsaved changes: true when the plan may go
+    // (saved, or discarded), false when the user cancelled.
+    bool maybeSave();
 
     QList<QMenu*> menus() const { return menus_; }
     const SubnetTableModel& model() const { return *model_; }
@@ -51,6 +66,10 @@ public:
     HostListModel& hosts() const { return *hosts_; }
 
 public slots:
+    void openPlan();
+    void openPlanFile(const QString& path);
+    // Save Plan: asks for a file; false when nothing was saved.
+    bool savePlan();
     void replan();
     void copy();
     void saveAs();
@@ -60,6 +79,8 @@ public slots:
 signals:
     // Once a plan has been made of the inputs, or refused.
     void planned();
+    // A plan file was opened or saved: the recent plans changed.
+    void planFileUsed(const QString& path);
     void exitRequested();
     void networkDetailsRequested();
 
@@ -68,6 +89,10 @@ protected:
 
 private:
     void createMenus();
+    void updateRecentPlans();
+    void inputsChanged();
+    void updateCaption();
+    bool writePlan(const QString& path);
     void showError(QLabel* label, const QString& text);
     void showPlan(std::shared_ptr<const PlanListing> listing);
     void scheduleReplan();
@@ -92,8 +117,14 @@ private:
     SubnetTableModel* const model_;
     QTableView* const table_;
     QScrollBar* const scroll_;
+    QScrollArea* const scrollArea_;
+    QWidget* const content_;
     QList<QMenu*> menus_;
-    QList<QAction*> planActions_;  // Save As, Print, Print Preview: only with a plan
+    QMenu* filemenu_ = nullptr;
+    QList<QAction*> planActions_;  // Save Plan, Save As, Print, Print Preview: only with a plan
+    QList<QAction*> recentActions_;
+    QString planPath_;
+    bool loading_ = false;
     bool replanPending_ = false;
     std::shared_ptr<const std::vector<HostRequest>> arrangedFrom_;
     std::shared_ptr<const VlsmRequests> arranged_;

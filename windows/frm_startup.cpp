@@ -96,6 +96,7 @@ void frm_Startup::Timer1_Timer() {
     frame_->activateWindow();
     // The arrow stays in force for the rest of the run, over every window.
     QApplication::changeOverrideCursor(Qt::ArrowCursor);
+    if (afterHandOver_) afterHandOver_(*frame_);
     close();
 }
 

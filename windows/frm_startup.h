@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 #include "maskcraft/plan.h"
 
@@ -21,6 +22,10 @@ class frm_Startup : public QWidget {
 public:
     explicit frm_Startup(NetworkPlan& plan, QWidget* parent = nullptr);
 
+    // Runs once the main frame has been shown: what the command line asked
+    // for beyond the usual start (a plan file to open).
+    void afterHandOver(std::function<void(MDIForm1&)> then) { afterHandOver_ = std::move(then); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -37,6 +42,7 @@ private:
     TwipsLayout* const layout_;
     QTimer* const Timer1;  // one second, once
     QPointer<MDIForm1> frame_;
+    std::function<void(MDIForm1&)> afterHandOver_;
 };
 
 }  // namespace maskcraft

@@ -1,11 +1,13 @@
 #include "mdiform1.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 
 #include "blockplan.h"
 #include "form1.h"
@@ -108,8 +110,13 @@ void MDIForm1::showClasslessPlan() {
         plannerWindow_ = mdiArea_->addSubWindow(planner_);
         plannerWindow_->setAttribute(Qt::WA_DeleteOnClose);
         plannerWindow_->setWindowIcon(QApplication::windowIcon());
+        plannerWindow_->installEventFilter(this);
         connect(planner_, &BlockPlan::networkDetailsRequested, this, &MDIForm1::showNetworkDetails);
         connect(planner_, &BlockPlan::exitRequested, this, &MDIForm1::exit);
+        // Measured once the planner is laid out in the frame, maximised.
+        QTimer::singleShot(0, this, [this] {
+            if (planner_) makeRoomFor(planner_);
+        });
     }
     plannerWindow_->showMaximized();
     mdiArea_->setActiveSubWindow(plannerWindow_);
@@ -117,10 +124,58 @@ void MDIForm1::showClasslessPlan() {
     updateMenuBar();
 }
 
+void MDIForm1::openPlan(const PlanInputs& inputs, const QString& path) {
+    showClasslessPlan();
+    planner_->setInputs(inputs, path);
+}
+
+// The frame starts at its given size; the planner, opened, gets the room it
+// needs for every control and ten rows of its table, as far as the screen
+// has it, and the frame stays on the screen.
+void MDIForm1::makeRoomFor(const QWidget* child) {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QSize decorations = frameGeometry().size() - size();
+    const QRect available = screen->availableGeometry();
+    // What the child lacks, shown maximised as it is now.
+    const QSize lacking = (child->sizeHint() - child->size()).expandedTo(QSize(0, 0));
+    const QSize wanted = (size() + lacking).boundedTo(available.size() - decorations);
+    if (wanted == size()) return;
+    resize(wanted);
+    QRect frame(frameGeometry().topLeft(), wanted + decorations);
+    frame.moveRight(std::min(frame.right(), available.right()));
+    frame.moveBottom(std::min(frame.bottom(), available.bottom()));
+    frame.moveLeft(std::max(frame.left(), available.left()));
+    frame.moveTop(std::max(frame.top(), available.top()));
+    move(frame.topLeft());
+}
+
+// A plan with changes that are not saved is asked about, once.
+bool MDIForm1::plannerMayClose() { return leaving_ || !planner_ || planner_->maybeSave(); }
+
 // Ends at once: the About box, notices and help go with the frame.
 void MDIForm1::exit() {
+    if (!plannerMayClose()) return;
+    leaving_ = true;
     QApplication::closeAllWindows();
     QCoreApplication::exit(0);
+}
+
+void MDIForm1::closeEvent(QCloseEvent* event) {
+    if (!plannerMayClose()) {
+        event->ignore();
+        return;
+    }
+    leaving_ = true;
+    QMainWindow::closeEvent(event);
+}
+
+bool MDIForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == plannerWindow_ && event->type() == QEvent::Close && !leaving_ && planner_ && !planner_->maybeSave()) {
+        event->ignore();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MDIForm1::createMenus() {

@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include "maskcraft/plan.h"
+#include "maskcraft/plan_file.h"
 
 class QAction;
 class QMdiArea;
@@ -39,6 +40,9 @@ public:
     Report* reportWindow() const { return report_; }
     BlockPlan* planner() const;
 
+    // Opens the planner on a plan read from a file.
+    void openPlan(const PlanInputs& inputs, const QString& path);
+
 public slots:
     void showAddresses();
     void showNetworkDetails();
@@ -47,12 +51,16 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createMenus();
     void updateMenuBar();
     void boundToDesktop();
     void watchScreen(QScreen* screen);
+    void makeRoomFor(const QWidget* child);
+    bool plannerMayClose();
 
     NetworkPlan& plan_;
     QMdiArea* const mdiArea_;
@@ -65,6 +73,7 @@ private:
     QPointer<QWidget> fieldWithFocus_;
     QList<QMenu*> menus_;
     QList<QMenu*> shownMenus_;
+    bool leaving_ = false;  // Exit has asked about the plan already
 };
 
 }  // namespace maskcraft

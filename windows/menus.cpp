@@ -17,6 +17,10 @@ QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption) {
     return action;
 }
 
-void AddSeparator(QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(QString::fromLatin1(name)); }
+QAction* AddSeparator(QMenu* menu, const char* name) {
+    QAction* separator = menu->addSeparator();
+    separator->setObjectName(QString::fromLatin1(name));
+    return separator;
+}
 
 }  // namespace maskcraft

@@ -12,6 +12,6 @@ namespace maskcraft {
 // Menus and items carry their identifiers as object names.
 QMenu* CreateMenu(QWidget* owner, const char* name, const QString& caption);
 QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption);
-void AddSeparator(QMenu* menu, const char* name);
+QAction* AddSeparator(QMenu* menu, const char* name);
 
 }  // namespace maskcraft

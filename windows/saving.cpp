@@ -198,6 +198,40 @@ JobResult WriteReport(const QString& path, SaveFormat format, const ReportConten
     return result;
 }
 
+JobResult WriteBytes(const QString& path, const std::string& bytes, JobControl& control) {
+    CheckedSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return JobResult::Failure(file.errorString());
+    control.SetTotal(UInt128{bytes.size()});
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    control.SetDone(UInt128{bytes.size()});
+    JobResult result = Finish(file);
+    if (result.state != JobResult::State::Done) file.cancelWriting();
+    return result;
+}
+
+JobResult ReadBytes(const QString& path, qint64 most, std::string* bytes, JobControl& control) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return JobResult::Failure(file.errorString());
+    if (file.size() > most)
+        return JobResult::Failure(QObject::tr("it is %1, more than a plan file holds (%2)")
+                                      .arg(SizeText(static_cast<double>(file.size())), SizeText(static_cast<double>(most))));
+    control.SetTotal(UInt128{static_cast<std::uint64_t>(file.size())});
+    bytes->clear();
+    char part[1 << 16];
+    for (;;) {
+        const qint64 read = file.read(part, sizeof part);
+        if (read < 0) return JobResult::Failure(file.errorString());
+        if (read == 0) break;
+        // A file that grows while it is read (a device, a pipe) stops at the limit too.
+        if (static_cast<qint64>(bytes->size()) + read > most)
+            return JobResult::Failure(QObject::tr("it holds more than a plan file does (%1)").arg(SizeText(static_cast<double>(most))));
+        bytes->append(part, static_cast<std::size_t>(read));
+        control.SetDone(UInt128{bytes->size()});
+        if (control.Cancelled()) return {JobResult::State::Cancelled, {}};
+    }
+    return {};
+}
+
 QString SaveFailureText(const QString& path, const QString& reason) {
     return QObject::tr("%1 could not be saved: %2.").arg(QDir::toNativeSeparators(path), reason);
 }

@@ -47,6 +47,12 @@ bool ConfirmSize(QWidget* parent, const SizeCheck& check);
 JobResult WriteReport(const QString& path, SaveFormat format, const ReportContent& content, JobControl& control,
                       const QPageLayout& paper = {}, std::optional<std::pair<UInt128, UInt128>> pages = {});
 
+// Writes `bytes` to `path` as a save does: the job itself.
+JobResult WriteBytes(const QString& path, const std::string& bytes, JobControl& control);
+// Reads the whole of `path`, refusing a file of more than `most` bytes
+// before reading it: the job itself.
+JobResult ReadBytes(const QString& path, qint64 most, std::string* bytes, JobControl& control);
+
 // Checks the size, then writes as a job; a failure is shown naming the file
 // and the reason. `done` runs once the job has ended, whatever the outcome.
 void SaveReport(QWidget* parent, const QString& path, SaveFormat format, const ReportContent& content,

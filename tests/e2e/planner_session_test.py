@@ -1,9 +1,11 @@
 """The classless planner under a real X server, from the keyboard: opened from
 the View menu, a plan by hosts typed into the list with names, saved as CSV through the
-real file dialog, and a print preview opened and closed.
+real file dialog, a print preview opened and closed, the plan kept as a plan
+file, and the program started again on that file.
 
 usage: planner_session_test.py MASKCRAFT MASKCRAFT_REPORT SHOTS_DIR"""
 
+import json
 import os
 import subprocess
 import sys
@@ -12,7 +14,7 @@ import tempfile
 from desktop import Desktop, wait_for
 
 maskcraft, report_tool, shots = sys.argv[1:4]
-PLANNER = r"^The Maskcraft - \[Classless Plan\]$"
+PLANNER = r"^The Maskcraft - \[Classless Plan\*?\]$"
 
 
 def check(condition, message):
@@ -76,6 +78,29 @@ with Desktop(shots) as desktop, tempfile.TemporaryDirectory() as saved_dir:
     desktop.type("/64")
     desktop.shot("planner-ipv6")
 
+    # Exit asks about the plan that is not saved; it is kept as a plan file.
+    plan_path = os.path.join(saved_dir, "ipv6.mcplan")
+    desktop.keys("alt+f", "x")
+    question = desktop.wait_window("^Maskcraft$")
+    desktop.activate(question)
+    desktop.keys("Return")  # Save, the default
+    dialog = desktop.wait_window("^Save Plan$")
+    desktop.activate(dialog)
+    desktop.keys("ctrl+a")
+    desktop.type(plan_path)
+    desktop.keys("Return")
+    status = app.wait(15)
+    check(status == 0, f"the program ended with status {status}")
+    with open(plan_path, encoding="utf-8") as saved:
+        kept = json.load(saved)
+    check(kept == {"maskcraft_plan": 1, "block": "2001:db8::/32", "plan_by": "prefix", "prefix": 64,
+                   "subnet_zero": True, "list_all": False}, f"the plan file holds {kept}")
+
+    # Started on the plan file, the planner shows it, under its name.
+    app = desktop.start([maskcraft, plan_path])
+    planner = desktop.wait_window(r"^The Maskcraft - \[ipv6\.mcplan - Classless Plan\]$")
+    desktop.shot("planner-from-file")
+    desktop.activate(planner)
     desktop.keys("alt+f", "x")
     status = app.wait(10)
     check(status == 0, f"the program ended with status {status}")

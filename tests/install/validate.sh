@@ -1,11 +1,12 @@
 #!/bin/sh
-# validate.sh desktop|metainfo FILE
+# validate.sh desktop|metainfo|mime FILE
 # Checks a data file with the validator that desktops and software centres
 # use. Exit 77 (skip) when the validator is not installed.
 kind=$1 file=$2
 case $kind in
   desktop) tool=desktop-file-validate package=desktop-file-utils ;;
   metainfo) tool=appstreamcli package=appstream ;;
+  mime) tool=update-mime-database package=shared-mime-info ;;
   *) echo "unknown kind: $kind" >&2; exit 2 ;;
 esac
 if ! command -v "$tool" >/dev/null 2>&1; then
@@ -29,4 +30,13 @@ case $kind in
     out=$(appstreamcli validate --pedantic --no-net "$file" 2>&1); rc=$?
     printf '%s\n' "$out"
     [ "$rc" -eq 0 ] && ! printf '%s\n' "$out" | grep -E '^[EWIP]: ' | grep -qv ' cid-contains-uppercase-letter ' ;;
+  mime)
+    # A database of this one package, built as the desktop builds its own:
+    # any complaint fails, and a plan file's name must map to the type.
+    # It warns about a folder outside the data folders, so it gets one.
+    data=$(mktemp -d) && trap 'rm -rf "$data"' EXIT
+    mkdir -p "$data/mime/packages" && cp "$file" "$data/mime/packages/"
+    out=$(XDG_DATA_DIRS=$data update-mime-database "$data/mime" 2>&1); rc=$?
+    printf '%s\n' "$out"
+    [ "$rc" -eq 0 ] && [ -z "$out" ] && grep -qx 'application/x-maskcraft-plan:\*\.mcplan' "$data/mime/globs" ;;
 esac
