@@ -243,13 +243,16 @@ BlockPlan::BlockPlan(QWidget* parent)
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setWordWrap(false);
     table_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    // The arrow keys move among the cells; Tab goes on to the next control.
+    table_->setTabKeyNavigation(false);
     // The model shows a window of rows; this scroll bar moves it.
     table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Ten rows at the least: on a screen too small for that the whole
+    // Ten rows at the least, beside a horizontal scroll bar when the columns
+    // are wider than the table: on a screen too small for that the whole
     // planner scrolls rather than squeezing the table to nothing.
     table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() +
                              kLeastTableRows * table_->verticalHeader()->defaultSectionSize() +
-                             2 * table_->frameWidth());
+                             table_->horizontalScrollBar()->sizeHint().height() + 2 * table_->frameWidth());
     table_->viewport()->installEventFilter(this);
     table_->installEventFilter(this);
     scroll_->setObjectName(QStringLiteral("tableScroll"));
@@ -268,6 +271,8 @@ BlockPlan::BlockPlan(QWidget* parent)
     // Below its least size the planner scrolls; its controls never overlap.
     scrollArea_->setObjectName(QStringLiteral("plannerScroll"));
     scrollArea_->setFrameShape(QFrame::NoFrame);
+    // Tab goes to its controls, and it scrolls to the one with the focus.
+    scrollArea_->setFocusPolicy(Qt::NoFocus);
     scrollArea_->setWidgetResizable(true);
     scrollArea_->setWidget(content_);
     auto* outer = new QVBoxLayout(this);
@@ -623,7 +628,7 @@ bool BlockPlan::maybeSave() {
     box.setObjectName(QStringLiteral("unsavedPlan"));
     box.setDefaultButton(savable ? QMessageBox::Save : QMessageBox::Cancel);
     switch (box.exec()) {
-    case QMessageBox::Save: return planPath_.isEmpty() ? savePlan() : writePlan(planPath_);
+    case QMessageBox::Save: return planPath_.isEmpty() ? savePlan() : savePlanTo(planPath_);
     case QMessageBox::Discard: return true;
     default: return false;
     }
@@ -678,12 +683,12 @@ bool BlockPlan::savePlan() {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QLatin1String(kPlanFileExtension));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    return writePlan(dialog.selectedFiles().first());
+    return savePlanTo(dialog.selectedFiles().first());
 }
 
 // Writes the plan file as a job and waits for it, the window answering
 // meanwhile: whoever asked (Exit, a close) goes on only once it is saved.
-bool BlockPlan::writePlan(const QString& path) {
+bool BlockPlan::savePlanTo(const QString& path) {
     const auto planned = inputs();
     if (!planned) return false;
     QEventLoop wait;

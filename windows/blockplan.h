@@ -70,6 +70,9 @@ public slots:
     void openPlanFile(const QString& path);
     // Save Plan: asks for a file; false when nothing was saved.
     bool savePlan();
+    // Writes the plan file to `path`, the window answering meanwhile; false
+    // when it could not be written (and the notice said why).
+    bool savePlanTo(const QString& path);
     void replan();
     void copy();
     void saveAs();
@@ -92,7 +95,6 @@ private:
     void updateRecentPlans();
     void inputsChanged();
     void updateCaption();
-    bool writePlan(const QString& path);
     void showError(QLabel* label, const QString& text);
     void showPlan(std::shared_ptr<const PlanListing> listing);
     void scheduleReplan();

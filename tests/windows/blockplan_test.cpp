@@ -12,15 +12,20 @@
 #include <QPainter>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSettings>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <mutex>
 
 #include "blockplan.h"
 #include "host_list_model.h"
+#include "maskcraft/plan_file.h"
+#include "modal_answer.h"
 #include "maskcraft/plan_input.h"
 #include "platform/print_service.h"
 #include "print_dialog.h"
@@ -89,7 +94,7 @@ public:
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* dialog = qobject_cast<maskcraft::PrintDialog*>(modal)) {
                 dialog->findChild<QSpinBox*>(QStringLiteral("printCopies"))->setValue(copies);
-                dialog->accept();
+                static_cast<QDialog*>(dialog)->accept();  // its own accept, which takes the name
             } else if (auto* preview = qobject_cast<maskcraft::PrintPreview*>(modal)) {
                 QAction* print = preview->findChild<QAction*>(QStringLiteral("previewPrint"));
                 previewPrintFound = print != nullptr;
@@ -111,6 +116,11 @@ QWidget* Shown(const char* name) {
     return nullptr;
 }
 
+QString PlanText(const BlockPlan& plan) {
+    const auto inputs = plan.inputs();
+    return inputs ? QString::fromStdString(maskcraft::WritePlanFile(*inputs)) : QString();
+}
+
 // Writes the planner's content as Save As does, without the dialog.
 JobResult Write(const QString& path, SaveFormat format, BlockPlan* plan) {
     maskcraft::JobControl control;
@@ -125,6 +135,11 @@ class BlockPlanTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        // The recent plans go to a settings file of the test's own.
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings(QStringLiteral("Maskcraft"), QStringLiteral("Maskcraft")).clear();
+    }
     void init() {
         plan_ = new BlockPlan;
         plan_->resize(1000, 700);
@@ -154,6 +169,13 @@ private slots:
     void listEditPlansOncePerAction();
     void enterMovesDownTheList();
     void namesFollowTheOneRule();
+    void tabWalksTheInputsInOrder();
+    void planFilesKeepTheInputs_data();
+    void planFilesKeepTheInputs();
+    void unsavedChangesAreAsked();
+    void openRefusesWhatCannotBePlanned_data();
+    void openRefusesWhatCannotBePlanned();
+    void recentPlansListTheLastFive();
 
 private:
     void Enter(const Inputs& in) {
@@ -518,6 +540,166 @@ void BlockPlanTest::namesFollowTheOneRule() {
     QVERIFY(plan_->findChild<QLabel*>("hostsError")->text().contains("U+001B"));
     Enter({"10.0.0.0/24", kHosts, QString(257, 'n') + "=5"});
     QVERIFY(plan_->findChild<QLabel*>("hostsError")->text().contains("257 bytes"));
+}
+
+// Tab goes through the inputs as they read, top to bottom, then the table;
+// the arrow keys, not Tab, move among the cells of the lists.
+void BlockPlanTest::tabWalksTheInputsInOrder() {
+    const auto walk = [this](int steps) {
+        plan_->activateWindow();
+        plan_->findChild<QLineEdit*>("blockEdit")->setFocus();
+        QStringList order{plan_->focusWidget()->objectName()};
+        for (int i = 0; i < steps; ++i) {
+            QTest::keyClick(plan_->focusWidget(), Qt::Key_Tab);
+            order << plan_->focusWidget()->objectName();
+        }
+        return order;
+    };
+    Enter({"10.0.0.0/24", kCount, "4"});
+    QCOMPARE(walk(6), (QStringList{"blockEdit", "planBy", "sizeEdit", "subnetZero", "listAll", "subnetTable",
+                                   "blockEdit"}));
+    Enter({"10.0.0.0/24", kHosts, "a=5"});
+    QCOMPARE(walk(4), (QStringList{"blockEdit", "planBy", "hostsList", "subnetTable", "blockEdit"}));
+}
+
+// Saved and opened again, a plan comes back as it was typed, names and all;
+// the caption names the file.
+void BlockPlanTest::planFilesKeepTheInputs_data() {
+    QTest::addColumn<Inputs>("inputs");
+    QTest::addColumn<bool>("listAll");
+    QTest::newRow("count, classful rule") << Inputs{"172.16.0.0", kCount, "6", false} << false;
+    QTest::newRow("prefix, every subnet") << Inputs{"2001:db8::/32", kPrefix, "/48"} << true;
+    QTest::newRow("hosts with names") << Inputs{"172.20.8.0/21", kHosts, QStringLiteral("Sales=300\n120\nלוד=60")}
+                                      << false;
+}
+
+void BlockPlanTest::planFilesKeepTheInputs() {
+    QFETCH(Inputs, inputs);
+    QFETCH(bool, listAll);
+    Enter(inputs);
+    plan_->findChild<QCheckBox*>("listAll")->setChecked(listAll);
+    QVERIFY(plan_->isWindowModified());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plan.mcplan");
+    QVERIFY(plan_->savePlanTo(path));
+    QVERIFY(!plan_->isWindowModified());
+    QCOMPARE(plan_->windowTitle(), QStringLiteral("plan.mcplan[*] - Classless Plan"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const auto read = maskcraft::ReadPlanFile(file.readAll().toStdString());
+    QVERIFY(read);
+    QCOMPARE(QString::fromStdString(read->Block), inputs.block);
+
+    BlockPlan opened;
+    QSignalSpy used(&opened, &BlockPlan::planFileUsed);
+    opened.openPlanFile(path);
+    QTRY_COMPARE(used.size(), 1);
+    QCOMPARE(PlanText(opened), PlanText(*plan_));
+    QVERIFY(!opened.isWindowModified());
+    QCOMPARE(opened.windowTitle(), plan_->windowTitle());
+    QCOMPARE(opened.findChild<QLabel*>("subnetCount")->text(), Text("subnetCount"));
+}
+
+// Changes are asked about before they go: Cancel keeps them, Discard lets
+// them go, Save writes them to the plan's file.
+void BlockPlanTest::unsavedChangesAreAsked() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("office.mcplan");
+    Enter({"10.0.0.0/24", kCount, "4"});
+    QVERIFY(plan_->savePlanTo(path));
+    QCOMPARE(plan_->planPath(), path);
+    QVERIFY(plan_->maybeSave());  // nothing to ask about
+    Enter({"10.1.0.0/24", kCount, "4"});
+    QVERIFY(plan_->isWindowModified());
+    {
+        const auto answer = ModalAnswer::Button(QMessageBox::Cancel);
+        QVERIFY(!plan_->maybeSave());
+        QCOMPARE(answer.answered, 1);
+    }
+    QVERIFY(plan_->isWindowModified());
+    {
+        const auto answer = ModalAnswer::Button(QMessageBox::Save);
+        QVERIFY(plan_->maybeSave());
+    }
+    QVERIFY(!plan_->isWindowModified());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromStdString(maskcraft::ReadPlanFile(file.readAll().toStdString())->Block), "10.1.0.0/24");
+    // Inputs that make no plan cannot be saved: Discard or Cancel.
+    Enter({"10.1.0.0/33", kCount, "4"});
+    {
+        const auto answer = ModalAnswer([](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) return false;
+            if (box->button(QMessageBox::Save)) return false;
+            box->button(QMessageBox::Discard)->click();
+            return true;
+        });
+        QVERIFY(plan_->maybeSave());
+        QCOMPARE(answer.answered, 1);
+    }
+}
+
+// A file that cannot be planned opens nothing and says which key and why.
+void BlockPlanTest::openRefusesWhatCannotBePlanned_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("not JSON") << QByteArray("{\"maskcraft_plan\": 1,") << "line 1";
+    QTest::newRow("a later version") << QByteArray(R"({"maskcraft_plan": 2, "block": "10.0.0.0/8", "plan_by": "count", "count": 2})")
+                                     << "maskcraft_plan";
+    QTest::newRow("a block too wide")
+        << QByteArray(R"({"maskcraft_plan": 1, "block": "10.0.0.0/33", "plan_by": "count", "count": 2})") << "block";
+    QTest::newRow("a refused name") << QByteArray("{\"maskcraft_plan\": 1, \"block\": \"10.0.0.0/24\", "
+                                                  "\"plan_by\": \"hosts\", \"requests\": [{\"name\": \"a\\u001bb\", "
+                                                  "\"hosts\": 5}]}")
+                                    << "U+001B";
+    QTest::newRow("missing") << QByteArray() << "No such file";
+}
+
+void BlockPlanTest::openRefusesWhatCannotBePlanned() {
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, says);
+    Enter({"10.0.0.0/24", kCount, "4"});
+    const QString before = PlanText(*plan_);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bad.mcplan");
+    if (!contents.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    const auto answer = ModalAnswer::Button(QMessageBox::Discard);
+    plan_->openPlanFile(path);
+    QTRY_VERIFY(Shown("openNotice"));
+    auto* notice = qobject_cast<QMessageBox*>(Shown("openNotice"));
+    QVERIFY2(notice->text().contains(says), qPrintable(notice->text()));
+    QVERIFY(notice->text().contains(QDir::toNativeSeparators(path)));
+    notice->close();
+    QCOMPARE(PlanText(*plan_), before);
+    QCOMPARE(plan_->planPath(), QString());
+}
+
+void BlockPlanTest::recentPlansListTheLastFive() {
+    QSettings(QStringLiteral("Maskcraft"), QStringLiteral("Maskcraft")).clear();
+    QTemporaryDir dir;
+    for (int i = 1; i <= 6; ++i) {
+        Enter({QStringLiteral("10.%1.0.0/24").arg(i), kCount, "2"});
+        QVERIFY(plan_->savePlanTo(dir.filePath(QStringLiteral("p%1.mcplan").arg(i))));
+    }
+    BlockPlan fresh;
+    QStringList shown;
+    for (int i = 1; i <= 5; ++i) {
+        QAction* recent = fresh.findChild<QAction*>(QStringLiteral("recentmenu%1").arg(i));
+        QVERIFY(recent->isVisible());
+        shown << recent->text();
+    }
+    QCOMPARE(shown, (QStringList{"&1 p6.mcplan", "&2 p5.mcplan", "&3 p4.mcplan", "&4 p3.mcplan", "&5 p2.mcplan"}));
+    QSignalSpy used(&fresh, &BlockPlan::planFileUsed);
+    fresh.findChild<QAction*>(QStringLiteral("recentmenu3"))->trigger();
+    QTRY_COMPARE(used.size(), 1);
+    QCOMPARE(fresh.findChild<QLineEdit*>("blockEdit")->text(), "10.4.0.0/24");
+    // Opened again, it leads the list.
+    QCOMPARE(fresh.findChild<QAction*>(QStringLiteral("recentmenu1"))->text(), "&1 p4.mcplan");
 }
 
 QTEST_MAIN(BlockPlanTest)

@@ -9,8 +9,11 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
+#include "blockplan.h"
 #include "mdiform1.h"
+#include "modal_answer.h"
 #include "report.h"
 
 using maskcraft::MDIForm1;
@@ -28,6 +31,8 @@ private slots:
     void reportViewFitsTheWindow();
     void frameStaysWithinTheDesktop();
     void exitClosesEverything();
+    void unsavedPlanIsAskedAboutOnTheWayOut_data();
+    void unsavedPlanIsAskedAboutOnTheWayOut();
 
 private:
     QStringList MenuBarTitles() const {
@@ -66,7 +71,13 @@ void MDIForm1Test::init() {
     QVERIFY(QTest::qWaitForWindowExposed(frame_));
 }
 
-void MDIForm1Test::cleanup() { delete frame_; }
+void MDIForm1Test::cleanup() {
+    delete frame_;
+    // File > Exit ends the application's event loop, which ends every loop
+    // started later, a dialog's too, until the application's loop has run.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+}
 
 void MDIForm1Test::startsWithFrameMenus() {
     // A maximised child names itself in the frame's caption.
@@ -167,6 +178,42 @@ void MDIForm1Test::frameStaysWithinTheDesktop() {
 void MDIForm1Test::exitClosesEverything() {
     Trigger("exitmenu");
     QTRY_VERIFY(frame_.isNull() || !frame_->isVisible());
+}
+
+// File > Exit, closing the frame and closing the planner all ask about a
+// plan with changes: Cancel keeps everything open, Discard lets it go.
+void MDIForm1Test::unsavedPlanIsAskedAboutOnTheWayOut_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("File > Exit") << "exit";
+    QTest::newRow("closing the frame") << "frame";
+    QTest::newRow("closing the planner") << "planner";
+}
+
+void MDIForm1Test::unsavedPlanIsAskedAboutOnTheWayOut() {
+    QFETCH(QString, how);
+    frame_->showClasslessPlan();
+    QPointer<maskcraft::BlockPlan> planner = frame_->planner();
+    Type("blockEdit", "10.0.0.0/24");
+    QVERIFY(planner->isWindowModified());
+    const auto leave = [&] {
+        if (how == "exit") Trigger("exitmenu");
+        else if (how == "frame") frame_->close();
+        else planner->parentWidget()->close();
+    };
+    {
+        const auto answer = ModalAnswer::Button(QMessageBox::Cancel);
+        leave();
+        QTRY_COMPARE(answer.answered, 1);
+    }
+    QVERIFY(frame_->isVisible());
+    QVERIFY(planner && planner->isVisible());
+    {
+        const auto answer = ModalAnswer::Button(QMessageBox::Discard);
+        leave();
+        QTRY_COMPARE(answer.answered, 1);
+    }
+    if (how == "planner") QTRY_VERIFY(!planner);
+    else QTRY_VERIFY(frame_.isNull() || !frame_->isVisible());
 }
 
 QTEST_MAIN(MDIForm1Test)

@@ -3,12 +3,9 @@
 // with QFontMetrics, and stay within the window (the splash: its frame).
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -17,40 +14,10 @@
 #include "frm_about.h"
 #include "frm_startup.h"
 #include "notices.h"
+#include "text_fit.h"
 #include "twips.h"
 
 using namespace maskcraft;
-
-namespace {
-
-// Where the text of a label or button may go, in the window's coordinates.
-QRect TextRoom(const QWidget* control) {
-    QRect room;
-    if (const auto* label = qobject_cast<const QLabel*>(control)) {
-        const int margin = label->margin();
-        room = label->contentsRect().adjusted(margin, margin, -margin, -margin);
-    } else {
-        QStyleOptionButton option;
-        option.initFrom(control);
-        option.rect = control->rect();
-        room = control->style()->subElementRect(QStyle::SE_PushButtonContents, &option, control);
-    }
-    return room.translated(control->mapTo(control->window(), QPoint(0, 0)));
-}
-
-// The rectangle the text needs when drawn into that room.
-QRect TextNeeds(const QWidget* control, const QRect& room) {
-    const QFontMetrics metrics(control->font());
-    if (const auto* label = qobject_cast<const QLabel*>(control)) {
-        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
-        return metrics.boundingRect(room, flags, label->text());
-    }
-    QString text = qobject_cast<const QAbstractButton*>(control)->text();
-    text.remove(QLatin1Char('&'));
-    return metrics.boundingRect(room, Qt::AlignCenter, text);
-}
-
-}  // namespace
 
 class TwipsLayoutTest : public QObject {
     Q_OBJECT
@@ -118,8 +85,8 @@ void TwipsLayoutTest::textFitsAtEveryFontScale() {
         const bool text = (label && !label->text().isEmpty()) || qobject_cast<QAbstractButton*>(control);
         if (!text) continue;
         ++checked;
-        const QRect room = TextRoom(control);
-        const QRect needs = TextNeeds(control, room);
+        const QRect room = text_fit::TextRoom(control);
+        const QRect needs = text_fit::TextNeeds(control, room);
         const QByteArray where = control->objectName().toLatin1() + " needs " + QByteArray::number(needs.width()) +
                                  "x" + QByteArray::number(needs.height()) + " in " +
                                  QByteArray::number(room.width()) + "x" + QByteArray::number(room.height());
