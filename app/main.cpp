@@ -101,7 +101,7 @@ int main(int argc, char* argv[]) {
     if (!parser.parse(arguments)) {
         QString error = parser.errorText();
         if (error.endsWith(QLatin1Char('.'))) error.chop(1);
-        std::fputs(qPrintable(QString::fromLatin1(kProgram) + QStringLiteral(": ") + maskcraft::OneLine(error) + usage),
+        std::fputs(qPrintable(QString::fromLatin1(kProgram) + QStringLiteral(": ") + maskcraft::EscapedLine(error) + usage),
                    stderr);
         return 2;
     }
@@ -117,7 +117,7 @@ int main(int argc, char* argv[]) {
     if (parser.isSet(version)) return PrintAndExit(QStringLiteral("%1 %2\n").arg(kProgram, maskcraft::kVersion));
     if (parser.positionalArguments().size() > 1) {
         std::fputs(qPrintable(QString::fromLatin1(kProgram) + QStringLiteral(": unexpected argument '") +
-                              maskcraft::OneLine(parser.positionalArguments().at(1)) + QLatin1Char('\'') + usage),
+                              maskcraft::EscapedLine(parser.positionalArguments().at(1)) + QLatin1Char('\'') + usage),
                    stderr);
         return 2;
     }
@@ -131,7 +131,7 @@ int main(int argc, char* argv[]) {
         inputs = ReadPlan(planPath, &why);
         if (!inputs) {
             std::fputs(qPrintable(QString::fromLatin1(kProgram) + QStringLiteral(": ") +
-                                  maskcraft::OneLine(parser.positionalArguments().first() + QStringLiteral(": ") + why) +
+                                  maskcraft::EscapedLine(parser.positionalArguments().first() + QStringLiteral(": ") + why) +
                                   QLatin1Char('\n')),
                        stderr);
             return 2;

@@ -13,6 +13,7 @@
 
 #include "cli_text.h"
 #include "classless_cli.h"
+#include "maskcraft/address.h"
 #include "maskcraft/classify.h"
 #include "maskcraft/fields.h"
 #include "maskcraft/numeric.h"
@@ -97,7 +98,7 @@ void AppendSubnet(std::string& text, const SubnetRange& s) {
         text += ",\n      \"";
         text += key;
         text += "\": \"";
-        text += DottedQuad(address);
+        text += Ipv4Address(address).ToString();
         text += '"';
     }
     text += "\n    }";
@@ -117,7 +118,7 @@ std::string PlanAsJson(const std::array<std::string, 4>& fields, const RefreshRe
     if (plan.AddressClass != ClassCode::None)
         classLetter = std::string(1, static_cast<char>('A' + static_cast<int>(plan.AddressClass) - 1));
     const json figures{
-        {"network_address", DottedQuad(network)},
+        {"network_address", Ipv4Address(network).ToString()},
         {"address_class", captions.AddressClass},
         {"class", classLetter},
         {"subnet_mask", orNull(captions.SubnetMask)},

@@ -5,10 +5,10 @@
 #include <charconv>
 #include <cstring>
 
+#include "maskcraft/text.h"
+
 namespace maskcraft {
 namespace {
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
@@ -40,9 +40,9 @@ constexpr OctetTable kOctets;
 std::optional<std::string> OctetProblem(std::string_view text, unsigned& value) {
     if (text.empty()) return std::string("an octet is empty");
     for (char c : text)
-        if (!IsDigit(c)) return "octet " + Quoted(text) + " is not a decimal number";
-    if (text.size() > 1 && text[0] == '0') return "octet " + Quoted(text) + " has a leading zero, which some tools read as octal";
-    if (text.size() > 3 || std::stoul(std::string(text)) > 255) return "octet " + Quoted(text) + " is above 255";
+        if (!IsDigit(c)) return "octet " + QuoteArgument(text) + " is not a decimal number";
+    if (text.size() > 1 && text[0] == '0') return "octet " + QuoteArgument(text) + " has a leading zero, which some tools read as octal";
+    if (text.size() > 3 || std::stoul(std::string(text)) > 255) return "octet " + QuoteArgument(text) + " is above 255";
     value = static_cast<unsigned>(std::stoul(std::string(text)));
     return std::nullopt;
 }
@@ -88,10 +88,10 @@ std::optional<std::string> GroupsProblem(std::string_view side, bool allowQuad, 
         unsigned v = 0;
         for (char c : group) {
             const int h = HexValue(c);
-            if (h < 0) return "group " + Quoted(group) + " is not hexadecimal";
+            if (h < 0) return "group " + QuoteArgument(group) + " is not hexadecimal";
             v = v << 4 | static_cast<unsigned>(h);
         }
-        if (group.size() > 4) return "group " + Quoted(group) + " has more than four hex digits";
+        if (group.size() > 4) return "group " + QuoteArgument(group) + " has more than four hex digits";
         if (groups.count == 8) return std::string("expected at most eight groups of hex digits");
         groups.value[groups.count++] = static_cast<std::uint16_t>(v);
         if (colon == std::string_view::npos) return std::nullopt;
@@ -127,7 +127,7 @@ std::optional<int> PrefixNumber(std::string_view text, int most) {
 
 Parsed<Ipv4Address> Ipv4Address::Parse(std::string_view text) {
     std::uint32_t value = 0;
-    if (auto problem = DottedQuadProblem(text, value)) return Parsed<Ipv4Address>::Refused(Quoted(text) + ": " + *problem);
+    if (auto problem = DottedQuadProblem(text, value)) return Parsed<Ipv4Address>::Refused(QuoteArgument(text) + ": " + *problem);
     return Ipv4Address(value);
 }
 
@@ -148,7 +148,7 @@ std::string Ipv4Address::ToString() const {
 }
 
 Parsed<Ipv6Address> Ipv6Address::Parse(std::string_view text) {
-    const auto refuse = [&](const std::string& why) { return Parsed<Ipv6Address>::Refused(Quoted(text) + ": " + why); };
+    const auto refuse = [&](const std::string& why) { return Parsed<Ipv6Address>::Refused(QuoteArgument(text) + ": " + why); };
     if (text.find('%') != std::string_view::npos)
         return refuse("a zone index (\"%...\") names an interface, not a network; leave it out");
     const std::size_t gap = text.find("::");
@@ -229,7 +229,7 @@ std::optional<int> PrefixOfMask(Ipv4Address mask) noexcept {
 }
 
 Parsed<Ipv4Block> ParseIpv4Block(std::string_view text) {
-    const auto refuse = [&](const std::string& why) { return Parsed<Ipv4Block>::Refused(Quoted(text) + ": " + why); };
+    const auto refuse = [&](const std::string& why) { return Parsed<Ipv4Block>::Refused(QuoteArgument(text) + ": " + why); };
     if (text.empty()) return refuse("expected a block such as 10.5.0.0/16");
     const Halves halves = SplitAtSlash(text);
     std::uint32_t address = 0;
@@ -259,7 +259,7 @@ Parsed<Ipv4Block> ParseIpv4Block(std::string_view text) {
 }
 
 Parsed<Ipv6Block> ParseIpv6Block(std::string_view text) {
-    const auto refuse = [&](const std::string& why) { return Parsed<Ipv6Block>::Refused(Quoted(text) + ": " + why); };
+    const auto refuse = [&](const std::string& why) { return Parsed<Ipv6Block>::Refused(QuoteArgument(text) + ": " + why); };
     const Halves halves = SplitAtSlash(text);
     const auto address = Ipv6Address::Parse(halves.address);
     if (!address) return refuse(address.Error().substr(halves.address.size() + 4));  // without its own quote

@@ -26,7 +26,7 @@ void AppendBoxed(std::string& report, std::string_view text, std::size_t leftPad
 
 // A line break pasted into a field would split a report line and leave a
 // bare CR or LF among the CR LF line ends; it shows as a blank instead.
-std::string OneLine(std::string_view text) {
+std::string WithoutLineBreaks(std::string_view text) {
     std::string line(text);
     std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return line;
@@ -137,8 +137,8 @@ std::int32_t ListedSubnetCount(const NetworkPlan& plan) noexcept {
 
 std::string ComposeRangeReport(const ReportInputs& in, NetworkPlan& plan) {
     plan.Increment = ReadNumber(in.IncrementCaption);
-    const std::array<std::string, 4> octets = {OneLine(in.Octet1), OneLine(in.Octet2), OneLine(in.Octet3),
-                                               OneLine(in.Octet4)};
+    const std::array<std::string, 4> octets = {WithoutLineBreaks(in.Octet1), WithoutLineBreaks(in.Octet2), WithoutLineBreaks(in.Octet3),
+                                               WithoutLineBreaks(in.Octet4)};
 
     std::string report;
     report.reserve(2048 + 64 * static_cast<std::size_t>(plan.MaxSubnets > 0 ? plan.MaxSubnets : 0));
@@ -151,9 +151,9 @@ std::string ComposeRangeReport(const ReportInputs& in, NetworkPlan& plan) {
     AppendRule(report, '-');
     report.append("Network Address: ").append(octets[0]);
     for (std::size_t i = 1; i < octets.size(); ++i) report.append(".").append(octets[i]);
-    report.append("\r\nAddress Class: ").append(OneLine(in.ClassCaption));
-    report.append("\r\nNumber of Subnets: ").append(OneLine(in.SubnetCountText));
-    report.append("\r\nSubnet Mask: ").append(OneLine(in.MaskCaption));
+    report.append("\r\nAddress Class: ").append(WithoutLineBreaks(in.ClassCaption));
+    report.append("\r\nNumber of Subnets: ").append(WithoutLineBreaks(in.SubnetCountText));
+    report.append("\r\nSubnet Mask: ").append(WithoutLineBreaks(in.MaskCaption));
     report.append("\r\nMaximum subnets using the above subnet mask: ");
     AppendPlainDecimal(report, plan.MaxSubnets);
     report.append("\r\n\r\n");
@@ -187,18 +187,6 @@ std::optional<SubnetLayout> LayoutSubnets(std::uint32_t network, int subnetBits,
         layout.Subnets.push_back({i + 1, start, start + 1, broadcast - 1, broadcast});
     }
     return layout;
-}
-
-std::string DottedQuad(std::uint32_t a) {
-    // Into one buffer: a JSON plan writes four per subnet, and joining
-    // std::to_string pieces took half of such a run.
-    char text[16];
-    char* out = text;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out = std::to_chars(out, text + sizeof text, (a >> shift) & 255u).ptr;
-        if (shift > 0) *out++ = '.';
-    }
-    return std::string(text, out);
 }
 
 }  // namespace maskcraft

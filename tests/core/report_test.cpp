@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "maskcraft/address.h"
 #include "maskcraft/refresh.h"
 
 namespace maskcraft {
@@ -167,10 +168,10 @@ TEST(LayoutSubnets, NumbersAWorkedExampleAndTinySubnets) {
     EXPECT_EQ(19, layout->PrefixLength);
     EXPECT_EQ(8190u, layout->UsableHostsPerSubnet);
     ASSERT_EQ(6u, layout->Subnets.size());
-    EXPECT_EQ("172.16.32.0", DottedQuad(layout->Subnets[0].Network));
-    EXPECT_EQ("172.16.32.1", DottedQuad(layout->Subnets[0].FirstHost));
-    EXPECT_EQ("172.16.223.254", DottedQuad(layout->Subnets[5].LastHost));
-    EXPECT_EQ("172.16.223.255", DottedQuad(layout->Subnets[5].Broadcast));
+    EXPECT_EQ("172.16.32.0", Ipv4Address(layout->Subnets[0].Network).ToString());
+    EXPECT_EQ("172.16.32.1", Ipv4Address(layout->Subnets[0].FirstHost).ToString());
+    EXPECT_EQ("172.16.223.254", Ipv4Address(layout->Subnets[5].LastHost).ToString());
+    EXPECT_EQ("172.16.223.255", Ipv4Address(layout->Subnets[5].Broadcast).ToString());
 
     RefreshPlan("192", "200", plan);
     const auto none = LayoutSubnets(0xC0A80100u, 8, plan);
@@ -210,8 +211,8 @@ TEST_P(ReportAgreesWithLayout, ForEveryCount) {
         ASSERT_EQ(layout->Subnets.size(), lines.size());
         const char* to = plan.AddressClass == ClassCode::C ? "\tto\t" : "\t to\t";
         for (const SubnetRange& s : layout->Subnets)
-            EXPECT_EQ("SubNet " + std::to_string(s.Number) + ": \t" + DottedQuad(s.FirstHost) + to +
-                          DottedQuad(s.LastHost),
+            EXPECT_EQ("SubNet " + std::to_string(s.Number) + ": \t" + Ipv4Address(s.FirstHost).ToString() + to +
+                          Ipv4Address(s.LastHost).ToString(),
                       lines[static_cast<std::size_t>(s.Number - 1)]);
     }
 }

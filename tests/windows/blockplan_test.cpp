@@ -14,7 +14,6 @@
 #include <QSignalSpy>
 #include <QSettings>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,9 +135,10 @@ class BlockPlanTest : public QObject {
 
 private slots:
     void initTestCase() {
-        // The recent plans go to a settings file of the test's own.
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings(QStringLiteral("Maskcraft"), QStringLiteral("Maskcraft")).clear();
+        // The recent plans go to a settings file of this run's own: tests
+        // run side by side must not share one.
+        QVERIFY(config_.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
     }
     void init() {
         plan_ = new BlockPlan;
@@ -197,6 +197,7 @@ private:
     const maskcraft::SubnetTableModel& model() const { return plan_->model(); }
 
     BlockPlan* plan_ = nullptr;
+    QTemporaryDir config_;
 };
 
 constexpr int kCount = int(BlockPlan::PlanBy::Count), kPrefix = int(BlockPlan::PlanBy::Prefix),

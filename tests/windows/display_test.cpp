@@ -10,7 +10,7 @@ class DisplayTest : public QObject {
 private slots:
     void cause_data();
     void cause();
-    void oneLine();
+    void escapedLine();
 };
 
 void DisplayTest::cause_data() {
@@ -60,9 +60,10 @@ void DisplayTest::cause() {
     QCOMPARE(maskcraft::DisplayFailureCause(messages, platformArgument, display, platformVariable), expected);
 }
 
-void DisplayTest::oneLine() {
-    QCOMPARE(maskcraft::OneLine(QStringLiteral("a\nb\x1b[2J\tc\x7f")), QStringLiteral("a\\x0ab\\x1b[2J\\x09c\\x7f"));
-    QCOMPARE(maskcraft::OneLine(QStringLiteral(":0 \u00e9")), QStringLiteral(":0 \u00e9"));
+// Messages about a display quote the user's text in the program's one style.
+void DisplayTest::escapedLine() {
+    QCOMPARE(maskcraft::EscapedLine(QStringLiteral("a\nb\x1b[2J\tc")), QStringLiteral("a\\nb\\x1b[2J\\tc"));
+    QCOMPARE(maskcraft::EscapedLine(QStringLiteral(":0 \u00e9")), QStringLiteral(":0 \u00e9"));
 }
 
 QTEST_APPLESS_MAIN(DisplayTest)

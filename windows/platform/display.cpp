@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "maskcraft/text.h"
+
 namespace maskcraft {
 namespace {
 
@@ -44,7 +46,7 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         messages << QString::fromLatin1(m.category) + QStringLiteral(": ") + m.text;
     messages << QString::fromLatin1(context.category ? context.category : "default") + QStringLiteral(": ") + text;
     const QString line = state.program + QStringLiteral(": ") +
-                         OneLine(DisplayFailureCause(messages, state.platformArgument, qEnvironmentVariable("DISPLAY"),
+                         EscapedLine(DisplayFailureCause(messages, state.platformArgument, qEnvironmentVariable("DISPLAY"),
                                                      qEnvironmentVariable("QT_QPA_PLATFORM"))) +
                          QLatin1Char('\n');
     std::fputs(line.toLocal8Bit().constData(), stderr);
@@ -79,7 +81,7 @@ bool DisplayOpening::opened() {
                 break;
             }
         }
-        std::fputs((OneLine(line) + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+        std::fputs((EscapedLine(line) + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
         return false;
     }
     for (const HeldMessage& m : state->held) {
@@ -87,18 +89,6 @@ bool DisplayOpening::opened() {
         qt_message_output(m.type, context, m.text);
     }
     return true;
-}
-
-QString OneLine(const QString& text) {
-    QString line;
-    line.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control)
-            line += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            line += c;
-    }
-    return line;
 }
 
 QString DisplayFailureCause(const QStringList& messages, const QString& platformArgument, const QString& display,
@@ -149,5 +139,7 @@ QString DisplayFailureCause(const QStringList& messages, const QString& platform
     if (!reason.isEmpty()) text += QStringLiteral(": ") + reason;
     return text;
 }
+
+QString EscapedLine(const QString& text) { return QString::fromStdString(EscapeControls(text.toStdString())); }
 
 }  // namespace maskcraft

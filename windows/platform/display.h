@@ -30,8 +30,9 @@ public:
 QString DisplayFailureCause(const QStringList& messages, const QString& platformArgument, const QString& display,
                             const QString& platformVariable);
 
-// `text` with control characters written as \xNN, so that a message quoting
-// it stays on one line and sends nothing to the terminal.
-QString OneLine(const QString& text);
+// `text` with control characters written as C escapes (\n, \x1b), as every
+// message of the program writes them: a message quoting it stays on one line
+// and sends nothing to the terminal.
+QString EscapedLine(const QString& text);
 
 }  // namespace maskcraft

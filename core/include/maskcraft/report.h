@@ -54,6 +54,4 @@ struct SubnetLayout {
 std::optional<SubnetLayout> LayoutSubnets(std::uint32_t networkAddress, int subnetBits,
                                           const NetworkPlan& plan);
 
-std::string DottedQuad(std::uint32_t address);
-
 }  // namespace maskcraft
