@@ -1,6 +1,12 @@
 #include "stream_output.h"
 
 #include <cerrno>
+#include <cstring>
+#include <ostream>
+
+#include "command_line.h"
+#include "maskcraft/text.h"
+#include "replacing_file.h"
 
 namespace maskcraft {
 
@@ -13,6 +19,30 @@ void StreamOutput::Take(std::string_view bytes) {
 void StreamOutput::Sync() {
     errno = 0;
     if (sink_.pubsync() != 0) throw WriteFailed{errno};
+}
+
+int Deliver(const std::string& path, std::streambuf& standardOutput, std::ostream& err,
+            const std::function<void(std::streambuf&)>& write) {
+    const std::string what = path.empty() ? "the output" : QuoteArgument(path);
+    const auto failed = [&](const std::string& why) {
+        err << kProgram << ": could not write " << what;
+        if (!why.empty()) err << ": " << why;
+        err << "\n";
+        return 1;
+    };
+    try {
+        if (path.empty()) {
+            write(standardOutput);
+            return 0;
+        }
+        ReplacingFile file(path);
+        if (auto why = file.Open()) return failed(*why);
+        write(file.Buffer());
+        if (auto why = file.Commit()) return failed(*why);
+        return 0;
+    } catch (const WriteFailed& failure) {
+        return failed(failure.error != 0 ? std::strerror(failure.error) : "");
+    }
 }
 
 }  // namespace maskcraft
