@@ -69,6 +69,7 @@ std::string ReadInput(const std::string& path) {
     }
     std::string text;
     char chunk[1 << 16];
+    errno = 0;
     while (*in) {
         in->read(chunk, sizeof chunk);
         text.append(chunk, static_cast<std::size_t>(in->gcount()));
@@ -76,7 +77,7 @@ std::string ReadInput(const std::string& path) {
             throw Refused{FileName(path) + ": more than " + std::to_string(kLargestPlanFile) +
                           " bytes; an input file holds at most that"};
     }
-    if (in->bad()) throw Refused{FileName(path) + ": could not be read"};
+    if (in->bad()) throw Refused{FileName(path) + ": " + (errno != 0 ? std::strerror(errno) : "could not be read")};
     return text;
 }
 
@@ -144,6 +145,7 @@ int RunClasslessTool(int argc, const char* const* argv, std::ostream& out, std::
 
     PlanListing listing;
     try {
+        if (auto problem = OutputProblem(*app.get_subcommand(argv[1]), args.output)) throw Refused{*problem};
         // Every operand is checked before anything is written.
         std::string notes;
         if (plan->parsed()) {

@@ -70,6 +70,11 @@ CLI::Option* AddOutputOption(CLI::App& app, std::string& path) {
         ->type_name("FILE");
 }
 
+std::optional<std::string> OutputProblem(const CLI::App& command, const std::string& path) {
+    if (!path.empty() || command.get_option("--output")->count() == 0) return std::nullopt;
+    return "-o needs a file name, or \"-\" for standard output";
+}
+
 void DescribeClassful(CLI::App& app, ClassfulArguments& args) {
     app.add_flag("--json", args.json, "print the plan as one JSON object");
     app.add_flag("--crlf", args.crlf, "end report lines with CR LF instead of LF");

@@ -31,8 +31,10 @@ struct ClasslessArguments {
 // The subcommands split, vlsm and plan on `app`.
 void DescribeClassless(CLI::App& app, ClasslessArguments& args);
 
-// The option that names a file to write instead of standard output.
+// The option that names a file to write instead of standard output ("-").
 CLI::Option* AddOutputOption(CLI::App& app, std::string& path);
+// The refusal of an empty file name given to that option of `command`.
+std::optional<std::string> OutputProblem(const CLI::App& command, const std::string& path);
 
 // The words before "--" that give one of `command`'s flags a value
 // ("--json=no"): the refusal for the first, which the parser would take.

@@ -217,6 +217,7 @@ int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ost
     }
 
     try {
+        if (auto problem = OutputProblem(app, args.output)) throw Refused{*problem};
         std::string notes;
         const std::array<std::string, 4> fields = FillOctetFields(SplitOctets(address), notes);
         if (SubnetCountOutOfRange(count)) throw Refused{std::string(kSubnetNotice)};
@@ -235,7 +236,7 @@ int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ost
             text = WithLineEnds(ComposeRangeReport(inputs, plan), crlf);
         }
         err << notes;
-        if (args.output.empty()) return WriteOutput(out, err, text);
+        if (args.output.empty() || args.output == "-") return WriteOutput(out, err, text);
         return Deliver(args.output, *out.rdbuf(), err, [&](std::streambuf& sink) {
             errno = 0;
             if (sink.sputn(text.data(), static_cast<std::streamsize>(text.size())) != static_cast<std::streamsize>(text.size()))

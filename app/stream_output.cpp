@@ -31,7 +31,7 @@ int Deliver(const std::string& path, std::streambuf& standardOutput, std::ostrea
         return 1;
     };
     try {
-        if (path.empty()) {
+        if (path.empty() || path == "-") {
             write(standardOutput);
             return 0;
         }

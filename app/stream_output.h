@@ -33,7 +33,7 @@ private:
 
 namespace maskcraft {
 
-// Runs `write` on standard output's buffer, or, given a path, on a file that
+// Runs `write` on standard output's buffer (no path, or "-"), or on a file that
 // replaces the path once complete (the old file stays otherwise). Exit
 // status 0, or 1 with one line on `err` naming the file and the system's
 // reason. `write` throws WriteFailed when its sink refuses bytes.

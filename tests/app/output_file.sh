@@ -15,7 +15,7 @@ out=$dir/plan.txt
 echo old > "$out"
 "$exe" split 10.0.0.0/24 3 -o "$out" || fail "split -o exited $?"
 "$exe" split 10.0.0.0/24 3 | cmp -s - "$out" || fail "the file is not what stdout gets"
-"$exe" --output "$out" 172.16.0.0 6 || fail "classful -o exited $?"
+"$exe" --output="$out" 172.16.0.0 6 || fail "classful --output= exited $?"
 "$exe" 172.16.0.0 6 | cmp -s - "$out" || fail "the classful file is not what stdout gets"
 no_temporary "$dir"
 
@@ -26,6 +26,15 @@ echo old > "$out"
 "$exe" -o "$out" 300 6 2>/dev/null
 [ $? = 2 ] || fail "refused classful plan: status not 2"
 [ "$(cat "$out")" = old ] || fail "a refused plan touched the file"
+
+# A write that fails half way (the file size limit, with SIGXFSZ ignored so
+# that the write returns EFBIG): status 1, the reason, the old file.
+err=$(trap '' XFSZ; ulimit -f 1024; "$exe" split 10.0.0.0/16 /30 -o "$out" 2>&1)
+code=$?
+[ $code = 1 ] || fail "failed write: status $code: $err"
+[ "$err" = "maskcraft-report: could not write \"$out\": File too large" ] || fail "failed write: $err"
+[ "$(cat "$out")" = old ] || fail "a failed write touched the file"
+no_temporary "$dir"
 
 # SIGTERM while the listing is written; this plan would never end.
 "$exe" split 2001:db8::/32 /64 -o "$out" &
@@ -42,6 +51,13 @@ code=$?
 [ $code = 143 ] || fail "after SIGTERM: status $code, expected 143 (killed by the signal)"
 [ "$(cat "$out")" = old ] || fail "SIGTERM touched the file"
 no_temporary "$dir"
+
+# An empty name is no file, nor standard output.
+for form in "split 10.0.0.0/24 2" "10 2"; do
+  err=$("$exe" $form -o "" 2>&1)
+  [ $? = 2 ] || fail "$form -o \"\": status not 2"
+  [ "$err" = 'maskcraft-report: -o needs a file name, or "-" for standard output' ] || fail "$form -o \"\": $err"
+done
 
 # A directory that cannot be written: status 1 and the system's reason.
 err=$("$exe" split 10.0.0.0/24 3 -o "$dir/missing/plan.txt" 2>&1)
