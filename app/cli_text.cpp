@@ -21,6 +21,8 @@ std::optional<std::string> MisreadOption(std::span<const char* const> words, std
         if (among(flags, word)) continue;
         const std::string_view name = word.substr(0, word.find('='));
         if (name.size() < word.size() && name.starts_with("--") && among(valued, name)) continue;
+        // "-oFILE": a short option with its value attached.
+        if (word[1] != '-' && among(valued, word.substr(0, 2))) continue;
         if (name.size() < word.size() && among(flags, name))
             return std::string(name) + " takes no value, but was given one in " + QuoteArgument(word);
         return QuoteArgument(word) + " was taken for an option, and there is no such option; put -- before an "

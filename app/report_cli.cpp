@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -237,11 +236,7 @@ int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ost
         }
         err << notes;
         if (args.output.empty() || args.output == "-") return WriteOutput(out, err, text);
-        return Deliver(args.output, *out.rdbuf(), err, [&](std::streambuf& sink) {
-            errno = 0;
-            if (sink.sputn(text.data(), static_cast<std::streamsize>(text.size())) != static_cast<std::streamsize>(text.size()))
-                throw WriteFailed{errno};
-        });
+        return Deliver(args.output, *out.rdbuf(), err, [&](std::streambuf& sink) { PutAll(sink, text); });
     } catch (const Refused& refused) {
         err << kProgram << ": " << refused.message << "\n";
         return 2;

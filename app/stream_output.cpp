@@ -10,11 +10,13 @@
 
 namespace maskcraft {
 
-void StreamOutput::Take(std::string_view bytes) {
+void PutAll(std::streambuf& sink, std::string_view bytes) {
     errno = 0;
     const auto size = static_cast<std::streamsize>(bytes.size());
-    if (sink_.sputn(bytes.data(), size) != size) throw WriteFailed{errno};
+    if (sink.sputn(bytes.data(), size) != size) throw WriteFailed{errno};
 }
+
+void StreamOutput::Take(std::string_view bytes) { PutAll(sink_, bytes); }
 
 void StreamOutput::Sync() {
     errno = 0;

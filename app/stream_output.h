@@ -17,6 +17,9 @@ struct WriteFailed {
     int error = 0;
 };
 
+// Hands all of `bytes` to `sink`, or throws WriteFailed.
+void PutAll(std::streambuf& sink, std::string_view bytes);
+
 class StreamOutput final : public OutputBuffer {
 public:
     explicit StreamOutput(std::streambuf& sink) noexcept : sink_(sink) {}

@@ -17,6 +17,8 @@ echo old > "$out"
 "$exe" split 10.0.0.0/24 3 | cmp -s - "$out" || fail "the file is not what stdout gets"
 "$exe" --output="$out" 172.16.0.0 6 || fail "classful --output= exited $?"
 "$exe" 172.16.0.0 6 | cmp -s - "$out" || fail "the classful file is not what stdout gets"
+"$exe" -o"$out" --json 10 2 || fail "classful -oFILE exited $?"
+"$exe" --json 10 2 | cmp -s - "$out" || fail "the -oFILE file is not what stdout gets"
 no_temporary "$dir"
 
 # A refused plan: status 2 and the old file.
