@@ -25,7 +25,8 @@ void StreamOutput::Sync() {
 
 int Deliver(const std::string& path, std::streambuf& standardOutput, std::ostream& err,
             const std::function<void(std::streambuf&)>& write) {
-    const std::string what = path.empty() ? "the output" : QuoteArgument(path);
+    // The whole path, however long: it says which file the reason is about.
+    const std::string what = path.empty() ? "the output" : "\"" + EscapeControls(path) + "\"";
     const auto failed = [&](const std::string& why) {
         err << kProgram << ": could not write " << what;
         if (!why.empty()) err << ": " << why;
