@@ -1,22 +1,25 @@
 #include "classless_cli.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "command_line.h"
 #include "maskcraft/listing.h"
+#include "maskcraft/plan_file.h"
 #include "maskcraft/plan_input.h"
 #include "maskcraft/text.h"
 #include "stream_output.h"
 
 namespace maskcraft {
 namespace {
-
-constexpr const char* kProgram = "maskcraft-report";
 
 struct Refused {
     std::string message;
@@ -51,19 +54,62 @@ PlanListing ReadSplit(const BasicBlock<Address>& block, const std::string& size,
     return PlanListing(*plan);
 }
 
-PlanListing ReadVlsm(const std::string& blockText, const AnyBlock& block, const std::vector<std::string>& texts) {
+// The file a message names: its path, or standard input for "-".
+std::string FileName(const std::string& path) { return path == "-" ? "standard input" : path; }
+
+// A whole input file of at most kLargestPlanFile bytes: plans and lists of
+// requests are inputs, and a larger one is refused before it is all read.
+std::string ReadInput(const std::string& path) {
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (path != "-") {
+        file.open(path, std::ios::binary);
+        if (!file) throw Refused{FileName(path) + ": " + std::strerror(errno)};
+        in = &file;
+    }
+    std::string text;
+    char chunk[1 << 16];
+    errno = 0;
+    while (*in) {
+        in->read(chunk, sizeof chunk);
+        text.append(chunk, static_cast<std::size_t>(in->gcount()));
+        if (text.size() > kLargestPlanFile)
+            throw Refused{FileName(path) + ": more than " + std::to_string(kLargestPlanFile) +
+                          " bytes; an input file holds at most that"};
+    }
+    if (in->bad()) throw Refused{FileName(path) + ": " + (errno != 0 ? std::strerror(errno) : "could not be read")};
+    return text;
+}
+
+PlanListing ReadVlsm(const ClasslessArguments& args, const AnyBlock& block) {
     const auto* b4 = std::get_if<Ipv4Block>(&block);
-    if (!b4) Refuse("BLOCK", QuoteArgument(blockText) + ": vlsm plans IPv4 blocks; expected a block such as 10.0.0.0/16");
+    if (!b4) Refuse("BLOCK", QuoteArgument(args.block) + ": vlsm plans IPv4 blocks; expected a block such as 10.0.0.0/16");
     std::vector<HostRequest> requests;
-    requests.reserve(texts.size());
-    for (const std::string& text : texts) {
+    for (const std::string& text : args.requests) {
         auto request = ParseHostRequest(text);
         if (!request) Refuse("REQUEST", request.Error());
         requests.push_back(*request);
     }
+    if (!args.requestsFile.empty()) {
+        auto listed = ParseRequestLines(ReadInput(args.requestsFile));
+        if (!listed) throw Refused{FileName(args.requestsFile) + ": " + listed.Error()};
+        if (listed->empty() && requests.empty())
+            throw Refused{FileName(args.requestsFile) + ": holds no request; expected lines such as sales=500"};
+        requests.insert(requests.end(), listed->begin(), listed->end());
+    }
+    if (requests.empty()) throw Refused{"vlsm needs a REQUEST or --requests FILE"};
     auto plan = VlsmPlan::Place(*b4, std::move(requests));
-    if (!plan) Refuse("BLOCK", QuoteArgument(blockText) + ": " + plan.Error());
+    if (!plan) Refuse("BLOCK", QuoteArgument(args.block) + ": " + plan.Error());
     return PlanListing(std::move(*plan));
+}
+
+PlanListing ReadPlan(const std::string& path, std::string& notes) {
+    const auto inputs = ReadPlanFile(ReadInput(path));
+    if (!inputs) throw Refused{FileName(path) + ": " + inputs.Error()};
+    auto plan = PlanFromInputs(*inputs);
+    if (!plan) throw Refused{FileName(path) + ": " + plan.Error()};
+    if (const auto block = ParseBlock(inputs->Block)) notes = HostBitsNote(inputs->Block, *block);
+    return std::move(*plan);
 }
 
 // Messages quote operands and the core's texts: one line, nothing for the terminal to act on.
@@ -72,60 +118,23 @@ std::string OneLine(std::string text) {
     return EscapeControls(text);
 }
 
-constexpr const char* kSplitExamples = R"(Examples:
-  maskcraft-report split 10.5.0.0/16 6              6 subnets of a /19
-  maskcraft-report split 172.16.0.0 6 --rfc950      the classful plan of 172.16
-  maskcraft-report split 10.0.0.0/8 /30 --csv       every /30, as CSV
-  maskcraft-report split 2001:db8::/32 /48 --json   IPv6, as JSON
-COUNT subnets take the fewest subnet bits that give them; /PREFIX lists every
-subnet of that prefix. Exit status 2 on a refused operand, 1 when the output
-cannot be written.
-)";
-
-constexpr const char* kVlsmExamples = R"(Examples:
-  maskcraft-report vlsm 10.0.0.0/24 sales=100 office=50 link=2
-  maskcraft-report vlsm 192.168.0.0/16 500 200 200 --csv
-Each request gets the smallest block with room for its hosts; blocks are
-placed largest first, equal sizes in the order given, and listed in address
-order, followed by the unused rest as the fewest aligned blocks. Exit status
-2 on a refused operand or a plan that does not fit, 1 when the output cannot
-be written.
-)";
-
-struct OutputFormat {
-    bool json = false, csv = false;
-};
-
 }  // namespace
 
-bool IsClasslessCommand(std::string_view word) noexcept { return word == "split" || word == "vlsm"; }
+bool IsClasslessCommand(std::string_view word) noexcept { return word == "split" || word == "vlsm" || word == "plan"; }
 
 int RunClasslessTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"Plans subnets of a CIDR block.", kProgram};
     app.require_subcommand(1);
-    OutputFormat format;
-    SplitOptions options;
-    std::string blockText, sizeText;
-    std::vector<std::string> requestTexts;
-    const auto formats = [&](CLI::App* command) {
-        auto* json = command->add_flag("--json", format.json, "print one JSON object, streamed as it is produced");
-        auto* csv = command->add_flag("--csv", format.csv, "print CSV (RFC 4180) with a header row");
-        json->excludes(csv);
-    };
-    CLI::App* split = app.add_subcommand("split", "Split a block into equal subnets by a count or a new prefix.");
-    split->add_option("BLOCK", blockText, "a.b.c.d/n, a.b.c.d/mask, a.b.c.d (its class's prefix) or IPv6 x:x::/n")
-        ->required();
-    split->add_option("SIZE", sizeText, "COUNT (a number of subnets) or /PREFIX")->required();
-    split->add_flag("--rfc950", options.Rfc950, "leave out subnet zero and the all-ones subnet");
-    split->add_flag("--all", options.All, "list every subnet of the new prefix, not only COUNT");
-    split->footer(kSplitExamples);
-    formats(split);
-    CLI::App* vlsm = app.add_subcommand("vlsm", "Give each request the smallest subnet for its hosts (IPv4).");
-    vlsm->add_option("BLOCK", blockText, "a.b.c.d/n, a.b.c.d/mask or a.b.c.d (its class's prefix)")->required();
-    vlsm->add_option("REQUEST", requestTexts, "HOSTS or NAME=HOSTS, such as 500 or sales=500")->required();
-    vlsm->footer(kVlsmExamples);
-    formats(vlsm);
+    ClasslessArguments args;
+    DescribeClassless(app, args);
+    CLI::App* vlsm = app.get_subcommand("vlsm");
+    CLI::App* plan = app.get_subcommand("plan");
 
+    // The parser would take "--json=no" as --json off, or "--json=true" as on.
+    if (const auto valued = FlagGivenValue(*app.get_subcommand(argv[1]), {argv + 2, argv + argc})) {
+        err << kProgram << ": " << OneLine(*valued) << " (see " << kProgram << " " << argv[1] << " --help)\n";
+        return 2;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -134,28 +143,30 @@ int RunClasslessTool(int argc, const char* const* argv, std::ostream& out, std::
         return 2;
     }
 
+    PlanListing listing;
     try {
-        const AnyBlock block = ReadBlock(blockText);
+        if (auto problem = OutputProblem(*app.get_subcommand(argv[1]), args.output)) throw Refused{*problem};
         // Every operand is checked before anything is written.
-        const PlanListing listing =
-            vlsm->parsed() ? ReadVlsm(blockText, block, requestTexts)
-                           : std::visit([&](const auto& b) { return ReadSplit(b, sizeText, options); }, block);
-        err << HostBitsNote(blockText, block) << std::flush;
-
-        StreamOutput output(*out.rdbuf());
-        ListingWriter(listing, format.json ? ListingFormat::Json : format.csv ? ListingFormat::Csv : ListingFormat::Text)
-            .WriteAll(output);
-        output.Flush();
-        return 0;
+        std::string notes;
+        if (plan->parsed()) {
+            listing = ReadPlan(args.planFile, notes);
+        } else {
+            const AnyBlock block = ReadBlock(args.block);
+            listing = vlsm->parsed() ? ReadVlsm(args, block)
+                                     : std::visit([&](const auto& b) { return ReadSplit(b, args.size, args.options); }, block);
+            notes = HostBitsNote(args.block, block);
+        }
+        err << notes << std::flush;
     } catch (const Refused& refused) {
         err << kProgram << ": " << OneLine(refused.message) << "\n";
         return 2;
-    } catch (const WriteFailed& failed) {
-        err << kProgram << ": could not write the output";
-        if (failed.error != 0) err << ": " << std::strerror(failed.error);
-        err << "\n";
-        return 1;
     }
+    const ListingFormat format = args.json ? ListingFormat::Json : args.csv ? ListingFormat::Csv : ListingFormat::Text;
+    return Deliver(args.output, *out.rdbuf(), err, [&](std::streambuf& sink) {
+        StreamOutput output(sink);
+        ListingWriter(listing, format).WriteAll(output);
+        output.Flush();
+    });
 }
 
 }  // namespace maskcraft

@@ -4,15 +4,26 @@
 
 namespace maskcraft {
 
-std::optional<std::string> MisreadOption(std::span<const char* const> words, std::span<const std::string_view> flags) {
-    for (const char* const raw : words) {
-        const std::string_view word = raw;
+std::optional<std::string> MisreadOption(std::span<const char* const> words, std::span<const std::string_view> flags,
+                                         std::span<const std::string_view> valued) {
+    const auto among = [](std::span<const std::string_view> names, std::string_view word) {
+        return std::find(names.begin(), names.end(), word) != names.end();
+    };
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string_view word = words[i];
         if (word == "--") break;
+        if (among(valued, word)) {
+            ++i;
+            continue;
+        }
         // "-" alone is an operand; so is a word the parser reads as a negative number.
         if (word.size() < 2 || word[0] != '-' || (word[1] >= '0' && word[1] <= '9')) continue;
-        if (std::find(flags.begin(), flags.end(), word) != flags.end()) continue;
+        if (among(flags, word)) continue;
         const std::string_view name = word.substr(0, word.find('='));
-        if (name.size() < word.size() && std::find(flags.begin(), flags.end(), name) != flags.end())
+        if (name.size() < word.size() && name.starts_with("--") && among(valued, name)) continue;
+        // "-oFILE": a short option with its value attached.
+        if (word[1] != '-' && among(valued, word.substr(0, 2))) continue;
+        if (name.size() < word.size() && among(flags, name))
             return std::string(name) + " takes no value, but was given one in " + QuoteArgument(word);
         return QuoteArgument(word) + " was taken for an option, and there is no such option; put -- before an "
                                      "operand that begins with \"-\"";

@@ -18,7 +18,10 @@ namespace maskcraft {
 // option although it is none of them (an operand such as "-x", "-.5" or
 // "-inf" given without "--", or a mistyped option such as "---json"), or
 // for a flag given a value ("--json=no"). A word such as "-5" is an operand
-// to the parser and passes.
-std::optional<std::string> MisreadOption(std::span<const char* const> words, std::span<const std::string_view> flags);
+// to the parser and passes. The word after one of `valued` (options that
+// take a value, "-o") is that value, and "--output=FILE" and "-oFILE" are
+// taken.
+std::optional<std::string> MisreadOption(std::span<const char* const> words, std::span<const std::string_view> flags,
+                                         std::span<const std::string_view> valued = {});
 
 }  // namespace maskcraft

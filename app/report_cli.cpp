@@ -13,7 +13,9 @@
 
 #include "cli_text.h"
 #include "classless_cli.h"
+#include "command_line.h"
 #include "maskcraft/address.h"
+#include "stream_output.h"
 #include "maskcraft/classify.h"
 #include "maskcraft/fields.h"
 #include "maskcraft/numeric.h"
@@ -24,8 +26,8 @@
 namespace maskcraft {
 namespace {
 
-constexpr const char* kProgram = "maskcraft-report";
 constexpr std::string_view kFlags[] = {"--json", "--crlf", "--help", "-h", "--version"};
+constexpr std::string_view kValued[] = {"-o", "--output"};
 // The lowest count that rounds to a 32-bit integer; below it the rounding
 // saturates, and a JSON plan would state that end as the request.
 constexpr double kLowestJsonCount = -2147483648.5;
@@ -175,25 +177,25 @@ int WriteOutput(std::ostream& out, std::ostream& err, std::string_view text) {
 int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     if (argc > 1 && IsClasslessCommand(argv[1])) return RunClasslessTool(argc, argv, out, err);
     CLI::App app{"Prints the classful subnet plan for a network address and a number of subnets.", kProgram};
-    bool json = false;
-    bool crlf = false;
-    std::string address;
-    std::string count;
-    app.add_flag("--json", json, "print the plan as one JSON object");
-    app.add_flag("--crlf", crlf, "end report lines with CR LF instead of LF");
-    app.add_option("ADDRESS", address, "network address, one to four octets separated by \".\"")->required();
-    app.add_option("COUNT", count, "number of subnets wanted, at most 254")->required();
-    app.set_version_flag("--version", std::string(kProgram) + " " + kVersion);
+    ClassfulArguments args;
+    DescribeClassful(app, args);
+    const bool& json = args.json;
+    const bool& crlf = args.crlf;
+    const std::string& address = args.address;
+    const std::string& count = args.count;
     app.footer(
         "Put -- before an operand that begins with \"-\", unless it is a negative number such as -5.\n"
+        "-o FILE writes to a temporary file beside FILE and renames it over FILE once\n"
+        "complete; on a refusal, a failed write or SIGINT/SIGTERM, FILE stays as it was.\n"
         "Exit status 2 on a refused value, 1 when the output cannot be written.\n"
         "\n"
-        "Classless plans of a CIDR block (see each one's --help):\n"
+        "Classless plans of a CIDR block (see each one's --help), each with -o FILE too:\n"
         "  maskcraft-report split BLOCK (COUNT | /PREFIX) [--rfc950] [--all] [--csv | --json]\n"
-        "  maskcraft-report vlsm BLOCK REQUEST... [--csv | --json]\n");
+        "  maskcraft-report vlsm BLOCK [REQUEST...] [--requests FILE] [--csv | --json]\n"
+        "  maskcraft-report plan FILE.mcplan [--csv | --json]\n");
 
     // The parser would read these as missing operands or accept them silently.
-    if (const auto misread = MisreadOption({argv + std::min(argc, 1), argv + argc}, kFlags)) {
+    if (const auto misread = MisreadOption({argv + std::min(argc, 1), argv + argc}, kFlags, kValued)) {
         err << kProgram << ": " << *misread << " (see --help)\n";
         return 2;
     }
@@ -215,6 +217,7 @@ int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ost
     }
 
     try {
+        if (auto problem = OutputProblem(app, args.output)) throw Refused{*problem};
         std::string notes;
         const std::array<std::string, 4> fields = FillOctetFields(SplitOctets(address), notes);
         if (SubnetCountOutOfRange(count)) throw Refused{std::string(kSubnetNotice)};
@@ -233,7 +236,8 @@ int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ost
             text = WithLineEnds(ComposeRangeReport(inputs, plan), crlf);
         }
         err << notes;
-        return WriteOutput(out, err, text);
+        if (args.output.empty() || args.output == "-") return WriteOutput(out, err, text);
+        return Deliver(args.output, *out.rdbuf(), err, [&](std::streambuf& sink) { PutAll(sink, text); });
     } catch (const Refused& refused) {
         err << kProgram << ": " << refused.message << "\n";
         return 2;

@@ -1,18 +1,51 @@
 #include "stream_output.h"
 
 #include <cerrno>
+#include <cstring>
+#include <ostream>
+
+#include "command_line.h"
+#include "maskcraft/text.h"
+#include "replacing_file.h"
 
 namespace maskcraft {
 
-void StreamOutput::Take(std::string_view bytes) {
+void PutAll(std::streambuf& sink, std::string_view bytes) {
     errno = 0;
     const auto size = static_cast<std::streamsize>(bytes.size());
-    if (sink_.sputn(bytes.data(), size) != size) throw WriteFailed{errno};
+    if (sink.sputn(bytes.data(), size) != size) throw WriteFailed{errno};
 }
+
+void StreamOutput::Take(std::string_view bytes) { PutAll(sink_, bytes); }
 
 void StreamOutput::Sync() {
     errno = 0;
     if (sink_.pubsync() != 0) throw WriteFailed{errno};
+}
+
+int Deliver(const std::string& path, std::streambuf& standardOutput, std::ostream& err,
+            const std::function<void(std::streambuf&)>& write) {
+    // The whole path, however long: it says which file the reason is about.
+    const std::string what = path.empty() ? "the output" : "\"" + EscapeControls(path) + "\"";
+    const auto failed = [&](const std::string& why) {
+        err << kProgram << ": could not write " << what;
+        if (!why.empty()) err << ": " << why;
+        err << "\n";
+        return 1;
+    };
+    try {
+        if (path.empty() || path == "-") {
+            write(standardOutput);
+            return 0;
+        }
+        ReplacingFile file(path);
+        if (auto why = file.Open()) return failed(*why);
+        write(file.Buffer());
+        if (auto why = file.Commit()) return failed(*why);
+        return 0;
+    } catch (const WriteFailed& failure) {
+        return failed(failure.error != 0 ? std::strerror(failure.error) : "");
+    }
 }
 
 }  // namespace maskcraft

@@ -2,7 +2,10 @@
 // chunk, and a failed write (a full disk, a closed pipe) stops the run at once.
 #pragma once
 
+#include <functional>
+#include <iosfwd>
 #include <streambuf>
+#include <string>
 
 #include "maskcraft/output_buffer.h"
 
@@ -13,6 +16,9 @@ namespace maskcraft {
 struct WriteFailed {
     int error = 0;
 };
+
+// Hands all of `bytes` to `sink`, or throws WriteFailed.
+void PutAll(std::streambuf& sink, std::string_view bytes);
 
 class StreamOutput final : public OutputBuffer {
 public:
@@ -25,5 +31,16 @@ protected:
 private:
     std::streambuf& sink_;
 };
+
+}  // namespace maskcraft
+
+namespace maskcraft {
+
+// Runs `write` on standard output's buffer (no path, or "-"), or on a file that
+// replaces the path once complete (the old file stays otherwise). Exit
+// status 0, or 1 with one line on `err` naming the file and the system's
+// reason. `write` throws WriteFailed when its sink refuses bytes.
+int Deliver(const std::string& path, std::streambuf& standardOutput, std::ostream& err,
+            const std::function<void(std::streambuf&)>& write);
 
 }  // namespace maskcraft

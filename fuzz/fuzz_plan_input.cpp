@@ -40,6 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (requests.size() < 64) requests.push_back({line.Name, *hosts});
     }
+    // The same lines as one list: taken whole, or refused at a line.
+    const auto list = ParseRequestLines(text);
+    if (list) Require(list->size() <= lastLine, "more requests than lines");
+    else fuzz::CheckRefusal(list.Error());
     // The same bytes as one companion operand.
     const auto request = ParseHostRequest(text);
     if (request) Require(!NameProblem(request->Name), "a request taken with a name the rule refuses");

@@ -43,12 +43,27 @@ private:
     static constexpr std::streamsize kCap = 1 << 20;
 };
 
+// True when the words would touch files: -o/--output writes one, plan and
+// --requests read one (or standard input, which would wait).
+bool TouchesFiles(const std::vector<std::string>& words) {
+    if (!words.empty() && words[0] == "plan") return true;
+    for (const std::string& word : words) {
+        if (word == "--") break;
+        const bool shortFlags = word.size() > 1 && word[0] == '-' && word[1] != '-';
+        if ((shortFlags && word.find('o') != std::string::npos) || word.rfind("--output", 0) == 0 ||
+            word.rfind("--requests", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 }  // namespace maskcraft::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using maskcraft::fuzz::Require;
     const std::vector<std::string> words = maskcraft::fuzz::Split(maskcraft::fuzz::AsText(data, size), '\0');
+    if (maskcraft::fuzz::TouchesFiles(words)) return 0;
     std::vector<const char*> argv{"maskcraft-report"};
     for (const std::string& word : words) argv.push_back(word.c_str());
     argv.push_back(nullptr);

@@ -12,13 +12,15 @@ BUILD_PACKAGES=(ninja-build dpkg-dev fonts-liberation)
 # (Xvfb, a window manager, xdotool, the clipboard, screenshots), AT-SPI to
 # read it as a screen reader does, a CUPS server of their own with a PDF
 # queue, the freedesktop validators, git to copy the tree for the packages
-# and lintian to check them, and clang for the sanitizer build and the
-# fuzzers.
+# and lintian to check them, clang for the sanitizer build and the
+# fuzzers, and the three shells (with bash-completion) that load the
+# companion's completion scripts.
 TEST_PACKAGES=(poppler-utils xvfb xdotool xclip x11-utils imagemagick openbox
   python3 python3-pyatspi at-spi2-core dbus-daemon
   cups-daemon cups-client cups-filters printer-driver-cups-pdf
   desktop-file-utils appstream shared-mime-info git file lintian
-  clang libclang-rt-14-dev)
+  clang libclang-rt-14-dev
+  bash-completion zsh fish)
 # What bench/run needs beyond the build: Google Benchmark, Xvfb, XTest and
 # XDamage to time keys from outside the window, and the peer tools.
 BENCH_PACKAGES=(libbenchmark-dev xvfb xdotool libxtst-dev libxdamage-dev valgrind ipcalc-ng sipcalc python3)

@@ -164,4 +164,18 @@ std::vector<RequestLine> SplitRequestLines(std::string_view text) {
     return lines;
 }
 
+Parsed<std::vector<HostRequest>> ParseRequestLines(std::string_view text) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    std::vector<HostRequest> requests;
+    for (RequestLine& line : SplitRequestLines(text)) {
+        const std::string where = "line " + std::to_string(line.Line) + ": ";
+        if (auto problem = RequestNameProblem(line.Name)) return Parsed<std::vector<HostRequest>>::Refused(where + *problem);
+        const auto hosts = ParseHostCount(line.Hosts);
+        if (!hosts) return Parsed<std::vector<HostRequest>>::Refused(where + QuoteArgument(line.Hosts) + ": " + hosts.Error());
+        requests.push_back({std::move(line.Name), *hosts});
+    }
+    return requests;
+}
+
 }  // namespace maskcraft

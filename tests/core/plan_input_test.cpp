@@ -121,5 +121,43 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"nothing", "", {}}),
     [](const auto& row) { return std::string(row.param.name); });
 
+struct ListCase {
+    const char* name;
+    std::string text;
+    std::vector<HostRequest> requests;
+    const char* refusal;  // empty when the list is taken
+};
+
+class RequestListTest : public testing::TestWithParam<ListCase> {};
+
+TEST_P(RequestListTest, ReadsEveryLineOrNamesTheFirstBadOne) {
+    const auto read = ParseRequestLines(GetParam().text);
+    if (*GetParam().refusal) {
+        ASSERT_FALSE(read) << "taken: " << GetParam().text;
+        EXPECT_EQ(GetParam().refusal, read.Error());
+    } else {
+        ASSERT_TRUE(read) << read.Error();
+        EXPECT_EQ(GetParam().requests, *read);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, RequestListTest,
+    testing::Values(
+        ListCase{"every_form", "# office\nsales=300\n120\n\"lab, 2\",5\n", {{"sales", 300}, {"", 120}, {"lab, 2", 5}}, ""},
+        ListCase{"csv_header_and_crlf", "name,hosts\r\nweb,60\r\n\r\n", {{"web", 60}}, ""},
+        ListCase{"byte_order_mark_before_header", "\xEF\xBB\xBFname,hosts\nweb,60\n", {{"web", 60}}, ""},
+        ListCase{"only_comments", "# nothing yet\n\n", {}, ""},
+        ListCase{"zero_hosts_names_its_line", "web=60\n\n# x\ndb=0\n", {}, "line 4: \"0\": expected at least 1 host"},
+        ListCase{"junk", "web=60\nlots\n", {}, "line 2: \"lots\": expected a number of hosts such as 500"},
+        ListCase{"missing_hosts", "web=\n", {}, "line 1: \"\": expected a number of hosts such as 500"},
+        ListCase{"too_many_hosts", "4294967295\n", {}, "line 1: \"4294967295\": an IPv4 subnet holds at most 4294967294 hosts"},
+        ListCase{"control_in_name", "a\x1b" "b=5\n", {}, "line 1: the name holds a control character (U+001B)"},
+        ListCase{"name_too_long", std::string(257, 'n') + "=5\n", {}, "line 1: the name is 257 bytes long; at most 256 are taken"},
+        // A byte order mark anywhere else is a format character in a name.
+        ListCase{"byte_order_mark_on_a_later_line", "web=1\n\xEF\xBB\xBF" "db=2\n", {},
+                 "line 2: the name holds an invisible format character (U+FEFF), which can hide or reorder text"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 }  // namespace
 }  // namespace maskcraft

@@ -58,4 +58,12 @@ struct RequestLine {
 // hosts") are skipped. Lines may end in LF or CR LF.
 std::vector<RequestLine> SplitRequestLines(std::string_view text);
 
+// A list of requests as SplitRequestLines splits it, every line read, or the
+// first line that cannot be, with its number: "line 3: \"0\": expected at
+// least 1 host", "line 4: the name holds a control character (U+001B)". A
+// UTF-8 byte order mark before the first line, as spreadsheets write one, is
+// skipped. A list without a request is taken: it is the caller who knows
+// whether requests come from elsewhere too.
+Parsed<std::vector<HostRequest>> ParseRequestLines(std::string_view text);
+
 }  // namespace maskcraft

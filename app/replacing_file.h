@@ -1,0 +1,36 @@
+// A file written whole or not at all: the bytes go to a temporary file beside
+// it, which is renamed over it once complete and on disk. Until then the old
+// file stays as it was, and the temporary is removed on every way out: an
+// error, an exception, or SIGINT, SIGTERM or SIGHUP, whose handler removes it
+// before the signal takes its usual course.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <streambuf>
+#include <string>
+
+namespace maskcraft {
+
+class ReplacingFile {
+public:
+    explicit ReplacingFile(std::string path);
+    ~ReplacingFile();  // removes the temporary unless committed
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // Creates the temporary (with the user's umask), or says why it cannot:
+    // the system's reason, "Permission denied".
+    std::optional<std::string> Open();
+    // Where the bytes go; a failed write sets errno and takes less than given.
+    std::streambuf& Buffer();
+    // Flushes, syncs to disk and renames over the path, or says why not (and
+    // removes the temporary).
+    std::optional<std::string> Commit();
+
+private:
+    struct System;
+    std::unique_ptr<System> system_;
+};
+
+}  // namespace maskcraft
