@@ -15,13 +15,13 @@
 #include "classless_cli.h"
 #include "command_line.h"
 #include "maskcraft/address.h"
-#include "stream_output.h"
 #include "maskcraft/classify.h"
 #include "maskcraft/fields.h"
 #include "maskcraft/numeric.h"
 #include "maskcraft/refresh.h"
 #include "maskcraft/report.h"
 #include "maskcraft/version.h"
+#include "stream_output.h"
 
 namespace maskcraft {
 namespace {
