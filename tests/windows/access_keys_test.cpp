@@ -112,8 +112,10 @@ private:
 };
 
 void AccessKeysTest::cleanup() {
-    for (QWidget* w : QApplication::topLevelWidgets()) w->close();
-    qDeleteAll(QApplication::topLevelWidgets());
+    // Deleting one window may delete others of the list: hold them weakly.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets()) windows << w;
+    for (const QPointer<QWidget>& w : windows) delete w.data();
 }
 
 void AccessKeysTest::frameWithEachChild() {
