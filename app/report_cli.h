@@ -1,5 +1,8 @@
-// The report companion's whole behaviour, apart from the process: arguments
-// in, report or JSON plan out, so it can be driven from tests and fuzzers.
+// The companion's whole behaviour, apart from the process: arguments in,
+// output out, so it can be driven from tests and fuzzers. Its classful form
+// prints the range report or its JSON plan; the subcommands (split, vlsm,
+// plan) hand over to classless_cli.h. -o FILE writes through a file that
+// replaces FILE only once complete.
 #pragma once
 
 #include <iosfwd>

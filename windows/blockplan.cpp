@@ -25,14 +25,12 @@
 #include <algorithm>
 #include <climits>
 
-#include "frm_about.h"
 #include "host_list_model.h"
 #include "maskcraft/plan_input.h"
 #include "maskcraft/text.h"
 #include "menus.h"
 #include "output_label.h"
 #include "platform/failure_notice.h"
-#include "platform/help.h"
 #include "print_preview.h"
 #include "print_report.h"
 #include "saving.h"
@@ -342,10 +340,7 @@ void BlockPlan::createMenus() {
             &BlockPlan::networkDetailsRequested);
     AddMenuItem(viewmenu, "planmenu", tr("&Classless Plan"))->setEnabled(false);
 
-    QMenu* helpmenu = CreateMenu(this, "helpmenu", tr("&Help"));
-    connect(AddMenuItem(helpmenu, "helpcontents", tr("&Contents")), &QAction::triggered, this, [] { ShowHelp(); });
-    AddSeparator(helpmenu, "sep16");
-    connect(AddMenuItem(helpmenu, "helpabout", tr("&About")), &QAction::triggered, this, [] { frm_About::showAbout(); });
+    QMenu* helpmenu = CreateHelpMenu(this, "helpabout", tr("&About"));
 
     // The keys work while the window has the focus, in the frame or not;
     // in the table, Ctrl+C copies the table, elsewhere the field's text.

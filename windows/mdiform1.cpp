@@ -11,11 +11,10 @@
 
 #include "blockplan.h"
 #include "form1.h"
-#include "frm_about.h"
-#include "platform/help.h"
-#include "report.h"
 #include "menus.h"
 #include "output_job.h"
+#include "platform/help.h"
+#include "report.h"
 #include "system_colours.h"
 #include "text_conversion.h"
 #include "twips.h"
@@ -192,10 +191,7 @@ void MDIForm1::createMenus() {
     connect(AddMenuItem(addressmenu, "planmenu", tr("&Classless Plan")), &QAction::triggered, this,
             &MDIForm1::showClasslessPlan);
 
-    QMenu* helpmenu = CreateMenu(this, "helpmenu", tr("&Help"));
-    connect(AddMenuItem(helpmenu, "helpcontents", tr("&Contents")), &QAction::triggered, this, [] { ShowHelp(); });
-    AddSeparator(helpmenu, "sep16");
-    connect(AddMenuItem(helpmenu, "helpabout", tr("&About")), &QAction::triggered, this, [] { frm_About::showAbout(); });
+    QMenu* helpmenu = CreateHelpMenu(this, "helpabout", tr("&About"));
 
     menus_ = {filemenu, addressmenu, helpmenu};
 }

@@ -1,13 +1,20 @@
 // The main frame and how the parts meet.
 //
-// MDIForm1 holds two child windows in its MDI area: Form1, where the user
-// types the address and the subnet count, and Report, which shows the range
-// report. Form1 keeps the shared NetworkPlan current through the core's
-// refresh cycle; "Show Addresses" gathers Form1's texts and captions, has the
-// core compose the report from them and the plan, and shows it in Report.
-// While Report is the active child its menus stand in the frame's menu bar;
-// "Network Details" hides it and the frame's own menus return. The About box,
-// the notices and help are top-level windows of their own.
+// MDIForm1 holds up to three child windows in its MDI area: Form1, where the
+// user types the address and the subnet count; Report, which shows the range
+// report; and, once View > Classless Plan opens it, BlockPlan, the planner of
+// any CIDR block. Form1 keeps the shared NetworkPlan current through the
+// core's refresh cycle; "Show Addresses" gathers Form1's texts and captions,
+// has the core compose the report from them and the plan, and shows it in
+// Report. While Report or the planner is the active child its menus stand in
+// the frame's menu bar; "Network Details" brings Form1 back and the frame's
+// own menus return. The planner grows the frame to its size when it opens,
+// and a plan with unsaved changes is asked about before the frame closes.
+//
+// Saving, printing and previewing run as jobs (output_job.h) off the window's
+// thread, through the platform layer (platform/) for files, the print service
+// and help. The About box, the notices and help are top-level windows of
+// their own.
 #pragma once
 
 #include <QList>

@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QMenu>
 
+#include "frm_about.h"
+#include "platform/help.h"
+
 namespace maskcraft {
 
 QMenu* CreateMenu(QWidget* owner, const char* name, const QString& caption) {
@@ -21,6 +24,16 @@ QAction* AddSeparator(QMenu* menu, const char* name) {
     QAction* separator = menu->addSeparator();
     separator->setObjectName(QString::fromLatin1(name));
     return separator;
+}
+
+QMenu* CreateHelpMenu(QWidget* owner, const char* aboutName, const QString& aboutCaption) {
+    QMenu* helpmenu = CreateMenu(owner, "helpmenu", QObject::tr("&Help"));
+    QObject::connect(AddMenuItem(helpmenu, "helpcontents", QObject::tr("&Contents")), &QAction::triggered, helpmenu,
+                     [] { ShowHelp(); });
+    AddSeparator(helpmenu, "sep16");
+    QObject::connect(AddMenuItem(helpmenu, aboutName, aboutCaption), &QAction::triggered, helpmenu,
+                     [] { frm_About::showAbout(); });
+    return helpmenu;
 }
 
 }  // namespace maskcraft

@@ -13,5 +13,7 @@ namespace maskcraft {
 QMenu* CreateMenu(QWidget* owner, const char* name, const QString& caption);
 QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption);
 QAction* AddSeparator(QMenu* menu, const char* name);
+// Help: Contents, then the About item, named and captioned as each window has it.
+QMenu* CreateHelpMenu(QWidget* owner, const char* aboutName, const QString& aboutCaption);
 
 }  // namespace maskcraft

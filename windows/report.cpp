@@ -5,8 +5,6 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 
-#include "frm_about.h"
-#include "platform/help.h"
 #include "platform/printing.h"
 #include "print_preview.h"
 #include "print_report.h"
@@ -58,10 +56,7 @@ Report::Report(QWidget* parent) : QWidget(parent), RichTextBox1(new QPlainTextEd
             &Report::networkDetailsRequested);
     AddMenuItem(viewmenu, "calcmenu", tr("&Address Ranges"))->setEnabled(false);
 
-    QMenu* helpmenu = CreateMenu(this, "helpmenu", tr("&Help"));
-    connect(AddMenuItem(helpmenu, "helpcontents", tr("&Contents")), &QAction::triggered, this, [] { ShowHelp(); });
-    AddSeparator(helpmenu, "sep16");
-    connect(AddMenuItem(helpmenu, "AboutMenu", tr("About")), &QAction::triggered, this, [] { frm_About::showAbout(); });
+    QMenu* helpmenu = CreateHelpMenu(this, "AboutMenu", tr("About"));
 
     menus_ = {filemenu, viewmenu, helpmenu};
 }
