@@ -282,7 +282,7 @@ PlanListing::PlanListing(VlsmPlan plan) : plan_(std::move(plan)) {
     layout_.NumberWidth = Decimal(vlsm.Size()).size();
     layout_.NameWidth = std::max(layout_.NameWidth, vlsm.Requests().NameWidth());
     layout_.WidestHosts = Decimal(maskcraft::UsableHosts(Ipv4Block{{}, vlsm.Requests().WidestPrefix(), {}})).size();
-    for (RangeCover rest = vlsm.Unused(); !rest.Done();) unused_.push_back(rest.Next());
+    for (const Ipv4Block& b : vlsm.Unused()) unused_.push_back(b);
 }
 
 UInt128 PlanListing::SubnetCount() const noexcept {

@@ -16,13 +16,6 @@ Parsed<T> Refuse(std::string_view text, const std::string& why) {
     return Parsed<T>::Refused(QuoteArgument(text) + ": " + why);
 }
 
-std::string_view Trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 // The fields of one CSV line; quotes around a field may hold commas and
 // doubled quotes.
 std::vector<std::string> CsvFields(std::string_view line, char separator) {

@@ -1,0 +1,133 @@
+#include "maskcraft/address_set.h"
+
+#include <algorithm>
+
+#include "maskcraft/text.h"
+
+namespace maskcraft {
+namespace {
+
+// Merges sorted ranges that overlap or touch, in place.
+template <class Range>
+void MergeSorted(std::vector<Range>& ranges) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        if (kept > 0) {
+            Range& last = ranges[kept - 1];
+            // Touching too: last.Last + 1 wraps only at the end of the space.
+            if (ranges[i].First <= last.Last || ranges[i].First == last.Last + decltype(last.Last){1}) {
+                last.Last = std::max(last.Last, ranges[i].Last);
+                continue;
+            }
+        }
+        ranges[kept++] = ranges[i];
+    }
+    ranges.resize(kept);
+}
+
+}  // namespace
+
+template <class Address>
+AddressSet<Address>::AddressSet(std::vector<Range> ranges) : ranges_(std::move(ranges)) {
+    std::sort(ranges_.begin(), ranges_.end(), [](const Range& a, const Range& b) { return a.First < b.First; });
+    MergeSorted(ranges_);
+}
+
+template <class Address>
+AddressSet<Address> AddressSet<Address>::Of(const std::vector<Block>& blocks) {
+    std::vector<Range> ranges;
+    ranges.reserve(blocks.size());
+    for (const Block& b : blocks) ranges.push_back(Range::Of(b));
+    return AddressSet(std::move(ranges));
+}
+
+template <class Address>
+bool AddressSet<Address>::Contains(const Block& block) const noexcept {
+    const Range r = Range::Of(block);
+    // The last range starting at or before the block's first address.
+    auto it = std::upper_bound(ranges_.begin(), ranges_.end(), r.First,
+                               [](const Value& v, const Range& range) { return v < range.First; });
+    return it != ranges_.begin() && std::prev(it)->Last >= r.Last;
+}
+
+template <class Address>
+bool AddressSet<Address>::Intersects(const Block& block) const noexcept {
+    const Range r = Range::Of(block);
+    // The first range ending at or after the block's first address.
+    auto it = std::lower_bound(ranges_.begin(), ranges_.end(), r.First,
+                               [](const Range& range, const Value& v) { return range.Last < v; });
+    return it != ranges_.end() && it->First <= r.Last;
+}
+
+template <class Address>
+AddressSet<Address> AddressSet<Address>::Combined(const AddressSet& other, Op op) const {
+    const std::vector<Range>& a = ranges_;
+    const std::vector<Range>& b = other.ranges_;
+    AddressSet result;
+    std::vector<Range>& out = result.ranges_;
+    if (op == Op::Union) {
+        out.resize(a.size() + b.size());
+        std::merge(a.begin(), a.end(), b.begin(), b.end(), out.begin(),
+                   [](const Range& x, const Range& y) { return x.First < y.First; });
+        MergeSorted(out);
+        return result;
+    }
+    std::size_t j = 0;
+    for (const Range& r : a) {
+        while (j < b.size() && b[j].Last < r.First) ++j;
+        // b's ranges that meet r; one that runs past r may meet the next r too.
+        Value from = r.First;
+        bool open = true;
+        for (std::size_t k = j; open && k < b.size() && b[k].First <= r.Last; ++k) {
+            const Range& cut = b[k];
+            if (op == Op::Intersection) {
+                out.push_back({std::max(cut.First, r.First), std::min(cut.Last, r.Last)});
+                open = cut.Last < r.Last;
+                continue;
+            }
+            if (cut.First > from) out.push_back({from, cut.First - Value{1}});
+            if (cut.Last >= r.Last) open = false;
+            else from = cut.Last + Value{1};
+        }
+        if (op == Op::Difference && open) out.push_back({from, r.Last});
+    }
+    return result;
+}
+
+template class AddressSet<Ipv4Address>;
+template class AddressSet<Ipv6Address>;
+
+template <class Address>
+Parsed<AddressSet<Address>> TakenWithin(const BasicBlock<Address>& whole,
+                                        const std::vector<BasicBlock<Address>>& taken) {
+    for (const auto& b : taken) {
+        if (b.Prefix < whole.Prefix || BasicBlock<Address>::Containing(b.Network, whole.Prefix).Network != whole.Network)
+            return Parsed<AddressSet<Address>>::Refused("the taken block " + b.ToString() + " is not inside " +
+                                                        whole.ToString());
+    }
+    return AddressSet<Address>::Of(taken);
+}
+template Parsed<Ipv4Set> TakenWithin(const Ipv4Block&, const std::vector<Ipv4Block>&);
+template Parsed<Ipv6Set> TakenWithin(const Ipv6Block&, const std::vector<Ipv6Block>&);
+
+Parsed<std::optional<AnyBlock>> ParseBlockListLine(std::string_view line) {
+    using Result = Parsed<std::optional<AnyBlock>>;
+    const std::string_view text = Trimmed(line);
+    if (text.empty() || text.front() == '#') return std::optional<AnyBlock>();
+    if (text.find('/') == std::string_view::npos) {
+        // An address alone is that one address, as other tools read lists.
+        if (text.find(':') != std::string_view::npos) {
+            const auto a = Ipv6Address::Parse(text);
+            if (!a) return Result::Refused(a.Error());
+            return std::optional<AnyBlock>(Ipv6Block{*a, 128, *a});
+        }
+        const auto a = Ipv4Address::Parse(text);
+        if (!a) return Result::Refused(a.Error());
+        return std::optional<AnyBlock>(Ipv4Block{*a, 32, *a});
+    }
+    auto block = ParseBlock(text);
+    if (!block) return Result::Refused(block.Error());
+    return std::optional<AnyBlock>(*block);
+}
+
+}  // namespace maskcraft
