@@ -13,6 +13,7 @@
 
 #include "cli_text.h"
 #include "classless_cli.h"
+#include "space_cli.h"
 #include "maskcraft/classify.h"
 #include "maskcraft/fields.h"
 #include "maskcraft/numeric.h"
@@ -173,6 +174,7 @@ int WriteOutput(std::ostream& out, std::ostream& err, std::string_view text) {
 
 int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     if (argc > 1 && IsClasslessCommand(argv[1])) return RunClasslessTool(argc, argv, out, err);
+    if (argc > 1 && IsSpaceCommand(argv[1])) return RunSpaceTool(argc, argv, out, err);
     CLI::App app{"Prints the classful subnet plan for a network address and a number of subnets.", kProgram};
     bool json = false;
     bool crlf = false;
@@ -189,7 +191,9 @@ int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ost
         "\n"
         "Classless plans of a CIDR block (see each one's --help):\n"
         "  maskcraft-report split BLOCK (COUNT | /PREFIX) [--rfc950] [--all] [--csv | --json]\n"
-        "  maskcraft-report vlsm BLOCK REQUEST... [--csv | --json]\n");
+        "  maskcraft-report vlsm BLOCK REQUEST... [--csv | --json]\n"
+        "  maskcraft-report free BLOCK [TAKEN...] [--taken-file FILE] [--csv | --json]\n"
+        "  maskcraft-report aggregate [CIDR... | --file FILE | -] [--csv | --json]\n");
 
     // The parser would read these as missing operands or accept them silently.
     if (const auto misread = MisreadOption({argv + std::min(argc, 1), argv + argc}, kFlags)) {

@@ -1,6 +1,7 @@
 #include "maskcraft/address_set.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "maskcraft/text.h"
 
@@ -97,14 +98,24 @@ AddressSet<Address> AddressSet<Address>::Combined(const AddressSet& other, Op op
 template class AddressSet<Ipv4Address>;
 template class AddressSet<Ipv6Address>;
 
+std::optional<std::string> TakenOutside(const AnyBlock& whole, const AnyBlock& taken) {
+    const bool inside = std::visit(
+        [](const auto& w, const auto& t) {
+            if constexpr (std::is_same_v<decltype(w), decltype(t)>)
+                return t.Prefix >= w.Prefix && std::decay_t<decltype(w)>::Containing(t.Network, w.Prefix).Network == w.Network;
+            else return false;
+        },
+        whole, taken);
+    if (inside) return std::nullopt;
+    const auto text = [](const AnyBlock& b) { return std::visit([](const auto& x) { return x.ToString(); }, b); };
+    return "the taken block " + text(taken) + " is not inside " + text(whole);
+}
+
 template <class Address>
 Parsed<AddressSet<Address>> TakenWithin(const BasicBlock<Address>& whole,
                                         const std::vector<BasicBlock<Address>>& taken) {
-    for (const auto& b : taken) {
-        if (b.Prefix < whole.Prefix || BasicBlock<Address>::Containing(b.Network, whole.Prefix).Network != whole.Network)
-            return Parsed<AddressSet<Address>>::Refused("the taken block " + b.ToString() + " is not inside " +
-                                                        whole.ToString());
-    }
+    for (const auto& b : taken)
+        if (auto outside = TakenOutside(whole, b)) return Parsed<AddressSet<Address>>::Refused(*outside);
     return AddressSet<Address>::Of(taken);
 }
 template Parsed<Ipv4Set> TakenWithin(const Ipv4Block&, const std::vector<Ipv4Block>&);

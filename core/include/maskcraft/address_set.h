@@ -145,6 +145,10 @@ using Ipv6Set = AddressSet<Ipv6Address>;
 extern template class AddressSet<Ipv4Address>;
 extern template class AddressSet<Ipv6Address>;
 
+// Why `taken` cannot be taken from `whole`: "the taken block ... is not
+// inside ...", of another family too. Nothing when it is inside.
+std::optional<std::string> TakenOutside(const AnyBlock& whole, const AnyBlock& taken);
+
 // Blocks already in use within `whole`, merged; refused naming the first
 // that is not inside it.
 template <class Address>
