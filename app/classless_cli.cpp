@@ -11,6 +11,7 @@
 #include "maskcraft/listing.h"
 #include "maskcraft/plan_input.h"
 #include "maskcraft/text.h"
+#include "space_cli.h"
 #include "stream_output.h"
 
 namespace maskcraft {
@@ -45,13 +46,17 @@ AnyBlock ReadBlock(const std::string& text) {
 
 // COUNT or /PREFIX, checked against the block.
 template <class Address>
-PlanListing ReadSplit(const BasicBlock<Address>& block, const std::string& size, SplitOptions options) {
+PlanListing ReadSplit(const BasicBlock<Address>& block, const std::string& size, SplitOptions options,
+                      const TakenSpace* taken) {
     auto plan = ParseSplitSize(block, size, options);
     if (!plan) Refuse(IsPrefixText(size) ? "PREFIX" : "COUNT", plan.Error());
-    return PlanListing(*plan);
+    if (!taken) return PlanListing(*plan);
+    if constexpr (std::is_same_v<Address, Ipv4Address>) return PlanListing(*plan, taken->V4);
+    else return PlanListing(*plan, taken->V6);
 }
 
-PlanListing ReadVlsm(const std::string& blockText, const AnyBlock& block, const std::vector<std::string>& texts) {
+PlanListing ReadVlsm(const std::string& blockText, const AnyBlock& block, const std::vector<std::string>& texts,
+                     const TakenSpace* taken) {
     const auto* b4 = std::get_if<Ipv4Block>(&block);
     if (!b4) Refuse("BLOCK", QuoteArgument(blockText) + ": vlsm plans IPv4 blocks; expected a block such as 10.0.0.0/16");
     std::vector<HostRequest> requests;
@@ -61,7 +66,9 @@ PlanListing ReadVlsm(const std::string& blockText, const AnyBlock& block, const 
         if (!request) Refuse("REQUEST", request.Error());
         requests.push_back(*request);
     }
-    auto plan = VlsmPlan::Place(*b4, std::move(requests));
+    auto arranged = VlsmRequests::Arrange(std::make_shared<const std::vector<HostRequest>>(std::move(requests)));
+    if (!arranged) Refuse("REQUEST", arranged.Error());
+    auto plan = VlsmPlan::Place(*b4, *arranged, taken ? taken->V4 : Ipv4Set());
     if (!plan) Refuse("BLOCK", QuoteArgument(blockText) + ": " + plan.Error());
     return PlanListing(std::move(*plan));
 }
@@ -106,11 +113,15 @@ int RunClasslessTool(int argc, const char* const* argv, std::ostream& out, std::
     OutputFormat format;
     SplitOptions options;
     std::string blockText, sizeText;
-    std::vector<std::string> requestTexts;
+    std::vector<std::string> requestTexts, takenTexts, takenFiles;
     const auto formats = [&](CLI::App* command) {
         auto* json = command->add_flag("--json", format.json, "print one JSON object, streamed as it is produced");
         auto* csv = command->add_flag("--csv", format.csv, "print CSV (RFC 4180) with a header row");
         json->excludes(csv);
+        command->add_option("--taken", takenTexts, "a block already in use, planned around (repeatable)")
+            ->allow_extra_args(false);
+        command->add_option("--taken-file", takenFiles, "a file of blocks in use, one a line, # comments; - for stdin")
+            ->allow_extra_args(false);
     };
     CLI::App* split = app.add_subcommand("split", "Split a block into equal subnets by a count or a new prefix.");
     split->add_option("BLOCK", blockText, "a.b.c.d/n, a.b.c.d/mask, a.b.c.d (its class's prefix) or IPv6 x:x::/n")
@@ -136,11 +147,17 @@ int RunClasslessTool(int argc, const char* const* argv, std::ostream& out, std::
 
     try {
         const AnyBlock block = ReadBlock(blockText);
+        TakenSpace taken;
+        const bool hasTaken = !takenTexts.empty() || !takenFiles.empty();
+        if (hasTaken)
+            if (auto refused = ReadTaken(block, "--taken", takenTexts, takenFiles, taken)) throw Refused{*refused};
         // Every operand is checked before anything is written.
         const PlanListing listing =
-            vlsm->parsed() ? ReadVlsm(blockText, block, requestTexts)
-                           : std::visit([&](const auto& b) { return ReadSplit(b, sizeText, options); }, block);
-        err << HostBitsNote(blockText, block) << std::flush;
+            vlsm->parsed()
+                ? ReadVlsm(blockText, block, requestTexts, hasTaken ? &taken : nullptr)
+                : std::visit([&](const auto& b) { return ReadSplit(b, sizeText, options, hasTaken ? &taken : nullptr); },
+                             block);
+        err << HostBitsNote(blockText, block) << taken.Notes << std::flush;
 
         StreamOutput output(*out.rdbuf());
         ListingWriter(listing, format.json ? ListingFormat::Json : format.csv ? ListingFormat::Csv : ListingFormat::Text)

@@ -16,6 +16,7 @@ using RowKind = PlanListing::RowKind;
 
 constexpr std::size_t kIpv4Cidr = Ipv4Address::kMaxTextLength + 3, kIpv6Cidr = Ipv6Address::kMaxTextLength + 4;
 constexpr std::size_t kQuadColumn = Ipv4Address::kMaxTextLength + 2;
+constexpr std::size_t kStatusWidth = 12;  // "partly taken"
 // Worst case of one row in any format, names aside: an IPv6 row of JSON.
 constexpr std::size_t kRowRoom = 512;
 
@@ -115,6 +116,7 @@ struct TextRow {
         p = Spaces(p, p + (numberWidth - std::min(numberWidth, digits)));
         p = Put(p, {number, digits});
         p = Put(p, "  ");
+        if (listing.HasTaken()) p = Column(p, kStatusWidth, [&](char* q) { return Put(q, row.Status); });
         if (listing.Vlsm()) {
             const std::string_view name = NameOf(row);
             char* start = p;
@@ -148,6 +150,7 @@ struct CsvRow {
     static char* Subnet(char* p, const Row& row, bool named) {
         if (row.Kind == RowKind::Subnet) p = PutNumber(p, row.Number);
         *p++ = ',';
+        if (!row.Status.empty()) p = Put(Put(p, row.Status), ",");
         if (named) {
             p = PutCsvField(p, NameOf(row));
             *p++ = ',';
@@ -184,7 +187,8 @@ struct CsvRow {
 struct JsonRow {
     static char* Subnet(char* p, const Row& row, bool first) {
         p = Put(p, first ? "\n{\"number\":" : ",\n{\"number\":");
-        p = PutNumber(p, row.Number);
+        p = row.Kind == RowKind::Taken ? Put(p, "null") : PutNumber(p, row.Number);
+        if (!row.Status.empty()) p = Put(Put(Put(p, ",\"status\":\""), row.Status), "\"");
         p = Put(p, ",\"name\":");
         p = NameOf(row).empty() ? Put(p, "null") : PutJsonString(p, NameOf(row));
         return std::visit([p](const auto& b) { return Blocks(p, b); }, row.Block);
@@ -256,7 +260,8 @@ std::string VlsmFiguresJson(const VlsmPlan& plan) {
     return "\"block\":" + JsonText(plan.Whole().ToString()) +
            ",\"addresses\":" + Decimal(std::uint64_t{1} << plan.Whole().HostBits()) +
            ",\"addresses_used\":" + Decimal(plan.AddressesUsed()) +
-           ",\"addresses_unused\":" + Decimal(plan.AddressesUnused());
+           ",\"addresses_unused\":" + Decimal(plan.AddressesUnused()) +
+           (plan.HasTaken() ? ",\"addresses_taken\":" + Decimal(plan.AddressesTaken()) : std::string());
 }
 
 }  // namespace
@@ -283,6 +288,40 @@ PlanListing::PlanListing(VlsmPlan plan) : plan_(std::move(plan)) {
     layout_.NameWidth = std::max(layout_.NameWidth, vlsm.Requests().NameWidth());
     layout_.WidestHosts = Decimal(maskcraft::UsableHosts(Ipv4Block{{}, vlsm.Requests().WidestPrefix(), {}})).size();
     for (const Ipv4Block& b : vlsm.Unused()) unused_.push_back(b);
+    if (!vlsm.HasTaken()) return;
+    hasTaken_ = true;
+    for (const Ipv4Block& b : vlsm.Taken().Cover()) taken_.push_back(b);
+    tableOrder_.reserve(vlsm.Size() + taken_.size());
+    std::size_t k = 0;
+    for (std::uint64_t i = 0; i < vlsm.Size(); ++i) {
+        const std::uint32_t at = vlsm.SubnetAt(i).Block.Network.ToValue();
+        for (; k < taken_.size() && taken_[k].Network.ToValue() < at; ++k) tableOrder_.push_back(-1 - static_cast<std::int64_t>(k));
+        tableOrder_.push_back(static_cast<std::int64_t>(i));
+    }
+    for (; k < taken_.size(); ++k) tableOrder_.push_back(-1 - static_cast<std::int64_t>(k));
+}
+
+PlanListing::PlanListing(Ipv4Split plan, Ipv4Set taken) : PlanListing(std::move(plan)) {
+    hasTaken_ = true;
+    splitTaken4_ = std::move(taken);
+}
+
+PlanListing::PlanListing(Ipv6Split plan, Ipv6Set taken) : PlanListing(std::move(plan)) {
+    hasTaken_ = true;
+    splitTaken6_ = std::move(taken);
+}
+
+std::string_view PlanListing::SplitStatus(const AnyBlock& block) const noexcept {
+    return std::visit(
+        [this](const auto& b) -> std::string_view {
+            const auto& taken = [this]() -> const auto& {
+                if constexpr (std::is_same_v<std::decay_t<decltype(b)>, Ipv4Block>) return splitTaken4_;
+                else return splitTaken6_;
+            }();
+            if (taken.Contains(b)) return "taken";
+            return taken.Intersects(b) ? "partly taken" : "free";
+        },
+        block);
 }
 
 UInt128 PlanListing::SubnetCount() const noexcept {
@@ -294,21 +333,29 @@ UInt128 PlanListing::SubnetCount() const noexcept {
         plan_);
 }
 
-UInt128 PlanListing::RowCount() const noexcept { return SubnetCount() + UInt128{unused_.size()}; }
+UInt128 PlanListing::RowCount() const noexcept { return TableRowCount() + UInt128{unused_.size()}; }
 
 PlanListing::Row PlanListing::RowAt(const UInt128& i) const {
     if (const auto* v4 = std::get_if<Ipv4Split>(&plan_)) {
         const Ipv4Subnet s = v4->SubnetAt(i.Low());
-        return {RowKind::Subnet, UInt128{s.Number}, nullptr, s.Block};
+        return {RowKind::Subnet, UInt128{s.Number}, nullptr, s.Block, hasTaken_ ? SplitStatus(s.Block) : ""};
     }
     if (const auto* v6 = std::get_if<Ipv6Split>(&plan_)) {
         const Ipv6Subnet s = v6->SubnetAt(i);
-        return {RowKind::Subnet, s.Number, nullptr, s.Block};
+        return {RowKind::Subnet, s.Number, nullptr, s.Block, hasTaken_ ? SplitStatus(s.Block) : ""};
     }
     const VlsmPlan& vlsm = std::get<VlsmPlan>(plan_);
-    if (i >= UInt128{vlsm.Size()}) return {RowKind::Unused, {}, nullptr, unused_[(i - UInt128{vlsm.Size()}).Low()]};
-    const VlsmSubnet s = vlsm.SubnetAt(i.Low());
-    return {RowKind::Subnet, UInt128{s.Number}, s.Name, s.Block};
+    const UInt128 table = TableRowCount();
+    const std::string_view status = hasTaken_ ? "free" : "";
+    if (i >= table) return {RowKind::Unused, {}, nullptr, unused_[(i - table).Low()], status};
+    std::uint64_t index = i.Low();
+    if (!tableOrder_.empty()) {
+        const std::int64_t which = tableOrder_[index];
+        if (which < 0) return {RowKind::Taken, {}, nullptr, taken_[static_cast<std::size_t>(-1 - which)], "taken"};
+        index = static_cast<std::uint64_t>(which);
+    }
+    const VlsmSubnet s = vlsm.SubnetAt(index);
+    return {RowKind::Subnet, UInt128{s.Number}, s.Name, s.Block, hasTaken_ ? "allocated" : ""};
 }
 
 std::string_view PlanListing::ColumnTitle(Column column) noexcept {
@@ -320,7 +367,8 @@ std::string_view PlanListing::ColumnTitle(Column column) noexcept {
 std::string PlanListing::Cell(const UInt128& i, Column column) const {
     if (Empty() || i >= RowCount()) return {};
     const Row row = RowAt(i);
-    if (column == NumberColumn) return row.Kind == RowKind::Unused ? "unused" : Decimal(row.Number);
+    if (column == NumberColumn)
+        return row.Kind == RowKind::Unused ? "unused" : row.Kind == RowKind::Taken ? "taken" : Decimal(row.Number);
     if (column == NameColumn) return std::string(NameOf(row));
     return std::visit(
         [column](const auto& block) -> std::string {
@@ -382,7 +430,8 @@ std::string PlanListing::Heading() const {
     if (const auto* vlsm = std::get_if<VlsmPlan>(&plan_)) {
         return "Block " + vlsm->Whole().ToString() + ", " + Counted(Decimal(vlsm->Size()), "subnet", "subnets") +
                ", " + Decimal(vlsm->AddressesUsed()) + " of " + Decimal(std::uint64_t{1} << vlsm->Whole().HostBits()) +
-               " addresses used, " + Decimal(vlsm->AddressesUnused()) + " unused";
+               " addresses used, " + Decimal(vlsm->AddressesUnused()) + " unused" +
+               (vlsm->HasTaken() ? ", " + Decimal(vlsm->AddressesTaken()) + " taken" : std::string());
     }
     std::string heading;
     std::visit(
@@ -414,6 +463,7 @@ std::string PlanListing::TextLine(const UInt128& i) const {
     if (i == UInt128{1}) {
         std::string titles(layout_.NumberWidth > 1 ? layout_.NumberWidth - 1 : 0, ' ');
         titles += "#  ";
+        if (hasTaken_) titles += Padded("Status", kStatusWidth);
         if (Vlsm()) titles += Padded("Name", layout_.NameWidth);
         if (Ipv6()) {
             titles += Padded("Network", kIpv6Cidr) + Padded("First address", Ipv6Address::kMaxTextLength) +
@@ -427,7 +477,7 @@ std::string PlanListing::TextLine(const UInt128& i) const {
         return titles;
     }
     UInt128 row = i - UInt128{2};
-    const UInt128 subnets = SubnetCount();
+    const UInt128 subnets = TableRowCount();
     if (HasUnusedHeading() && row == subnets) return "Unused blocks:";
     if (HasUnusedHeading() && row > subnets) row = row - UInt128{1};
     const Row r = RowAt(row);
@@ -442,7 +492,8 @@ std::size_t PlanListing::WidestTextLine() const noexcept {
     if (Empty()) return 0;
     // A row is its fixed columns and the digits of its size; the largest
     // subnet has the most.
-    std::size_t row = layout_.NumberWidth + 2 + (Vlsm() ? layout_.NameWidth + 2 : 0) + layout_.WidestHosts;
+    std::size_t row = layout_.NumberWidth + 2 + (Vlsm() ? layout_.NameWidth + 2 : 0) + layout_.WidestHosts +
+                      (hasTaken_ ? kStatusWidth + 2 : 0);
     row += Ipv6() ? kIpv6Cidr + 2 + 2 * (Ipv6Address::kMaxTextLength + 2)
                   : kIpv4Cidr + 2 + 4 * (kQuadColumn);
     return std::max(row, DisplayWidth(TextLine(UInt128{1})));
@@ -458,7 +509,7 @@ double PlanListing::EstimatedBytes(ListingFormat format) const {
     // The subnets at the average of rows spread over them (their addresses
     // take more digits further on); everything else exactly. A double, as
     // the listing of ::/0 into /127 takes more bytes than 128 bits count.
-    const UInt128 subnets = SubnetCount();
+    const UInt128 subnets = TableRowCount();
     constexpr std::uint64_t kSamples = 256;
     const std::uint64_t samples = subnets < UInt128{kSamples} ? subnets.Low() : kSamples;
     // An odd stride, so that the samples do not all fall on the same low
@@ -490,6 +541,7 @@ void ListingWriter::Begin(OutputBuffer& out) const {
         return;
     case ListingFormat::Csv: {
         std::string header = "number,";
+        if (listing_.HasTaken()) header += "status,";
         if (listing_.Vlsm()) header += "name,";
         header += listing_.Ipv6() ? "network,prefix_length,first_host,last_host,usable_hosts\r\n"
                                   : "network,prefix_length,subnet_mask,first_host,last_host,broadcast,usable_hosts\r\n";
@@ -533,7 +585,7 @@ char* ListingWriter::Format(char* p, const Row& row, const UInt128& i) {
         return p;
     case ListingFormat::Csv: return CsvRow::Subnet(p, row, listing_.Vlsm());
     case ListingFormat::Json:
-        return row.Kind == RowKind::Unused ? JsonRow::Unused(p, row, i == listing_.SubnetCount())
+        return row.Kind == RowKind::Unused ? JsonRow::Unused(p, row, i == listing_.TableRowCount())
                                            : JsonRow::Subnet(p, row, i == UInt128{});
     }
     return p;
@@ -546,9 +598,11 @@ void ListingWriter::Rows(const Plan& plan, OutputBuffer& out, const UInt128& unt
         if constexpr (std::is_same_v<Plan, Ipv6Split>) {
             const Ipv6Subnet s = plan.SubnetAt(next_);
             row = {RowKind::Subnet, s.Number, nullptr, s.Block};
+            if (listing_.hasTaken_) row.Status = listing_.SplitStatus(row.Block);
         } else if constexpr (std::is_same_v<Plan, Ipv4Split>) {
             const Ipv4Subnet s = plan.SubnetAt(next_.Low());
             row = {RowKind::Subnet, UInt128{s.Number}, nullptr, s.Block};
+            if (listing_.hasTaken_) row.Status = listing_.SplitStatus(row.Block);
         } else {
             row = listing_.RowAt(next_);
         }
