@@ -6,6 +6,7 @@
 
 #include "fuzz_check.h"
 #include "maskcraft/address_set.h"
+#include "maskcraft/text.h"
 
 namespace {
 
@@ -58,6 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!*parsed) {
             side = 1;
             continue;
+        }
+        // A line with a prefix reads as BLOCK does.
+        if (line.find('/') != std::string_view::npos) {
+            const auto block = maskcraft::ParseBlock(maskcraft::Trimmed(line));
+            Require(block && *block == **parsed, "a list line reads otherwise than the same block");
         }
         if (const auto* b = std::get_if<maskcraft::Ipv4Block>(&**parsed)) v4[side].push_back(*b);
         else v6[side].push_back(std::get<maskcraft::Ipv6Block>(**parsed));
