@@ -47,12 +47,16 @@ AnyBlock ReadBlock(const std::string& text) {
 // COUNT or /PREFIX, checked against the block.
 template <class Address>
 PlanListing ReadSplit(const BasicBlock<Address>& block, const std::string& size, SplitOptions options,
-                      const TakenSpace* taken) {
+                      const TakenSpace* taken, bool freeOnly) {
     auto plan = ParseSplitSize(block, size, options);
     if (!plan) Refuse(IsPrefixText(size) ? "PREFIX" : "COUNT", plan.Error());
-    if (!taken) return PlanListing(*plan);
-    if constexpr (std::is_same_v<Address, Ipv4Address>) return PlanListing(*plan, taken->V4);
-    else return PlanListing(*plan, taken->V6);
+    if (!taken && !freeOnly) return PlanListing(*plan);
+    const auto& set = [&]() -> const auto& {
+        static const TakenSpace kNone;
+        if constexpr (std::is_same_v<Address, Ipv4Address>) return taken ? taken->V4 : kNone.V4;
+        else return taken ? taken->V6 : kNone.V6;
+    }();
+    return freeOnly ? PlanListing::FreeOnly(*plan, set) : PlanListing(*plan, set);
 }
 
 PlanListing ReadVlsm(const std::string& blockText, const AnyBlock& block, const std::vector<std::string>& texts,
@@ -129,6 +133,8 @@ int RunClasslessTool(int argc, const char* const* argv, std::ostream& out, std::
     split->add_option("SIZE", sizeText, "COUNT (a number of subnets) or /PREFIX")->required();
     split->add_flag("--rfc950", options.Rfc950, "leave out subnet zero and the all-ones subnet");
     split->add_flag("--all", options.All, "list every subnet of the new prefix, not only COUNT");
+    bool freeOnly = false;
+    split->add_flag("--free-only", freeOnly, "list only the subnets free of taken space, numbered among themselves");
     split->footer(kSplitExamples);
     formats(split);
     CLI::App* vlsm = app.add_subcommand("vlsm", "Give each request the smallest subnet for its hosts (IPv4).");
@@ -155,7 +161,7 @@ int RunClasslessTool(int argc, const char* const* argv, std::ostream& out, std::
         const PlanListing listing =
             vlsm->parsed()
                 ? ReadVlsm(blockText, block, requestTexts, hasTaken ? &taken : nullptr)
-                : std::visit([&](const auto& b) { return ReadSplit(b, sizeText, options, hasTaken ? &taken : nullptr); },
+                : std::visit([&](const auto& b) { return ReadSplit(b, sizeText, options, hasTaken ? &taken : nullptr, freeOnly); },
                              block);
         err << HostBitsNote(blockText, block) << taken.Notes << std::flush;
 

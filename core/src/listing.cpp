@@ -311,6 +311,39 @@ PlanListing::PlanListing(Ipv6Split plan, Ipv6Set taken) : PlanListing(std::move(
     splitTaken6_ = std::move(taken);
 }
 
+PlanListing PlanListing::FreeOnly(Ipv4Split plan, Ipv4Set taken) {
+    PlanListing listing(std::move(plan), std::move(taken));
+    listing.KeepFree(std::get<Ipv4Split>(listing.plan_), listing.splitTaken4_);
+    return listing;
+}
+
+PlanListing PlanListing::FreeOnly(Ipv6Split plan, Ipv6Set taken) {
+    PlanListing listing(std::move(plan), std::move(taken));
+    listing.KeepFree(std::get<Ipv6Split>(listing.plan_), listing.splitTaken6_);
+    return listing;
+}
+
+template <class Split, class Set>
+void PlanListing::KeepFree(const Split& split, const Set& taken) {
+    using Value = typename Set::Value;
+    freeOnly_ = true;
+    const int hostBits = split.SubnetAt(0).Block.HostBits();
+    const Value mask = LowOnes(Value{}, hostBits);
+    // The free part of the span the split lists, and the whole subnets in each of its ranges.
+    const Set span({{split.SubnetAt(0).Block.Network.ToValue(), split.SubnetAt(split.Size() - 1).Block.Last().ToValue()}});
+    const Set free = Difference(span, taken);
+    for (const auto& r : free.Ranges()) {
+        const bool aligned = (r.First & mask) == Value{};
+        const Value first = aligned ? r.First : (r.First | mask) + Value{1};
+        if ((!aligned && first == Value{}) || first > r.Last) continue;  // no subnet starts inside
+        const Value room = r.Last - first;
+        const UInt128 count = UInt128{room >> hostBits} + UInt128{(room & mask) == mask ? 1u : 0u};
+        if (count == UInt128{}) continue;
+        freeRuns_.push_back({UInt128{first}, freeCount_});
+        freeCount_ += count;
+    }
+}
+
 std::string_view PlanListing::SplitStatus(const AnyBlock& block) const noexcept {
     return std::visit(
         [this](const auto& b) -> std::string_view {
@@ -325,6 +358,7 @@ std::string_view PlanListing::SplitStatus(const AnyBlock& block) const noexcept 
 }
 
 UInt128 PlanListing::SubnetCount() const noexcept {
+    if (freeOnly_) return freeCount_;
     return std::visit(
         [](const auto& plan) -> UInt128 {
             if constexpr (std::is_same_v<std::decay_t<decltype(plan)>, std::monostate>) return {};
@@ -336,6 +370,22 @@ UInt128 PlanListing::SubnetCount() const noexcept {
 UInt128 PlanListing::RowCount() const noexcept { return TableRowCount() + UInt128{unused_.size()}; }
 
 PlanListing::Row PlanListing::RowAt(const UInt128& i) const {
+    if (freeOnly_) {
+        const auto run = std::prev(std::upper_bound(freeRuns_.begin(), freeRuns_.end(), i,
+                                                    [](const UInt128& n, const FreeRun& r) { return n < r.Before; }));
+        const auto rowOf = [&](const auto& split) -> Row {
+            using Address = decltype(split.Whole().Network);
+            const int prefix = split.NewPrefix();
+            const UInt128 offset = (i - run->Before) << (Address::kBits - prefix);
+            const UInt128 value = run->Start + offset;
+            Address network;
+            if constexpr (std::is_same_v<Address, Ipv4Address>) network = Address(static_cast<std::uint32_t>(value.Low()));
+            else network = Address(value);
+            return {RowKind::Subnet, i + UInt128{1}, nullptr, BasicBlock<Address>{network, prefix, network}, "free"};
+        };
+        if (const auto* v4 = std::get_if<Ipv4Split>(&plan_)) return rowOf(*v4);
+        return rowOf(std::get<Ipv6Split>(plan_));
+    }
     if (const auto* v4 = std::get_if<Ipv4Split>(&plan_)) {
         const Ipv4Subnet s = v4->SubnetAt(i.Low());
         return {RowKind::Subnet, UInt128{s.Number}, nullptr, s.Block, hasTaken_ ? SplitStatus(s.Block) : ""};
@@ -595,7 +645,9 @@ template <class Plan>
 void ListingWriter::Rows(const Plan& plan, OutputBuffer& out, const UInt128& until) {
     for (; next_ < until; next_ += UInt128{1}) {
         Row row;
-        if constexpr (std::is_same_v<Plan, Ipv6Split>) {
+        if (listing_.freeOnly_) {
+            row = listing_.RowAt(next_);
+        } else if constexpr (std::is_same_v<Plan, Ipv6Split>) {
             const Ipv6Subnet s = plan.SubnetAt(next_);
             row = {RowKind::Subnet, s.Number, nullptr, s.Block};
             if (listing_.hasTaken_) row.Status = listing_.SplitStatus(row.Block);

@@ -96,6 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
              "3,free,10.0.0.128,26,255.255.255.192,10.0.0.129,10.0.0.190,10.0.0.191,62\r\n"
              "4,free,10.0.0.192,26,255.255.255.192,10.0.0.193,10.0.0.254,10.0.0.255,62\r\n",
              ""},
+        Case{"split_free_only_list_outside", {"split", "10.0.0.0/24", "/26", "--free-only", "--taken-file", "@FILE"},
+             2, "", "maskcraft-report: @FILE:4: the taken block 10.0.4.0/22 is not inside 10.0.0.0/24\n"},
+        Case{"split_free_only", {"split", "10.0.0.0/22", "/24", "--free-only", "--taken", "10.0.1.7", "--csv"}, 0,
+             "number,status,network,prefix_length,subnet_mask,first_host,last_host,broadcast,usable_hosts\r\n"
+             "1,free,10.0.0.0,24,255.255.255.0,10.0.0.1,10.0.0.254,10.0.0.255,254\r\n"
+             "2,free,10.0.2.0,24,255.255.255.0,10.0.2.1,10.0.2.254,10.0.2.255,254\r\n"
+             "3,free,10.0.3.0,24,255.255.255.0,10.0.3.1,10.0.3.254,10.0.3.255,254\r\n",
+             ""},
         Case{"vlsm_taken_does_not_fit", {"vlsm", "10.0.0.0/24", "100", "--taken", "10.0.0.64/26", "--taken", "10.0.0.192/26"},
              2, "",
              "maskcraft-report: BLOCK \"10.0.0.0/24\": a request for 100 hosts needs 128 addresses; the largest free "

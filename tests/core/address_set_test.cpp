@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "maskcraft/listing.h"
 #include "maskcraft/vlsm.h"
 
 namespace maskcraft {
@@ -180,6 +181,28 @@ TEST(VlsmTakenProperty, FirstFitAroundTakenSpaceAgreesWithTheOracle) {
         EXPECT_EQ(OracleCoverOf(freeMarks), freeText);
         EXPECT_EQ(static_cast<std::uint64_t>(std::count(freeMarks.begin(), freeMarks.end(), true)),
                   plan->AddressesUnused());
+    }
+}
+
+TEST(SplitFreeOnlyProperty, ListsExactlyTheSubnetsWithNoTakenAddress) {
+    std::mt19937 random(77);
+    for (int round = 0; round < 100; ++round) {
+        const auto taken = RandomBlocks(random, random() % 10);
+        const Marks marks = Mark(taken);
+        const int prefix = std::uniform_int_distribution<int>(17, 26)(random);
+        const auto listing = PlanListing::FreeOnly(*Ipv4Split::ByPrefix(kWhole, prefix, {}), Ipv4Set::Of(taken));
+        std::vector<std::string> expected, listed;
+        const std::size_t size = std::size_t{1} << (32 - prefix);
+        for (std::size_t at = 0; at < kSpace; at += size)
+            if (std::none_of(marks.begin() + static_cast<std::ptrdiff_t>(at),
+                             marks.begin() + static_cast<std::ptrdiff_t>(at + size), [](bool m) { return m; }))
+                expected.push_back(Ipv4Block{Ipv4Address(kBase + static_cast<std::uint32_t>(at)), prefix, {}}.ToString());
+        for (UInt128 i; i < listing.RowCount(); i += UInt128{1}) {
+            const auto row = listing.RowAt(i);
+            EXPECT_EQ(i + UInt128{1}, row.Number);
+            listed.push_back(std::get<Ipv4Block>(row.Block).ToString());
+        }
+        EXPECT_EQ(expected, listed) << "round " << round;
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -46,6 +48,8 @@ PlanListing Listing(const std::vector<std::string>& given) {
         [&](const auto& b) {
             auto plan = ParseSplitSize(b, words.at(2), options);
             EXPECT_TRUE(plan) << plan.Error();
+            if (std::find(words.begin(), words.end(), "--free-only") != words.end())
+                return PlanListing::FreeOnly(*plan, takenSet(b));
             return taken.empty() ? PlanListing(*plan) : PlanListing(*plan, takenSet(b));
         },
         *block);
@@ -210,6 +214,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "1,free,2001:db8::,48,2001:db8::,2001:db8:0:ffff:ffff:ffff:ffff:ffff,1208925819614629174706176\r\n"
                    "2,partly taken,2001:db8:1::,48,2001:db8:1::,2001:db8:1:ffff:ffff:ffff:ffff:ffff,"
                    "1208925819614629174706176\r\n"},
+        // Free only: numbered among themselves, the partly taken left out too.
+        FormatCase{"split_free_only_csv",
+                   {"split", "10.0.0.0/28", "/30", "--free-only", "--taken=10.0.0.4/30", "--taken=10.0.0.9/32"},
+                   ListingFormat::Csv,
+                   "number,status,network,prefix_length,subnet_mask,first_host,last_host,broadcast,usable_hosts\r\n"
+                   "1,free,10.0.0.0,30,255.255.255.252,10.0.0.1,10.0.0.2,10.0.0.3,2\r\n"
+                   "2,free,10.0.0.12,30,255.255.255.252,10.0.0.13,10.0.0.14,10.0.0.15,2\r\n"},
+        FormatCase{"split_free_only_of_the_whole_space",
+                   {"split", "0.0.0.0/0", "/2", "--free-only", "--taken=64.0.0.0/2", "--taken=192.0.0.0/3"},
+                   ListingFormat::Csv,
+                   "number,status,network,prefix_length,subnet_mask,first_host,last_host,broadcast,usable_hosts\r\n"
+                   "1,free,0.0.0.0,2,192.0.0.0,0.0.0.1,63.255.255.254,63.255.255.255,1073741822\r\n"
+                   "2,free,128.0.0.0,2,192.0.0.0,128.0.0.1,191.255.255.254,191.255.255.255,1073741822\r\n"},
         FormatCase{"vlsm_text_taken",
                    {"vlsm", "10.0.0.0/27", "a=6", "b=2", "--taken=10.0.0.0/29", "--taken=10.0.0.12/30"},
                    ListingFormat::Text,
@@ -243,6 +260,7 @@ const std::vector<std::vector<std::string>> kPlans = {
     {"vlsm", "192.168.0.0/30", "only=2"},
     {"vlsm", "10.0.0.0/24", "a=30", "b=2", "--taken=10.0.0.0/27", "--taken=10.0.0.64/28"},
     {"split", "10.0.0.0/24", "/27", "--taken=10.0.0.0/27", "--taken=10.0.0.64/28"},
+    {"split", "2001:db8::/48", "/52", "--free-only", "--taken=2001:db8:0:1000::/52", "--taken=2001:db8:0:3000::/56"},
 };
 
 // A listing written a row at a time is the listing written at once: the

@@ -50,6 +50,9 @@ public:
     // in a status column the listing has only when taken space is given.
     PlanListing(Ipv4Split plan, Ipv4Set taken);
     PlanListing(Ipv6Split plan, Ipv6Set taken);
+    // Only the subnets wholly free, numbered among themselves.
+    static PlanListing FreeOnly(Ipv4Split plan, Ipv4Set taken);
+    static PlanListing FreeOnly(Ipv6Split plan, Ipv6Set taken);
 
     bool Empty() const noexcept { return std::holds_alternative<std::monostate>(plan_); }
     bool Ipv6() const noexcept { return std::holds_alternative<Ipv6Split>(plan_); }
@@ -107,6 +110,16 @@ private:
     std::vector<std::int64_t> tableOrder_;
     Ipv4Set splitTaken4_;
     Ipv6Set splitTaken6_;
+    // Free-only: each run of free subnets as its first network and the
+    // number of free subnets before it.
+    struct FreeRun {
+        UInt128 Start, Before;
+    };
+    template <class Split, class Set>
+    void KeepFree(const Split& split, const Set& taken);
+    bool freeOnly_ = false;
+    std::vector<FreeRun> freeRuns_;
+    UInt128 freeCount_;
 };
 
 // Writes a listing in one format a part at a time, so that a caller can stop
