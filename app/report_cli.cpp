@@ -192,6 +192,7 @@ int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ost
         "Classless plans of a CIDR block (see each one's --help):\n"
         "  maskcraft-report split BLOCK (COUNT | /PREFIX) [--rfc950] [--all] [--csv | --json]\n"
         "  maskcraft-report vlsm BLOCK REQUEST... [--csv | --json]\n"
+        "  (both with [--taken CIDR]... [--taken-file FILE]; split also with [--free-only])\n"
         "  maskcraft-report free BLOCK [TAKEN...] [--taken-file FILE] [--csv | --json]\n"
         "  maskcraft-report aggregate [CIDR... | --file FILE | -] [--csv | --json]\n");
 
