@@ -139,7 +139,7 @@ int RunClasslessTool(int argc, const char* const* argv, std::ostream& out, std::
     formats(split);
     CLI::App* vlsm = app.add_subcommand("vlsm", "Give each request the smallest subnet for its hosts (IPv4).");
     vlsm->add_option("BLOCK", blockText, "a.b.c.d/n, a.b.c.d/mask or a.b.c.d (its class's prefix)")->required();
-    vlsm->add_option("REQUEST", requestTexts, "HOSTS or NAME=HOSTS, such as 500 or sales=500")->required();
+    vlsm->add_option("REQUEST", requestTexts, "HOSTS, /PREFIX or NAME=HOSTS, such as 500, /26 or sales=500")->required();
     vlsm->footer(kVlsmExamples);
     formats(vlsm);
 

@@ -27,9 +27,13 @@ Parsed<std::shared_ptr<const VlsmRequests>> VlsmRequests::Arrange(
     std::array<std::size_t, 34> start{};
     std::vector<std::int8_t> prefixes(requests.size());
     for (std::size_t i = 0; i < requests.size(); ++i) {
-        const auto prefix = PrefixForHosts(requests[i].Hosts);
+        const bool byPrefix = requests[i].Prefix >= 0;
+        const auto prefix = byPrefix ? std::optional<int>(requests[i].Prefix) : PrefixForHosts(requests[i].Hosts);
         const auto which = [i] { return "request " + std::to_string(i + 1); };
-        if (requests[i].Hosts == 0) return Result::Refused(which() + " asks for 0 hosts; expected at least 1");
+        if (byPrefix && *prefix > 32)
+            return Result::Refused(which() + " asks for a /" + std::to_string(*prefix) +
+                                   "; an IPv4 prefix length is at most /32");
+        if (!byPrefix && requests[i].Hosts == 0) return Result::Refused(which() + " asks for 0 hosts; expected at least 1");
         if (!prefix)
             return Result::Refused(which() + " asks for " + std::to_string(requests[i].Hosts) +
                                    " hosts; an IPv4 subnet holds at most 4294967294");
@@ -101,7 +105,10 @@ Parsed<VlsmPlan> VlsmPlan::Place(const Ipv4Block& block, std::shared_ptr<const V
             for (const std::uint32_t start : waiting[static_cast<std::size_t>(joined - 1)]) ready.push({start, joined - 1});
         if (ready.empty()) {
             const HostRequest& request = (*arranged->requests_)[p.Request];
-            std::string why = "a request for " + Counted(std::to_string(request.Hosts), "host", "hosts") + " needs " +
+            std::string why = "a request for " +
+                              (request.Prefix >= 0 ? "a /" + std::to_string(request.Prefix)
+                                                   : Counted(std::to_string(request.Hosts), "host", "hosts")) +
+                              " needs " +
                               std::to_string(std::uint64_t{1} << bits) + " addresses; ";
             int widest = bits - 1;
             while (widest >= 0 && waiting[static_cast<std::size_t>(widest)].empty()) --widest;

@@ -221,6 +221,18 @@ TEST(VlsmTaken, SaysWhatTheFailedRequestNeededAndTheLargestFreeSlot) {
     EXPECT_EQ("a request for 100 hosts needs 128 addresses; no addresses of 10.0.0.0/24 are free", full.Error());
 }
 
+TEST(VlsmTaken, PrefixRequestsTakeTheirOwnSize) {
+    const auto arranged = VlsmRequests::Arrange(std::make_shared<const std::vector<HostRequest>>(
+        std::vector<HostRequest>{{"p2p", 0, 31}, {"lan", 100}, {"lo", 0, 32}, {"big", 0, 25}}));
+    ASSERT_TRUE(arranged);
+    const auto plan = VlsmPlan::Place(*ParseIpv4Block("10.0.0.0/23"), *arranged, Ipv4Set::Of({*ParseIpv4Block("10.0.0.0/31")}));
+    ASSERT_TRUE(plan) << plan.Error();
+    std::vector<std::string> placed;
+    for (const VlsmSubnet& s : *plan) placed.push_back(*s.Name + " " + s.Block.ToString());
+    EXPECT_EQ((std::vector<std::string>{"p2p 10.0.0.2/31", "lo 10.0.0.4/32", "lan 10.0.0.128/25", "big 10.0.1.0/25"}),
+              placed);
+}
+
 TEST(TakenWithin, RefusesABlockOutsideAndMergesTheRest) {
     const Ipv4Block block = *ParseIpv4Block("10.0.0.0/16");
     const auto outside = TakenWithin(block, {*ParseIpv4Block("10.0.1.0/24"), *ParseIpv4Block("10.1.0.0/24")});

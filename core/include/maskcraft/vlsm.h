@@ -13,10 +13,12 @@
 
 namespace maskcraft {
 
-// A subnet wanted for `Hosts` hosts; the name may be empty.
+// A subnet wanted for `Hosts` hosts, or of the prefix length `Prefix` when
+// that is 0 or more; the name may be empty.
 struct HostRequest {
     std::string Name;
     std::uint64_t Hosts = 0;
+    int Prefix = -1;
     friend bool operator==(const HostRequest&, const HostRequest&) = default;
 };
 
