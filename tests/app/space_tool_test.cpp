@@ -20,15 +20,22 @@ struct Case {
     const char* err;
 };
 
-// A list file beside the test, written once: "@FILE" in args names it.
+// Files of this test's own, so that tests run side by side do not share one.
+std::string OwnFile(const char* what) {
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name) c = c == '/' ? '_' : c;
+    return testing::TempDir() + name + "_" + what;
+}
+
+// A list file beside the test: "@FILE" in args names it.
 std::string ListFile() {
-    const std::string path = testing::TempDir() + "space_tool_blocks.txt";
+    const std::string path = OwnFile("blocks.txt");
     std::ofstream(path) << "# in use\n10.0.0.0/24\n\n  10.0.4.0/22 \r\n10.0.1.9/24\n";
     return path;
 }
 
 std::string BadFile() {
-    const std::string path = testing::TempDir() + "space_tool_bad.txt";
+    const std::string path = OwnFile("bad.txt");
     std::ofstream(path) << "10.0.0.0/24\n10.0.0.0/24 10.0.1.0/24\n";
     return path;
 }
