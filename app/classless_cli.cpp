@@ -16,6 +16,7 @@
 #include "maskcraft/plan_file.h"
 #include "maskcraft/plan_input.h"
 #include "maskcraft/text.h"
+#include "space_cli.h"
 #include "stream_output.h"
 
 namespace maskcraft {
@@ -48,10 +49,17 @@ AnyBlock ReadBlock(const std::string& text) {
 
 // COUNT or /PREFIX, checked against the block.
 template <class Address>
-PlanListing ReadSplit(const BasicBlock<Address>& block, const std::string& size, SplitOptions options) {
+PlanListing ReadSplit(const BasicBlock<Address>& block, const std::string& size, SplitOptions options,
+                      const TakenSpace* taken, bool freeOnly) {
     auto plan = ParseSplitSize(block, size, options);
     if (!plan) Refuse(IsPrefixText(size) ? "PREFIX" : "COUNT", plan.Error());
-    return PlanListing(*plan);
+    if (!taken && !freeOnly) return PlanListing(*plan);
+    const auto& set = [&]() -> const auto& {
+        static const TakenSpace kNone;
+        if constexpr (std::is_same_v<Address, Ipv4Address>) return taken ? taken->V4 : kNone.V4;
+        else return taken ? taken->V6 : kNone.V6;
+    }();
+    return freeOnly ? PlanListing::FreeOnly(*plan, set) : PlanListing(*plan, set);
 }
 
 // The file a message names: its path, or standard input for "-".
@@ -81,7 +89,7 @@ std::string ReadInput(const std::string& path) {
     return text;
 }
 
-PlanListing ReadVlsm(const ClasslessArguments& args, const AnyBlock& block) {
+PlanListing ReadVlsm(const ClasslessArguments& args, const AnyBlock& block, const TakenSpace* taken) {
     const auto* b4 = std::get_if<Ipv4Block>(&block);
     if (!b4) Refuse("BLOCK", QuoteArgument(args.block) + ": vlsm plans IPv4 blocks; expected a block such as 10.0.0.0/16");
     std::vector<HostRequest> requests;
@@ -98,7 +106,9 @@ PlanListing ReadVlsm(const ClasslessArguments& args, const AnyBlock& block) {
         requests.insert(requests.end(), listed->begin(), listed->end());
     }
     if (requests.empty()) throw Refused{"vlsm needs a REQUEST or --requests FILE"};
-    auto plan = VlsmPlan::Place(*b4, std::move(requests));
+    auto arranged = VlsmRequests::Arrange(std::make_shared<const std::vector<HostRequest>>(std::move(requests)));
+    if (!arranged) Refuse("REQUEST", arranged.Error());
+    auto plan = VlsmPlan::Place(*b4, *arranged, taken ? taken->V4 : Ipv4Set());
     if (!plan) Refuse("BLOCK", QuoteArgument(args.block) + ": " + plan.Error());
     return PlanListing(std::move(*plan));
 }
@@ -130,18 +140,7 @@ int RunClasslessTool(int argc, const char* const* argv, std::ostream& out, std::
     CLI::App* vlsm = app.get_subcommand("vlsm");
     CLI::App* plan = app.get_subcommand("plan");
 
-    // The parser would take "--json=no" as --json off, or "--json=true" as on.
-    if (const auto valued = FlagGivenValue(*app.get_subcommand(argv[1]), {argv + 2, argv + argc})) {
-        err << kProgram << ": " << OneLine(*valued) << " (see " << kProgram << " " << argv[1] << " --help)\n";
-        return 2;
-    }
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return app.exit(e, out, err);  // --help
-        err << kProgram << ": " << OneLine(e.what()) << " (see " << kProgram << " " << argv[1] << " --help)\n";
-        return 2;
-    }
+    if (const auto status = ParseSubcommand(app, argc, argv, out, err)) return *status;
 
     PlanListing listing;
     try {
@@ -152,9 +151,15 @@ int RunClasslessTool(int argc, const char* const* argv, std::ostream& out, std::
             listing = ReadPlan(args.planFile, notes);
         } else {
             const AnyBlock block = ReadBlock(args.block);
-            listing = vlsm->parsed() ? ReadVlsm(args, block)
-                                     : std::visit([&](const auto& b) { return ReadSplit(b, args.size, args.options); }, block);
-            notes = HostBitsNote(args.block, block);
+            TakenSpace taken;
+            const bool hasTaken = !args.taken.empty() || !args.takenFiles.empty();
+            if (hasTaken)
+                if (auto refused = ReadTaken(block, "--taken", args.taken, args.takenFiles, taken)) throw Refused{*refused};
+            const TakenSpace* around = hasTaken ? &taken : nullptr;
+            listing = vlsm->parsed() ? ReadVlsm(args, block, around) : std::visit([&](const auto& b) {
+                return ReadSplit(b, args.size, args.options, around, args.freeOnly);
+            }, block);
+            notes = HostBitsNote(args.block, block) + taken.Notes;
         }
         err << notes << std::flush;
     } catch (const Refused& refused) {

@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <algorithm>
+#include <ostream>
 
 #include "maskcraft/plan_file.h"
 #include "maskcraft/text.h"
@@ -28,17 +29,22 @@ const std::string kSplitFooter = R"(Examples:
   maskcraft-report split 172.16.0.0 6 --rfc950      the classful plan of 172.16
   maskcraft-report split 10.0.0.0/8 /30 --csv       every /30, as CSV
   maskcraft-report split 2001:db8::/32 /48 --json   IPv6, as JSON
+  maskcraft-report split 10.20.0.0/16 /24 --taken 10.20.0.0/22 --free-only
 COUNT subnets take the fewest subnet bits that give them; /PREFIX lists every
 subnet of that prefix. Numbers may have leading zeros (/0030 is /30).
+With --taken or --taken-file each subnet is marked free, taken or partly
+taken; --free-only lists only the free ones, numbered among themselves.
 )" + kSizeLimit + kOutputNote;
 
 const std::string kVlsmFooter = R"(Examples:
   maskcraft-report vlsm 10.0.0.0/24 sales=100 office=50 link=2
   maskcraft-report vlsm 192.168.0.0/16 500 200 200 --csv
   maskcraft-report vlsm 10.0.0.0/16 --requests sites.csv -o plan.txt
-Each request gets the smallest block with room for its hosts; blocks are
-placed largest first, equal sizes in the order given, and listed in address
-order, followed by the unused rest as the fewest aligned blocks.
+Each request gets the smallest block with room for its hosts (or the prefix
+it names, /26); blocks are placed largest first, equal sizes in the order
+given, each at the lowest free aligned place, around any --taken blocks, and
+listed in address order, followed by the unused rest as the fewest aligned
+blocks.
 --requests FILE ("-" for standard input) reads one request a line: NAME=HOSTS,
 HOSTS, or CSV NAME,HOSTS with an optional header row; blank lines and lines
 starting with "#" are skipped. Its requests follow those on the command line;
@@ -57,11 +63,48 @@ cannot be read or planned is refused naming the file and the key, or the line
 and column where its JSON breaks (exit status 2).
 )" + kNameLimit + kSizeLimit + kOutputNote;
 
-void AddFormats(CLI::App& command, ClasslessArguments& args) {
-    auto* json = command.add_flag("--json", args.json, "print one JSON object, streamed as it is produced");
-    auto* csv = command.add_flag("--csv", args.csv, "print CSV (RFC 4180) with a header row");
-    json->excludes(csv);
+void AddFormats(CLI::App& command, bool& json, bool& csv, const char* jsonWhat) {
+    auto* jsonFlag = command.add_flag("--json", json, jsonWhat);
+    auto* csvFlag = command.add_flag("--csv", csv, "print CSV (RFC 4180) with a header row");
+    jsonFlag->excludes(csvFlag);
 }
+
+void AddFormats(CLI::App& command, ClasslessArguments& args) {
+    AddFormats(command, args.json, args.csv, "print one JSON object, streamed as it is produced");
+}
+
+void AddTaken(CLI::App& command, ClasslessArguments& args) {
+    command.add_option("--taken", args.taken, "a block already in use, planned around (repeatable)")
+        ->allow_extra_args(false)
+        ->type_name("CIDR");
+    command.add_option("--taken-file", args.takenFiles, "a file of blocks in use, one a line, # comments; - for stdin")
+        ->allow_extra_args(false)
+        ->type_name("FILE");
+}
+
+// Flags are on or off: "--json=no" is refused, not read as off.
+void FlagsTakeNoValue(std::initializer_list<CLI::App*> commands) {
+    for (CLI::App* command : commands)
+        for (CLI::Option* option : command->get_options())
+            if (option->get_expected_max() == 0) option->disable_flag_override();
+}
+
+const std::string kFreeFooter = R"(Examples:
+  maskcraft-report free 10.0.0.0/16 10.0.0.0/24 10.0.4.0/22
+  maskcraft-report free 10.0.0.0/8 --taken-file in-use.txt --csv
+Prints what TAKEN leaves of BLOCK as the fewest aligned blocks, in address
+order. A taken block with host bits set counts as its network. A refused line
+of a file is named by the file and its line number.
+)" + kOutputNote;
+
+const std::string kAggregateFooter = R"(Examples:
+  maskcraft-report aggregate 10.0.0.0/25 10.0.0.128/25     prints 10.0.0.0/24
+  maskcraft-report aggregate --file prefixes.txt
+  sort-of-prefixes | maskcraft-report aggregate -
+Prints the fewest CIDR blocks that hold exactly the addresses of the blocks
+given, IPv4 first and then IPv6, in address order. A refused line of a file
+is named by the file and its line number.
+)" + kOutputNote;
 
 }  // namespace
 
@@ -91,15 +134,18 @@ void DescribeClassless(CLI::App& app, ClasslessArguments& args) {
     split->add_option("SIZE", args.size, "COUNT (a number of subnets) or /PREFIX")->required();
     split->add_flag("--rfc950", args.options.Rfc950, "leave out subnet zero and the all-ones subnet");
     split->add_flag("--all", args.options.All, "list every subnet of the new prefix, not only COUNT");
+    split->add_flag("--free-only", args.freeOnly, "list only the subnets free of taken space, numbered among themselves");
+    AddTaken(*split, args);
     AddFormats(*split, args);
     AddOutputOption(*split, args.output);
     split->footer(kSplitFooter);
 
     CLI::App* vlsm = app.add_subcommand("vlsm", "Give each request the smallest subnet for its hosts (IPv4).");
     vlsm->add_option("BLOCK", args.block, "a.b.c.d/n, a.b.c.d/mask or a.b.c.d (its class's prefix)")->required();
-    vlsm->add_option("REQUEST", args.requests, "HOSTS or NAME=HOSTS, such as 500 or sales=500");
+    vlsm->add_option("REQUEST", args.requests, "HOSTS, /PREFIX or NAME=HOSTS, such as 500, /26 or sales=500");
     vlsm->add_option("--requests", args.requestsFile, "read requests from FILE, one a line (\"-\": standard input)")
         ->type_name("FILE");
+    AddTaken(*vlsm, args);
     AddFormats(*vlsm, args);
     AddOutputOption(*vlsm, args.output);
     vlsm->footer(kVlsmFooter);
@@ -110,9 +156,29 @@ void DescribeClassless(CLI::App& app, ClasslessArguments& args) {
     AddOutputOption(*plan, args.output);
     plan->footer(kPlanFooter);
 
-    for (CLI::App* command : {split, vlsm, plan})
-        for (CLI::Option* option : command->get_options())
-            if (option->get_expected_max() == 0) option->disable_flag_override();
+    FlagsTakeNoValue({split, vlsm, plan});
+}
+
+void DescribeSpace(CLI::App& app, SpaceArguments& args) {
+    CLI::App* free = app.add_subcommand("free", "Print the free space of a block as the fewest aligned blocks.");
+    free->add_option("BLOCK", args.block, "a.b.c.d/n, a.b.c.d/mask, a.b.c.d (its class's prefix) or IPv6 x:x::/n")
+        ->required();
+    free->add_option("TAKEN", args.operands, "blocks in use, such as 10.0.0.0/24");
+    free->add_option("--taken-file", args.files, "a file of blocks in use, one a line, # comments; - for stdin")
+        ->type_name("FILE");
+    AddFormats(*free, args.json, args.csv, "print a JSON array, streamed as it is produced");
+    AddOutputOption(*free, args.output);
+    free->footer(kFreeFooter);
+
+    CLI::App* aggregate = app.add_subcommand("aggregate", "Print the fewest CIDR blocks that hold a list of blocks.");
+    aggregate->add_option("CIDR", args.operands, "blocks, such as 10.0.0.0/24; - reads them from stdin");
+    aggregate->add_option("--file", args.files, "a file of blocks, one a line, # comments; - for stdin")
+        ->type_name("FILE");
+    AddFormats(*aggregate, args.json, args.csv, "print a JSON array, streamed as it is produced");
+    AddOutputOption(*aggregate, args.output);
+    aggregate->footer(kAggregateFooter);
+
+    FlagsTakeNoValue({free, aggregate});
 }
 
 std::optional<std::string> FlagGivenValue(const CLI::App& command, std::span<const char* const> words) {
@@ -134,6 +200,25 @@ std::optional<std::string> FlagGivenValue(const CLI::App& command, std::span<con
         const std::string_view name = word.substr(0, word.find('='));
         if (name.size() < word.size() && std::find(flags.begin(), flags.end(), name) != flags.end())
             return std::string(name) + " takes no value, but was given one in " + QuoteArgument(word);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> ParseSubcommand(CLI::App& app, int argc, const char* const* argv, std::ostream& out,
+                                   std::ostream& err) {
+    const auto refuse = [&](std::string_view why) {
+        err << kProgram << ": " << EscapeControls(why) << " (see " << kProgram << " " << argv[1] << " --help)\n";
+        return 2;
+    };
+    // The parser would take "--json=no" as --json off, or "--json=true" as on.
+    if (const auto valued = FlagGivenValue(*app.get_subcommand(argv[1]), {argv + 2, argv + argc})) return refuse(*valued);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e, out, err);  // --help
+        std::string why = e.what();
+        while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
+        return refuse(why);
     }
     return std::nullopt;
 }

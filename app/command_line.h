@@ -4,6 +4,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,16 +26,31 @@ void DescribeClassful(CLI::App& app, ClassfulArguments& args);
 struct ClasslessArguments {
     bool json = false, csv = false;
     SplitOptions options;
+    bool freeOnly = false;
     std::string block, size, planFile, requestsFile, output;
-    std::vector<std::string> requests;
+    std::vector<std::string> requests, taken, takenFiles;
 };
 // The subcommands split, vlsm and plan on `app`.
 void DescribeClassless(CLI::App& app, ClasslessArguments& args);
+
+struct SpaceArguments {
+    bool json = false, csv = false;
+    std::string block, output;
+    std::vector<std::string> operands, files;
+};
+// The subcommands free and aggregate on `app`.
+void DescribeSpace(CLI::App& app, SpaceArguments& args);
 
 // The option that names a file to write instead of standard output ("-").
 CLI::Option* AddOutputOption(CLI::App& app, std::string& path);
 // The refusal of an empty file name given to that option of `command`.
 std::optional<std::string> OutputProblem(const CLI::App& command, const std::string& path);
+
+// Parses a subcommand's words (argv[1] names it) into `app`: nothing when
+// they are taken, or the exit status, after --help's text or one line on
+// `err` naming the fault.
+std::optional<int> ParseSubcommand(CLI::App& app, int argc, const char* const* argv, std::ostream& out,
+                                   std::ostream& err);
 
 // The words before "--" that give one of `command`'s flags a value
 // ("--json=no"): the refusal for the first, which the parser would take.

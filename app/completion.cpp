@@ -45,8 +45,12 @@ std::vector<Command> Commands() {
     CLI::App classless{"", kProgram};
     ClasslessArguments classlessArgs;
     DescribeClassless(classless, classlessArgs);
+    CLI::App space{"", kProgram};
+    SpaceArguments spaceArgs;
+    DescribeSpace(space, spaceArgs);
     std::vector<Command> commands{Read(classful)};
-    for (const CLI::App* sub : classless.get_subcommands({})) commands.push_back(Read(*sub));
+    for (const CLI::App* app : {&classless, &space})
+        for (const CLI::App* sub : app->get_subcommands({})) commands.push_back(Read(*sub));
     return commands;
 }
 

@@ -9,10 +9,11 @@
 #include <cstdio>
 #include <optional>
 
+#include "blockplan.h"
 #include "frm_startup.h"
+#include "maskcraft/plan.h"
 #include "maskcraft/plan_file.h"
 #include "mdiform1.h"
-#include "maskcraft/plan.h"
 #include "maskcraft/version.h"
 #include "platform/display.h"
 
@@ -65,16 +66,8 @@ std::optional<maskcraft::PlanInputs> ReadPlan(const QString& path, QString* why)
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();
-    auto inputs = maskcraft::ReadPlanFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (!inputs) {
-        *why = QString::fromStdString(inputs.Error());
-        return std::nullopt;
-    }
-    if (const auto plan = maskcraft::PlanFromInputs(*inputs); !plan) {
-        *why = QString::fromStdString(plan.Error());
-        return std::nullopt;
-    }
-    return *inputs;
+    return maskcraft::BlockPlan::Plannable(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                           why);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "maskcraft/refresh.h"
 #include "maskcraft/report.h"
 #include "maskcraft/version.h"
+#include "space_cli.h"
 #include "stream_output.h"
 
 namespace maskcraft {
@@ -176,6 +177,7 @@ int WriteOutput(std::ostream& out, std::ostream& err, std::string_view text) {
 
 int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     if (argc > 1 && IsClasslessCommand(argv[1])) return RunClasslessTool(argc, argv, out, err);
+    if (argc > 1 && IsSpaceCommand(argv[1])) return RunSpaceTool(argc, argv, out, err);
     CLI::App app{"Prints the classful subnet plan for a network address and a number of subnets.", kProgram};
     ClassfulArguments args;
     DescribeClassful(app, args);
@@ -192,7 +194,10 @@ int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ost
         "Classless plans of a CIDR block (see each one's --help), each with -o FILE too:\n"
         "  maskcraft-report split BLOCK (COUNT | /PREFIX) [--rfc950] [--all] [--csv | --json]\n"
         "  maskcraft-report vlsm BLOCK [REQUEST...] [--requests FILE] [--csv | --json]\n"
-        "  maskcraft-report plan FILE.mcplan [--csv | --json]\n");
+        "  (both with [--taken CIDR]... [--taken-file FILE]; split also with [--free-only])\n"
+        "  maskcraft-report plan FILE.mcplan [--csv | --json]\n"
+        "  maskcraft-report free BLOCK [TAKEN...] [--taken-file FILE] [--csv | --json]\n"
+        "  maskcraft-report aggregate [CIDR... | --file FILE | -] [--csv | --json]\n");
 
     // The parser would read these as missing operands or accept them silently.
     if (const auto misread = MisreadOption({argv + std::min(argc, 1), argv + argc}, kFlags, kValued)) {

@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Require(subnet.Block.Network.ToValue() == next, "a hole or an overlap between VLSM subnets");
             next += std::uint64_t{1} << subnet.Block.HostBits();
         }
-        for (RangeCover rest = plan->Unused(); !rest.Done();) {
+        for (auto rest = plan->Unused(); !rest.Done();) {
             const Ipv4Block b = rest.Next();
             fuzz::CheckSubnet(block, b, b.Prefix);
             Require(b.Network.ToValue() == next, "the unused blocks do not follow the subnets");

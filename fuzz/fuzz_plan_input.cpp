@@ -48,8 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto request = ParseHostRequest(text);
     if (request) Require(!NameProblem(request->Name), "a request taken with a name the rule refuses");
     else Require(EscapeControls(request.Error()).find('\n') == std::string::npos, "a refusal of two lines");
+    if (request && request->Prefix >= 0) {
+        Require(request->Prefix <= 128 && request->Hosts == 0, "a prefix request out of range or with hosts");
+        requests.push_back(*request);
+    }
 
-    auto plan = VlsmPlan::Place(*ParseIpv4Block("0.0.0.0/0"), requests);
+    // Around taken space when the input is long enough to ask for it.
+    const auto arranged = VlsmRequests::Arrange(std::make_shared<const std::vector<HostRequest>>(requests));
+    if (!arranged) return 0;
+    const Ipv4Set taken = size % 2 ? Ipv4Set::Of({*ParseIpv4Block("0.0.0.0/8"), *ParseIpv4Block("128.0.0.0/9")}) : Ipv4Set();
+    auto plan = VlsmPlan::Place(*ParseIpv4Block("0.0.0.0/0"), *arranged, taken);
     if (!plan) return 0;
     const PlanListing listing(std::move(*plan));
     StringOutput out;

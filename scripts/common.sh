@@ -23,7 +23,7 @@ TEST_PACKAGES=(poppler-utils xvfb xdotool xclip x11-utils imagemagick openbox
   bash-completion zsh fish)
 # What bench/run needs beyond the build: Google Benchmark, Xvfb, XTest and
 # XDamage to time keys from outside the window, and the peer tools.
-BENCH_PACKAGES=(libbenchmark-dev xvfb xdotool libxtst-dev libxdamage-dev valgrind ipcalc-ng sipcalc python3)
+BENCH_PACKAGES=(libbenchmark-dev xvfb xdotool libxtst-dev libxdamage-dev valgrind ipcalc-ng sipcalc python3 iprange aggregate time)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then

@@ -638,6 +638,33 @@ void BlockPlan::openPlan() {
     openPlanFile(dialog.selectedFiles().first());
 }
 
+std::optional<PlanInputs> BlockPlan::Plannable(std::string_view text, QString* why) {
+    auto inputs = ReadPlanFile(text);
+    if (!inputs) {
+        *why = FromStd(inputs.Error());
+        return std::nullopt;
+    }
+    if (auto plan = PlanFromInputs(*inputs); !plan) {
+        *why = FromStd(plan.Error());
+        return std::nullopt;
+    }
+    // The companion plans these; the planner would drop them unseen, and lose
+    // them on the next save.
+    if (!inputs->Taken.empty()) {
+        *why = tr("\"taken\": the planner does not plan around taken blocks yet; "
+                  "maskcraft-report plan prints this plan");
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < inputs->Requests.size(); ++i) {
+        if (inputs->Requests[i].Prefix < 0) continue;
+        *why = tr("\"requests[%1].prefix\": the planner takes requests by hosts, not by prefix length, yet; "
+                  "maskcraft-report plan prints this plan")
+                   .arg(i);
+        return std::nullopt;
+    }
+    return std::move(*inputs);
+}
+
 void BlockPlan::openPlanFile(const QString& path) {
     if (path.isEmpty() || !maybeSave()) return;
     // Read and checked off the window's thread: a plan file may hold thousands of requests.
@@ -648,9 +675,9 @@ void BlockPlan::openPlanFile(const QString& path) {
             std::string bytes;
             const JobResult result = ReadBytes(path, kLargestPlanFile, &bytes, control);
             if (result.state != JobResult::State::Done) return result;
-            auto inputs = ReadPlanFile(bytes);
-            if (!inputs) return JobResult::Failure(FromStd(inputs.Error()));
-            if (auto plan = PlanFromInputs(*inputs); !plan) return JobResult::Failure(FromStd(plan.Error()));
+            QString why;
+            auto inputs = Plannable(bytes, &why);
+            if (!inputs) return JobResult::Failure(why);
             *read = std::move(*inputs);
             return JobResult{};
         },

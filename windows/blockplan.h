@@ -46,6 +46,9 @@ public:
 
     // The inputs as a plan file keeps them, while they make a plan.
     std::optional<PlanInputs> inputs() const;
+    // The inputs of a plan file's text, when the planner can show them all;
+    // otherwise nothing, and why: the key at fault and the reason.
+    static std::optional<PlanInputs> Plannable(std::string_view text, QString* why);
     // Shows `inputs` (read from `path`, when given) as a plan without changes.
     void setInputs(const PlanInputs& inputs, const QString& path = {});
     const QString& planPath() const { return planPath_; }

@@ -16,6 +16,7 @@ using RowKind = PlanListing::RowKind;
 
 constexpr std::size_t kIpv4Cidr = Ipv4Address::kMaxTextLength + 3, kIpv6Cidr = Ipv6Address::kMaxTextLength + 4;
 constexpr std::size_t kQuadColumn = Ipv4Address::kMaxTextLength + 2;
+constexpr std::size_t kStatusWidth = 12;  // "partly taken"
 // Worst case of one row in any format, names aside: an IPv6 row of JSON.
 constexpr std::size_t kRowRoom = 512;
 
@@ -115,6 +116,7 @@ struct TextRow {
         p = Spaces(p, p + (numberWidth - std::min(numberWidth, digits)));
         p = Put(p, {number, digits});
         p = Put(p, "  ");
+        if (listing.HasTaken()) p = Column(p, kStatusWidth, [&](char* q) { return Put(q, row.Status); });
         if (listing.Vlsm()) {
             const std::string_view name = NameOf(row);
             char* start = p;
@@ -148,6 +150,7 @@ struct CsvRow {
     static char* Subnet(char* p, const Row& row, bool named) {
         if (row.Kind == RowKind::Subnet) p = PutNumber(p, row.Number);
         *p++ = ',';
+        if (!row.Status.empty()) p = Put(Put(p, row.Status), ",");
         if (named) {
             p = PutCsvField(p, NameOf(row));
             *p++ = ',';
@@ -184,7 +187,8 @@ struct CsvRow {
 struct JsonRow {
     static char* Subnet(char* p, const Row& row, bool first) {
         p = Put(p, first ? "\n{\"number\":" : ",\n{\"number\":");
-        p = PutNumber(p, row.Number);
+        p = row.Kind == RowKind::Taken ? Put(p, "null") : PutNumber(p, row.Number);
+        if (!row.Status.empty()) p = Put(Put(Put(p, ",\"status\":\""), row.Status), "\"");
         p = Put(p, ",\"name\":");
         p = NameOf(row).empty() ? Put(p, "null") : PutJsonString(p, NameOf(row));
         return std::visit([p](const auto& b) { return Blocks(p, b); }, row.Block);
@@ -239,7 +243,7 @@ std::pair<std::string, std::string> UsedAndUnused(int wholeHostBits, const UInt1
 }
 
 template <class Plan>
-std::string SplitFiguresJson(const Plan& plan, const std::string& hosts) {
+std::string SplitFiguresJson(const Plan& plan, const UInt128& listed, const std::string& hosts) {
     constexpr bool ipv6 = std::is_same_v<Plan, Ipv6Split>;
     const auto count = [](const std::string& n) { return ipv6 ? JsonText(n) : n; };
     std::string figures = "\"block\":" + JsonText(plan.Whole().ToString()) +
@@ -248,7 +252,7 @@ std::string SplitFiguresJson(const Plan& plan, const std::string& hosts) {
     else figures += JsonText(plan.SubnetAt(0).Block.Mask().ToString());
     figures += ",\"rfc950\":" + std::string(plan.Rfc950() ? "true" : "false") +
                ",\"subnets_available\":" + count(Decimal(plan.Available())) +
-               ",\"subnets_listed\":" + count(Decimal(plan.Size())) + ",\"usable_hosts_per_subnet\":" + count(hosts);
+               ",\"subnets_listed\":" + count(Decimal(listed)) + ",\"usable_hosts_per_subnet\":" + count(hosts);
     return figures;
 }
 
@@ -256,7 +260,8 @@ std::string VlsmFiguresJson(const VlsmPlan& plan) {
     return "\"block\":" + JsonText(plan.Whole().ToString()) +
            ",\"addresses\":" + Decimal(std::uint64_t{1} << plan.Whole().HostBits()) +
            ",\"addresses_used\":" + Decimal(plan.AddressesUsed()) +
-           ",\"addresses_unused\":" + Decimal(plan.AddressesUnused());
+           ",\"addresses_unused\":" + Decimal(plan.AddressesUnused()) +
+           (plan.HasTaken() ? ",\"addresses_taken\":" + Decimal(plan.AddressesTaken()) : std::string());
 }
 
 }  // namespace
@@ -282,10 +287,78 @@ PlanListing::PlanListing(VlsmPlan plan) : plan_(std::move(plan)) {
     layout_.NumberWidth = Decimal(vlsm.Size()).size();
     layout_.NameWidth = std::max(layout_.NameWidth, vlsm.Requests().NameWidth());
     layout_.WidestHosts = Decimal(maskcraft::UsableHosts(Ipv4Block{{}, vlsm.Requests().WidestPrefix(), {}})).size();
-    for (RangeCover rest = vlsm.Unused(); !rest.Done();) unused_.push_back(rest.Next());
+    for (const Ipv4Block& b : vlsm.Unused()) unused_.push_back(b);
+    if (!vlsm.HasTaken()) return;
+    hasTaken_ = true;
+    for (const Ipv4Block& b : vlsm.Taken().Cover()) taken_.push_back(b);
+    tableOrder_.reserve(vlsm.Size() + taken_.size());
+    std::size_t k = 0;
+    for (std::uint64_t i = 0; i < vlsm.Size(); ++i) {
+        const std::uint32_t at = vlsm.SubnetAt(i).Block.Network.ToValue();
+        for (; k < taken_.size() && taken_[k].Network.ToValue() < at; ++k) tableOrder_.push_back(-1 - static_cast<std::int64_t>(k));
+        tableOrder_.push_back(static_cast<std::int64_t>(i));
+    }
+    for (; k < taken_.size(); ++k) tableOrder_.push_back(-1 - static_cast<std::int64_t>(k));
+}
+
+PlanListing::PlanListing(Ipv4Split plan, Ipv4Set taken) : PlanListing(std::move(plan)) {
+    hasTaken_ = true;
+    splitTaken4_ = std::move(taken);
+}
+
+PlanListing::PlanListing(Ipv6Split plan, Ipv6Set taken) : PlanListing(std::move(plan)) {
+    hasTaken_ = true;
+    splitTaken6_ = std::move(taken);
+}
+
+PlanListing PlanListing::FreeOnly(Ipv4Split plan, Ipv4Set taken) {
+    PlanListing listing(std::move(plan), std::move(taken));
+    listing.KeepFree(std::get<Ipv4Split>(listing.plan_), listing.splitTaken4_);
+    return listing;
+}
+
+PlanListing PlanListing::FreeOnly(Ipv6Split plan, Ipv6Set taken) {
+    PlanListing listing(std::move(plan), std::move(taken));
+    listing.KeepFree(std::get<Ipv6Split>(listing.plan_), listing.splitTaken6_);
+    return listing;
+}
+
+template <class Split, class Set>
+void PlanListing::KeepFree(const Split& split, const Set& taken) {
+    using Value = typename Set::Value;
+    freeOnly_ = true;
+    const int hostBits = split.SubnetAt(0).Block.HostBits();
+    const Value mask = LowOnes(Value{}, hostBits);
+    // The free part of the span the split lists, and the whole subnets in each of its ranges.
+    const Set span({{split.SubnetAt(0).Block.Network.ToValue(), split.SubnetAt(split.Size() - 1).Block.Last().ToValue()}});
+    const Set free = Difference(span, taken);
+    for (const auto& r : free.Ranges()) {
+        const bool aligned = (r.First & mask) == Value{};
+        const Value first = aligned ? r.First : (r.First | mask) + Value{1};
+        if ((!aligned && first == Value{}) || first > r.Last) continue;  // no subnet starts inside
+        const Value room = r.Last - first;
+        const UInt128 count = UInt128{room >> hostBits} + UInt128{(room & mask) == mask ? 1u : 0u};
+        if (count == UInt128{}) continue;
+        freeRuns_.push_back({UInt128{first}, freeCount_});
+        freeCount_ += count;
+    }
+}
+
+std::string_view PlanListing::SplitStatus(const AnyBlock& block) const noexcept {
+    return std::visit(
+        [this](const auto& b) -> std::string_view {
+            const auto& taken = [this]() -> const auto& {
+                if constexpr (std::is_same_v<std::decay_t<decltype(b)>, Ipv4Block>) return splitTaken4_;
+                else return splitTaken6_;
+            }();
+            if (taken.Contains(b)) return "taken";
+            return taken.Intersects(b) ? "partly taken" : "free";
+        },
+        block);
 }
 
 UInt128 PlanListing::SubnetCount() const noexcept {
+    if (freeOnly_) return freeCount_;
     return std::visit(
         [](const auto& plan) -> UInt128 {
             if constexpr (std::is_same_v<std::decay_t<decltype(plan)>, std::monostate>) return {};
@@ -294,21 +367,45 @@ UInt128 PlanListing::SubnetCount() const noexcept {
         plan_);
 }
 
-UInt128 PlanListing::RowCount() const noexcept { return SubnetCount() + UInt128{unused_.size()}; }
+UInt128 PlanListing::RowCount() const noexcept { return TableRowCount() + UInt128{unused_.size()}; }
 
 PlanListing::Row PlanListing::RowAt(const UInt128& i) const {
+    if (freeOnly_) {
+        const auto run = std::prev(std::upper_bound(freeRuns_.begin(), freeRuns_.end(), i,
+                                                    [](const UInt128& n, const FreeRun& r) { return n < r.Before; }));
+        const auto rowOf = [&](const auto& split) -> Row {
+            using Address = decltype(split.Whole().Network);
+            const int prefix = split.NewPrefix();
+            const UInt128 offset = (i - run->Before) << (Address::kBits - prefix);
+            const UInt128 value = run->Start + offset;
+            Address network;
+            if constexpr (std::is_same_v<Address, Ipv4Address>) network = Address(static_cast<std::uint32_t>(value.Low()));
+            else network = Address(value);
+            return {RowKind::Subnet, i + UInt128{1}, nullptr, BasicBlock<Address>{network, prefix, network}, "free"};
+        };
+        if (const auto* v4 = std::get_if<Ipv4Split>(&plan_)) return rowOf(*v4);
+        return rowOf(std::get<Ipv6Split>(plan_));
+    }
     if (const auto* v4 = std::get_if<Ipv4Split>(&plan_)) {
         const Ipv4Subnet s = v4->SubnetAt(i.Low());
-        return {RowKind::Subnet, UInt128{s.Number}, nullptr, s.Block};
+        return {RowKind::Subnet, UInt128{s.Number}, nullptr, s.Block, hasTaken_ ? SplitStatus(s.Block) : ""};
     }
     if (const auto* v6 = std::get_if<Ipv6Split>(&plan_)) {
         const Ipv6Subnet s = v6->SubnetAt(i);
-        return {RowKind::Subnet, s.Number, nullptr, s.Block};
+        return {RowKind::Subnet, s.Number, nullptr, s.Block, hasTaken_ ? SplitStatus(s.Block) : ""};
     }
     const VlsmPlan& vlsm = std::get<VlsmPlan>(plan_);
-    if (i >= UInt128{vlsm.Size()}) return {RowKind::Unused, {}, nullptr, unused_[(i - UInt128{vlsm.Size()}).Low()]};
-    const VlsmSubnet s = vlsm.SubnetAt(i.Low());
-    return {RowKind::Subnet, UInt128{s.Number}, s.Name, s.Block};
+    const UInt128 table = TableRowCount();
+    const std::string_view status = hasTaken_ ? "free" : "";
+    if (i >= table) return {RowKind::Unused, {}, nullptr, unused_[(i - table).Low()], status};
+    std::uint64_t index = i.Low();
+    if (!tableOrder_.empty()) {
+        const std::int64_t which = tableOrder_[index];
+        if (which < 0) return {RowKind::Taken, {}, nullptr, taken_[static_cast<std::size_t>(-1 - which)], "taken"};
+        index = static_cast<std::uint64_t>(which);
+    }
+    const VlsmSubnet s = vlsm.SubnetAt(index);
+    return {RowKind::Subnet, UInt128{s.Number}, s.Name, s.Block, hasTaken_ ? "allocated" : ""};
 }
 
 std::string_view PlanListing::ColumnTitle(Column column) noexcept {
@@ -320,7 +417,8 @@ std::string_view PlanListing::ColumnTitle(Column column) noexcept {
 std::string PlanListing::Cell(const UInt128& i, Column column) const {
     if (Empty() || i >= RowCount()) return {};
     const Row row = RowAt(i);
-    if (column == NumberColumn) return row.Kind == RowKind::Unused ? "unused" : Decimal(row.Number);
+    if (column == NumberColumn)
+        return row.Kind == RowKind::Unused ? "unused" : row.Kind == RowKind::Taken ? "taken" : Decimal(row.Number);
     if (column == NameColumn) return std::string(NameOf(row));
     return std::visit(
         [column](const auto& block) -> std::string {
@@ -382,7 +480,8 @@ std::string PlanListing::Heading() const {
     if (const auto* vlsm = std::get_if<VlsmPlan>(&plan_)) {
         return "Block " + vlsm->Whole().ToString() + ", " + Counted(Decimal(vlsm->Size()), "subnet", "subnets") +
                ", " + Decimal(vlsm->AddressesUsed()) + " of " + Decimal(std::uint64_t{1} << vlsm->Whole().HostBits()) +
-               " addresses used, " + Decimal(vlsm->AddressesUnused()) + " unused";
+               " addresses used, " + Decimal(vlsm->AddressesUnused()) + " unused" +
+               (vlsm->HasTaken() ? ", " + Decimal(vlsm->AddressesTaken()) + " taken" : std::string());
     }
     std::string heading;
     std::visit(
@@ -392,7 +491,8 @@ std::string PlanListing::Heading() const {
                 constexpr bool ipv6 = std::is_same_v<Plan, Ipv6Split>;
                 heading = "Block " + plan.Whole().ToString() + ", new prefix /" + std::to_string(plan.NewPrefix());
                 if constexpr (!ipv6) heading += ", mask " + plan.SubnetAt(0).Block.Mask().ToString();
-                heading += ", " + Decimal(plan.Size()) + " of " +
+                // With --free-only the count is of the free subnets listed.
+                heading += ", " + Decimal(SubnetCount()) + (freeOnly_ ? " free" : "") + " of " +
                            Counted(Decimal(plan.Available()), "subnet", "subnets");
                 if (plan.Rfc950()) heading += " (subnet zero and the all-ones subnet not used)";
                 heading += ", " + (ipv6 ? Counted(layout_.BlockAddresses, "address", "addresses")
@@ -414,6 +514,7 @@ std::string PlanListing::TextLine(const UInt128& i) const {
     if (i == UInt128{1}) {
         std::string titles(layout_.NumberWidth > 1 ? layout_.NumberWidth - 1 : 0, ' ');
         titles += "#  ";
+        if (hasTaken_) titles += Padded("Status", kStatusWidth);
         if (Vlsm()) titles += Padded("Name", layout_.NameWidth);
         if (Ipv6()) {
             titles += Padded("Network", kIpv6Cidr) + Padded("First address", Ipv6Address::kMaxTextLength) +
@@ -427,7 +528,7 @@ std::string PlanListing::TextLine(const UInt128& i) const {
         return titles;
     }
     UInt128 row = i - UInt128{2};
-    const UInt128 subnets = SubnetCount();
+    const UInt128 subnets = TableRowCount();
     if (HasUnusedHeading() && row == subnets) return "Unused blocks:";
     if (HasUnusedHeading() && row > subnets) row = row - UInt128{1};
     const Row r = RowAt(row);
@@ -442,7 +543,8 @@ std::size_t PlanListing::WidestTextLine() const noexcept {
     if (Empty()) return 0;
     // A row is its fixed columns and the digits of its size; the largest
     // subnet has the most.
-    std::size_t row = layout_.NumberWidth + 2 + (Vlsm() ? layout_.NameWidth + 2 : 0) + layout_.WidestHosts;
+    std::size_t row = layout_.NumberWidth + 2 + (Vlsm() ? layout_.NameWidth + 2 : 0) + layout_.WidestHosts +
+                      (hasTaken_ ? kStatusWidth + 2 : 0);
     row += Ipv6() ? kIpv6Cidr + 2 + 2 * (Ipv6Address::kMaxTextLength + 2)
                   : kIpv4Cidr + 2 + 4 * (kQuadColumn);
     return std::max(row, DisplayWidth(TextLine(UInt128{1})));
@@ -458,7 +560,7 @@ double PlanListing::EstimatedBytes(ListingFormat format) const {
     // The subnets at the average of rows spread over them (their addresses
     // take more digits further on); everything else exactly. A double, as
     // the listing of ::/0 into /127 takes more bytes than 128 bits count.
-    const UInt128 subnets = SubnetCount();
+    const UInt128 subnets = TableRowCount();
     constexpr std::uint64_t kSamples = 256;
     const std::uint64_t samples = subnets < UInt128{kSamples} ? subnets.Low() : kSamples;
     // An odd stride, so that the samples do not all fall on the same low
@@ -490,6 +592,7 @@ void ListingWriter::Begin(OutputBuffer& out) const {
         return;
     case ListingFormat::Csv: {
         std::string header = "number,";
+        if (listing_.HasTaken()) header += "status,";
         if (listing_.Vlsm()) header += "name,";
         header += listing_.Ipv6() ? "network,prefix_length,first_host,last_host,usable_hosts\r\n"
                                   : "network,prefix_length,subnet_mask,first_host,last_host,broadcast,usable_hosts\r\n";
@@ -501,7 +604,7 @@ void ListingWriter::Begin(OutputBuffer& out) const {
         std::visit(
             [&](const auto& plan) {
                 using Plan = std::decay_t<decltype(plan)>;
-                if constexpr (kIsSplit<Plan>) figures = SplitFiguresJson(plan, listing_.layout_.BlockAddresses);
+                if constexpr (kIsSplit<Plan>) figures = SplitFiguresJson(plan, listing_.SubnetCount(), listing_.layout_.BlockAddresses);
                 else if constexpr (std::is_same_v<Plan, VlsmPlan>) figures = VlsmFiguresJson(plan);
             },
             listing_.plan_);
@@ -533,7 +636,7 @@ char* ListingWriter::Format(char* p, const Row& row, const UInt128& i) {
         return p;
     case ListingFormat::Csv: return CsvRow::Subnet(p, row, listing_.Vlsm());
     case ListingFormat::Json:
-        return row.Kind == RowKind::Unused ? JsonRow::Unused(p, row, i == listing_.SubnetCount())
+        return row.Kind == RowKind::Unused ? JsonRow::Unused(p, row, i == listing_.TableRowCount())
                                            : JsonRow::Subnet(p, row, i == UInt128{});
     }
     return p;
@@ -543,12 +646,16 @@ template <class Plan>
 void ListingWriter::Rows(const Plan& plan, OutputBuffer& out, const UInt128& until) {
     for (; next_ < until; next_ += UInt128{1}) {
         Row row;
-        if constexpr (std::is_same_v<Plan, Ipv6Split>) {
+        if (listing_.freeOnly_) {
+            row = listing_.RowAt(next_);
+        } else if constexpr (std::is_same_v<Plan, Ipv6Split>) {
             const Ipv6Subnet s = plan.SubnetAt(next_);
             row = {RowKind::Subnet, s.Number, nullptr, s.Block};
+            if (listing_.hasTaken_) row.Status = listing_.SplitStatus(row.Block);
         } else if constexpr (std::is_same_v<Plan, Ipv4Split>) {
             const Ipv4Subnet s = plan.SubnetAt(next_.Low());
             row = {RowKind::Subnet, UInt128{s.Number}, nullptr, s.Block};
+            if (listing_.hasTaken_) row.Status = listing_.SplitStatus(row.Block);
         } else {
             row = listing_.RowAt(next_);
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "maskcraft/address_set.h"
 #include "maskcraft/plan_input.h"
 #include "maskcraft/text.h"
 
@@ -76,7 +77,8 @@ std::string Requests(const std::vector<HostRequest>& requests) {
     for (std::size_t i = 0; i < requests.size(); ++i) {
         text += i == 0 ? "\n    {" : ",\n    {";
         if (!requests[i].Name.empty()) text += "\"name\": " + Json(requests[i].Name).dump() + ", ";
-        text += "\"hosts\": " + std::to_string(requests[i].Hosts) + "}";
+        if (requests[i].Prefix >= 0) text += "\"prefix\": " + std::to_string(requests[i].Prefix) + "}";
+        else text += "\"hosts\": " + std::to_string(requests[i].Hosts) + "}";
     }
     return text + "\n  ]";
 }
@@ -130,10 +132,15 @@ Parsed<PlanInputs> ReadPlanFile(std::string_view text) {
                 if (!request.is_object()) Refuse(path, "expected an object such as {\"name\": \"sales\", \"hosts\": 500}");
                 HostRequest read;
                 if (const Json* name = Member(request, "name")) read.Name = String(*name, path + ".name", "\"sales\"");
-                const UInt128 hosts =
-                    Whole(Required(request, "hosts", path + ".hosts", "a number of hosts such as 500"), path + ".hosts",
-                          "500", false);
-                read.Hosts = hosts.Low();
+                if (const Json* prefix = Member(request, "prefix")) {
+                    const UInt128 length = Whole(*prefix, path + ".prefix", "26", false);
+                    read.Prefix = length > UInt128{999} ? 999 : static_cast<int>(length.Low());
+                } else {
+                    const UInt128 hosts =
+                        Whole(Required(request, "hosts", path + ".hosts", "a number of hosts such as 500"),
+                              path + ".hosts", "500", false);
+                    read.Hosts = hosts.Low();
+                }
                 inputs.Requests.push_back(std::move(read));
             }
         } else {
@@ -141,6 +148,11 @@ Parsed<PlanInputs> ReadPlanFile(std::string_view text) {
         }
         inputs.SubnetZero = Boolean(root, "subnet_zero", true);
         inputs.ListAll = Boolean(root, "list_all", false);
+        if (const Json* taken = Member(root, "taken")) {
+            if (!taken->is_array()) Refuse("taken", "expected a list of blocks such as [\"10.20.0.0/24\"]");
+            for (std::size_t i = 0; i < taken->size(); ++i)
+                inputs.Taken.push_back(String((*taken)[i], "taken[" + std::to_string(i) + "]", "\"10.20.0.0/24\""));
+        }
         return inputs;
     } catch (const Refused& refused) {
         return Parsed<PlanInputs>::Refused(refused.message);
@@ -160,7 +172,13 @@ std::string WritePlanFile(const PlanInputs& inputs) {
     case PlanBy::Hosts: text += "  \"requests\": " + Requests(inputs.Requests); break;
     }
     text += ",\n  \"subnet_zero\": " + std::string(inputs.SubnetZero ? "true" : "false") +
-            ",\n  \"list_all\": " + std::string(inputs.ListAll ? "true" : "false") + "\n}\n";
+            ",\n  \"list_all\": " + std::string(inputs.ListAll ? "true" : "false");
+    if (!inputs.Taken.empty()) {
+        text += ",\n  \"taken\": [";
+        for (std::size_t i = 0; i < inputs.Taken.size(); ++i) text += (i ? ", " : "") + Json(inputs.Taken[i]).dump();
+        text += "]";
+    }
+    text += "\n}\n";
     return text;
 }
 
@@ -169,31 +187,56 @@ Parsed<PlanListing> PlanFromInputs(const PlanInputs& inputs) {
         const auto block = ParseBlock(inputs.Block);
         if (!block) Refuse("block", block.Error());
         const bool ipv4 = std::holds_alternative<Ipv4Block>(*block);
+        std::vector<Ipv4Set::Range> taken4;
+        std::vector<Ipv6Set::Range> taken6;
+        for (std::size_t i = 0; i < inputs.Taken.size(); ++i) {
+            const std::string path = "taken[" + std::to_string(i) + "]";
+            const auto read = ParseBlockListLine(inputs.Taken[i]);
+            if (!read) Refuse(path, read.Error());
+            if (!*read) Refuse(path, "expected a block such as \"10.20.0.0/24\"");
+            if (auto outside = TakenOutside(*block, **read)) Refuse(path, *outside);
+            if (const auto* b4 = std::get_if<Ipv4Block>(&**read)) taken4.push_back(Ipv4Set::Range::Of(*b4));
+            else taken6.push_back(Ipv6Set::Range::Of(std::get<Ipv6Block>(**read)));
+        }
+        const Ipv4Set set4(std::move(taken4));
+        const Ipv6Set set6(std::move(taken6));
+        const bool hasTaken = !inputs.Taken.empty();
         if (inputs.By == PlanBy::Hosts) {
             if (!ipv4) Refuse("block", QuoteArgument(inputs.Block) + ": hosts per subnet plans IPv4 blocks");
             if (inputs.Requests.empty()) Refuse("requests", "expected at least one request");
             for (std::size_t i = 0; i < inputs.Requests.size(); ++i) {
                 const std::string path = "requests[" + std::to_string(i) + "]";
                 if (auto problem = RequestNameProblem(inputs.Requests[i].Name)) Refuse(path + ".name", *problem);
+                if (inputs.Requests[i].Prefix > 32) Refuse(path + ".prefix", "an IPv4 prefix length is at most 32");
+                if (inputs.Requests[i].Prefix >= 0) continue;
                 const auto hosts = ParseHostCount(std::to_string(inputs.Requests[i].Hosts));
                 if (!hosts) Refuse(path + ".hosts", hosts.Error());
             }
-            auto plan = VlsmPlan::Place(std::get<Ipv4Block>(*block), inputs.Requests);
+            auto arranged =
+                VlsmRequests::Arrange(std::make_shared<const std::vector<HostRequest>>(inputs.Requests));
+            if (!arranged) Refuse("requests", arranged.Error());
+            auto plan = VlsmPlan::Place(std::get<Ipv4Block>(*block), *arranged, set4);
             if (!plan) Refuse("requests", plan.Error());
             return PlanListing(std::move(*plan));
         }
         const SplitOptions options{ipv4 && !inputs.SubnetZero, inputs.ListAll && inputs.By == PlanBy::Count};
+        // With taken space, each subnet is marked free, taken or partly taken.
+        const auto Listed = [&](const auto& plan) {
+            if (!hasTaken) return PlanListing(plan);
+            if constexpr (std::is_same_v<std::decay_t<decltype(plan)>, Ipv4Split>) return PlanListing(plan, set4);
+            else return PlanListing(plan, set6);
+        };
         return std::visit(
             [&](const auto& b) -> PlanListing {
                 using Split = EqualSplit<std::decay_t<decltype(b.Network)>>;
                 if (inputs.By == PlanBy::Count) {
                     auto plan = Split::ByCount(b, inputs.Count, options);
                     if (!plan) Refuse("count", plan.Error());
-                    return PlanListing(*plan);
+                    return Listed(*plan);
                 }
                 auto plan = Split::ByPrefix(b, inputs.Prefix, options);
                 if (!plan) Refuse("prefix", plan.Error());
-                return PlanListing(*plan);
+                return Listed(*plan);
             },
             *block);
     } catch (const Refused& refused) {

@@ -16,13 +16,6 @@ Parsed<T> Refuse(std::string_view text, const std::string& why) {
     return Parsed<T>::Refused(QuoteArgument(text) + ": " + why);
 }
 
-std::string_view Trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 // The fields of one CSV line; quotes around a field may hold commas and
 // doubled quotes.
 std::vector<std::string> CsvFields(std::string_view line, char separator) {
@@ -122,8 +115,17 @@ Parsed<HostRequest> ParseHostRequest(std::string_view text) {
         request.Name = std::string(name);
         count = text.substr(eq + 1);
     }
+    if (IsPrefixText(count)) {
+        const auto prefix = ReadWholeNumber(count.substr(1));
+        if (!prefix) return Refuse<HostRequest>(text, "expected a prefix length such as /26 after \"/\"");
+        if (prefix->TooLarge || prefix->Value > UInt128{128u})
+            return Refuse<HostRequest>(text, "a prefix length is at most /128");
+        request.Prefix = static_cast<int>(prefix->Value.Low());
+        return request;
+    }
     if (!ReadWholeNumber(count))
-        return Refuse<HostRequest>(text, "expected a number of hosts such as 500, or name=HOSTS such as sales=500");
+        return Refuse<HostRequest>(text, "expected a number of hosts such as 500, a prefix such as /26, or "
+                                         "name=HOSTS such as sales=500");
     const auto hosts = ParseHostCount(count);
     if (!hosts) return Refuse<HostRequest>(text, hosts.Error());
     request.Hosts = *hosts;

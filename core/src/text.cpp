@@ -191,4 +191,11 @@ std::string Counted(std::string_view count, std::string_view singular, std::stri
     return text;
 }
 
+std::string_view Trimmed(std::string_view text) noexcept {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
 }  // namespace maskcraft

@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "PREFIX \"/129\": the new prefix must be from /32 to /128 for 2001:db8::/32"},
         RefusedCase{"request_zero", {"vlsm", "10.0.0.0/24", "5", "lab=0"}, "REQUEST \"lab=0\": expected at least 1 host"},
         RefusedCase{"request_junk", {"vlsm", "10.0.0.0/24", "5 "},
-                    "REQUEST \"5 \": expected a number of hosts such as 500, or name=HOSTS such as sales=500"},
+                    "REQUEST \"5 \": expected a number of hosts such as 500, a prefix such as /26, or name=HOSTS "
+                    "such as sales=500"},
         RefusedCase{"request_empty_name", {"vlsm", "10.0.0.0/24", "=5"},
                     "REQUEST \"=5\": the name before \"=\" is empty; expected name=HOSTS such as sales=500"},
         RefusedCase{"request_too_large", {"vlsm", "0.0.0.0/0", "4294967295"},

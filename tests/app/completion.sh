@@ -46,8 +46,10 @@ expect() {
 }
 
 expect "split " maskcraft-report s
-expect "--all --csv --help --json --output --rfc950 " maskcraft-report split --
-expect "--csv --help --json --output --requests " maskcraft-report vlsm 10.0.0.0/24 --
+expect "--all --csv --free-only --help --json --output --rfc950 --taken --taken-file " maskcraft-report split --
+expect "--csv --help --json --output --requests --taken --taken-file " maskcraft-report vlsm 10.0.0.0/24 --
+expect "free " maskcraft-report f
+expect "--csv --file --help --json --output " maskcraft-report aggregate --
 # File names where the command line takes a file, compared by their last part
 # (zsh offers that part alone).
 data=$(realpath "$here/data")
@@ -55,3 +57,5 @@ got=$(ask maskcraft-report plan "$data/off" | sed 's|.*/||' | tr '\n' ' ')
 [ "$got" = "office.mcplan " ] || fail "$shell, plan FILE: got \"$got\""
 got=$(ask maskcraft-report vlsm 10.0.0.0/24 --requests "$data/req" | sed 's|.*/||' | tr '\n' ' ')
 [ "$got" = "requests.csv " ] || fail "$shell, --requests FILE: got \"$got\""
+got=$(ask maskcraft-report free 10.0.0.0/8 --taken-file "$data/req" | sed 's|.*/||' | tr '\n' ' ')
+[ "$got" = "requests.csv " ] || fail "$shell, --taken-file FILE: got \"$got\""

@@ -159,7 +159,7 @@ TEST(ClasslessProperty, VlsmPlansAgreeWithTheOracle) {
         }
         EXPECT_EQ(std::vector<int>(requests.size(), 1), seen);
         std::vector<std::string> unused, oracle;
-        for (RangeCover rest = plan->Unused(); !rest.Done();) {
+        for (auto rest = plan->Unused(); !rest.Done();) {
             const Ipv4Block b = rest.Next();
             unused.push_back(b.ToString());
             coverage.Add(b);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
+#include "maskcraft/address_set.h"
 #include "maskcraft/plan_input.h"
 #include "maskcraft/text.h"
 
@@ -12,14 +15,27 @@ namespace maskcraft {
 namespace {
 
 // A plan as the companion's operands give it: "split BLOCK SIZE [--rfc950]
-// [--all]" or "vlsm BLOCK REQUEST...".
-PlanListing Listing(const std::vector<std::string>& words) {
+// [--all]" or "vlsm BLOCK REQUEST...", either with "--taken=CIDR" words.
+PlanListing Listing(const std::vector<std::string>& given) {
+    std::vector<std::string> words;
+    std::vector<AnyBlock> taken;
+    for (const std::string& word : given) {
+        if (word.starts_with("--taken=")) taken.push_back(*ParseBlock(word.substr(8)));
+        else words.push_back(word);
+    }
+    const auto takenSet = [&taken](const auto& b) {
+        using Block = std::decay_t<decltype(b)>;
+        std::vector<Block> blocks;
+        for (const AnyBlock& t : taken) blocks.push_back(std::get<Block>(t));
+        return AddressSet<decltype(b.Network)>::Of(blocks);
+    };
     const auto block = ParseBlock(words.at(1));
     EXPECT_TRUE(block) << block.Error();
     if (words[0] == "vlsm") {
         std::vector<HostRequest> requests;
         for (std::size_t i = 2; i < words.size(); ++i) requests.push_back(*ParseHostRequest(words[i]));
-        auto plan = VlsmPlan::Place(std::get<Ipv4Block>(*block), requests);
+        const auto arranged = VlsmRequests::Arrange(std::make_shared<const std::vector<HostRequest>>(requests));
+        auto plan = VlsmPlan::Place(std::get<Ipv4Block>(*block), *arranged, takenSet(std::get<Ipv4Block>(*block)));
         EXPECT_TRUE(plan) << plan.Error();
         return PlanListing(std::move(*plan));
     }
@@ -32,7 +48,9 @@ PlanListing Listing(const std::vector<std::string>& words) {
         [&](const auto& b) {
             auto plan = ParseSplitSize(b, words.at(2), options);
             EXPECT_TRUE(plan) << plan.Error();
-            return PlanListing(*plan);
+            if (std::find(words.begin(), words.end(), "--free-only") != words.end())
+                return PlanListing::FreeOnly(*plan, takenSet(b));
+            return taken.empty() ? PlanListing(*plan) : PlanListing(*plan, takenSet(b));
         },
         *block);
 }
@@ -178,7 +196,77 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"broadcast\":null,\"usable_hosts\":\"39614081257132168796771975168\"},\n"
                    "{\"number\":2,\"name\":null,\"network\":\"2001:db8:8000::\",\"prefix_length\":33,\"subnet_mask\":"
                    "null,\"first_host\":\"2001:db8:8000::\",\"last_host\":\"2001:db8:ffff:ffff:ffff:ffff:ffff:ffff\","
-                   "\"broadcast\":null,\"usable_hosts\":\"39614081257132168796771975168\"}\n]}\n"}),
+                   "\"broadcast\":null,\"usable_hosts\":\"39614081257132168796771975168\"}\n]}\n"},
+        // Taken space: a status column, and a VLSM plan's taken blocks among its subnets.
+        FormatCase{"split_text_taken",
+                   {"split", "10.0.0.0/28", "/30", "--taken=10.0.0.0/30", "--taken=10.0.0.9/32"},
+                   ListingFormat::Text,
+                   "Block 10.0.0.0/28, new prefix /30, mask 255.255.255.252, 4 of 4 subnets, 2 usable hosts per subnet\n"
+                   "#  Status        Network             Mask             First host       Last host        Broadcast        Hosts\n"
+                   "1  taken         10.0.0.0/30         255.255.255.252  10.0.0.1         10.0.0.2         10.0.0.3         2\n"
+                   "2  free          10.0.0.4/30         255.255.255.252  10.0.0.5         10.0.0.6         10.0.0.7         2\n"
+                   "3  partly taken  10.0.0.8/30         255.255.255.252  10.0.0.9         10.0.0.10        10.0.0.11        2\n"
+                   "4  free          10.0.0.12/30        255.255.255.252  10.0.0.13        10.0.0.14        10.0.0.15        2\n"},
+        FormatCase{"split_csv_ipv6_taken",
+                   {"split", "2001:db8::/47", "/48", "--taken=2001:db8:1::/64"},
+                   ListingFormat::Csv,
+                   "number,status,network,prefix_length,first_host,last_host,usable_hosts\r\n"
+                   "1,free,2001:db8::,48,2001:db8::,2001:db8:0:ffff:ffff:ffff:ffff:ffff,1208925819614629174706176\r\n"
+                   "2,partly taken,2001:db8:1::,48,2001:db8:1::,2001:db8:1:ffff:ffff:ffff:ffff:ffff,"
+                   "1208925819614629174706176\r\n"},
+        // Free only: numbered among themselves, the partly taken left out too.
+        FormatCase{"split_free_only_csv",
+                   {"split", "10.0.0.0/28", "/30", "--free-only", "--taken=10.0.0.4/30", "--taken=10.0.0.9/32"},
+                   ListingFormat::Csv,
+                   "number,status,network,prefix_length,subnet_mask,first_host,last_host,broadcast,usable_hosts\r\n"
+                   "1,free,10.0.0.0,30,255.255.255.252,10.0.0.1,10.0.0.2,10.0.0.3,2\r\n"
+                   "2,free,10.0.0.12,30,255.255.255.252,10.0.0.13,10.0.0.14,10.0.0.15,2\r\n"},
+        // The heading and the JSON count the subnets listed, the free ones.
+        FormatCase{"split_free_only_text",
+                   {"split", "10.0.0.0/28", "/30", "--free-only", "--taken=10.0.0.4/30"},
+                   ListingFormat::Text,
+                   "Block 10.0.0.0/28, new prefix /30, mask 255.255.255.252, 3 free of 4 subnets, 2 usable hosts per subnet\n"
+                   "#  Status        Network             Mask             First host       Last host        Broadcast        Hosts\n"
+                   "1  free          10.0.0.0/30         255.255.255.252  10.0.0.1         10.0.0.2         10.0.0.3         2\n"
+                   "2  free          10.0.0.8/30         255.255.255.252  10.0.0.9         10.0.0.10        10.0.0.11        2\n"
+                   "3  free          10.0.0.12/30        255.255.255.252  10.0.0.13        10.0.0.14        10.0.0.15        2\n"},
+        FormatCase{"split_free_only_json_counts_the_listed",
+                   {"split", "10.0.0.0/29", "/30", "--free-only", "--taken=10.0.0.4/30"},
+                   ListingFormat::Json,
+                   "{\"block\":\"10.0.0.0/29\",\"new_prefix\":30,\"subnet_mask\":\"255.255.255.252\",\"rfc950\":false,"
+                   "\"subnets_available\":2,\"subnets_listed\":1,\"usable_hosts_per_subnet\":2,\"subnets\":[\n"
+                   "{\"number\":1,\"status\":\"free\",\"name\":null,\"network\":\"10.0.0.0\",\"prefix_length\":30,"
+                   "\"subnet_mask\":\"255.255.255.252\",\"first_host\":\"10.0.0.1\",\"last_host\":\"10.0.0.2\","
+                   "\"broadcast\":\"10.0.0.3\",\"usable_hosts\":2}\n"
+                   "]}\n"},
+        FormatCase{"split_free_only_of_the_whole_space",
+                   {"split", "0.0.0.0/0", "/2", "--free-only", "--taken=64.0.0.0/2", "--taken=192.0.0.0/3"},
+                   ListingFormat::Csv,
+                   "number,status,network,prefix_length,subnet_mask,first_host,last_host,broadcast,usable_hosts\r\n"
+                   "1,free,0.0.0.0,2,192.0.0.0,0.0.0.1,63.255.255.254,63.255.255.255,1073741822\r\n"
+                   "2,free,128.0.0.0,2,192.0.0.0,128.0.0.1,191.255.255.254,191.255.255.255,1073741822\r\n"},
+        FormatCase{"vlsm_text_taken",
+                   {"vlsm", "10.0.0.0/27", "a=6", "b=2", "--taken=10.0.0.0/29", "--taken=10.0.0.12/30"},
+                   ListingFormat::Text,
+                   "Block 10.0.0.0/27, 2 subnets, 12 of 32 addresses used, 8 unused, 12 taken\n"
+                   "#  Status        Name  Network             Mask             First host       Last host        Broadcast        Hosts\n"
+                   "   taken               10.0.0.0/29         255.255.255.248  10.0.0.1         10.0.0.6         10.0.0.7         6\n"
+                   "1  allocated     b     10.0.0.8/30         255.255.255.252  10.0.0.9         10.0.0.10        10.0.0.11        2\n"
+                   "   taken               10.0.0.12/30        255.255.255.252  10.0.0.13        10.0.0.14        10.0.0.15        2\n"
+                   "2  allocated     a     10.0.0.16/29        255.255.255.248  10.0.0.17        10.0.0.22        10.0.0.23        6\n"
+                   "Unused blocks:\n"
+                   "  10.0.0.24/29\n"},
+        FormatCase{"vlsm_json_taken",
+                   {"vlsm", "10.0.0.0/29", "2", "--taken=10.0.0.4/30"},
+                   ListingFormat::Json,
+                   "{\"block\":\"10.0.0.0/29\",\"addresses\":8,\"addresses_used\":4,\"addresses_unused\":0,"
+                   "\"addresses_taken\":4,\"subnets\":[\n"
+                   "{\"number\":1,\"status\":\"allocated\",\"name\":null,\"network\":\"10.0.0.0\",\"prefix_length\":30,"
+                   "\"subnet_mask\":\"255.255.255.252\",\"first_host\":\"10.0.0.1\",\"last_host\":\"10.0.0.2\","
+                   "\"broadcast\":\"10.0.0.3\",\"usable_hosts\":2},\n"
+                   "{\"number\":null,\"status\":\"taken\",\"name\":null,\"network\":\"10.0.0.4\",\"prefix_length\":30,"
+                   "\"subnet_mask\":\"255.255.255.252\",\"first_host\":\"10.0.0.5\",\"last_host\":\"10.0.0.6\","
+                   "\"broadcast\":\"10.0.0.7\",\"usable_hosts\":2}\n],\"unused\":[]}\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Every plan shape, for the properties below.
@@ -188,6 +276,9 @@ const std::vector<std::vector<std::string>> kPlans = {
     {"split", "2001:db8::/48", "/56"},
     {"vlsm", "10.0.0.0/22", "sales=300", "lab=60", "\xd7\xa9\xd7\xa8\xd7\xaa=20", "2", "2"},
     {"vlsm", "192.168.0.0/30", "only=2"},
+    {"vlsm", "10.0.0.0/24", "a=30", "b=2", "--taken=10.0.0.0/27", "--taken=10.0.0.64/28"},
+    {"split", "10.0.0.0/24", "/27", "--taken=10.0.0.0/27", "--taken=10.0.0.64/28"},
+    {"split", "2001:db8::/48", "/52", "--free-only", "--taken=2001:db8:0:1000::/52", "--taken=2001:db8:0:3000::/56"},
 };
 
 // A listing written a row at a time is the listing written at once: the

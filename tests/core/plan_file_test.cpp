@@ -24,6 +24,11 @@ PlanInputs Count(std::string block, UInt128 count, bool subnetZero = true, bool 
     return inputs;
 }
 
+PlanInputs WithTaken(PlanInputs inputs, std::vector<std::string> taken) {
+    inputs.Taken = std::move(taken);
+    return inputs;
+}
+
 PlanInputs Prefix(std::string block, int prefix) {
     PlanInputs inputs;
     inputs.Block = std::move(block);
@@ -40,6 +45,8 @@ TEST(PlanFile, WrittenFilesReadBackTheSame) {
         Count("::/0", UInt128::PowerOfTwo(100) + UInt128{7}),
         Prefix("2001:db8::/32", 64),
         Hosts("172.20.8.0/21", {{"Sales", 300}, {"", 120}, {"say \"hi\" \\ caf\xc3\xa9 \xd7\xa9", 2}}),
+        WithTaken(Hosts("10.20.0.0/16", {{"vlan10", 0, 24}, {"", 0, 30}, {"lab", 60}}), {"10.20.0.0/24", "10.20.9.9/23"}),
+        WithTaken(Prefix("2001:db8::/32", 48), {"2001:db8::/48"}),
     };
     for (const PlanInputs& plan : plans) {
         const std::string text = WritePlanFile(plan);
@@ -108,6 +115,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFile{"name_not_text",
                     R"({"maskcraft_plan": 1, "block": "10.0.0.0/8", "plan_by": "hosts", "requests": [{"name": 7, "hosts": 5}]})",
                     "\"requests[0].name\": expected a string"},
+        RefusedFile{"taken_not_a_list",
+                    R"({"maskcraft_plan": 1, "block": "10.0.0.0/8", "plan_by": "count", "count": 2, "taken": "10.0.0.0/24"})",
+                    "\"taken\": expected a list of blocks such as [\"10.20.0.0/24\"]"},
+        RefusedFile{"taken_entry_not_text",
+                    R"({"maskcraft_plan": 1, "block": "10.0.0.0/8", "plan_by": "count", "count": 2, "taken": [24]})",
+                    "\"taken[0]\": expected a string such as \"10.20.0.0/24\""},
+        RefusedFile{"request_prefix_not_whole",
+                    R"({"maskcraft_plan": 1, "block": "10.0.0.0/8", "plan_by": "hosts", "requests": [{"prefix": "/64"}]})",
+                    "\"requests[0].prefix\": expected a whole number such as 26"},
         RefusedFile{"switch_not_boolean",
                     R"({"maskcraft_plan": 1, "block": "10.0.0.0/8", "plan_by": "count", "count": 2, "subnet_zero": "no"})",
                     "\"subnet_zero\": expected true or false"}),
@@ -138,6 +154,17 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"ipv6_prefix", Prefix("2001:db8::/32", 64), "Block 2001:db8::/32, new prefix /64, 4294967296 of"},
         PlanCase{"hosts", Hosts("10.0.0.0/24", {{"sales", 100}, {"", 50}}), "Block 10.0.0.0/24, 2 subnets"},
         PlanCase{"bad_block", Count("10.0.0.0/33", UInt128{2}), "\"block\": \"10.0.0.0/33\": expected a prefix length"},
+        PlanCase{"hosts_around_taken",
+                 WithTaken(Hosts("10.0.0.0/24", {{"lan", 0, 25}, {"", 20}}), {"10.0.0.0/26", "10.0.0.64/27"}),
+                 "Block 10.0.0.0/24, 2 subnets, 160 of 256 addresses used, 0 unused, 96 taken"},
+        PlanCase{"taken_outside", WithTaken(Count("10.0.0.0/24", UInt128{2}), {"10.0.0.0/26", "10.1.0.0/26"}),
+                 "\"taken[1]\": the taken block 10.1.0.0/26 is not inside 10.0.0.0/24"},
+        PlanCase{"taken_not_a_block", WithTaken(Count("10.0.0.0/24", UInt128{2}), {"10.0.0"}),
+                 "\"taken[0]\": \"10.0.0\": expected four octets"},
+        PlanCase{"taken_empty", WithTaken(Count("10.0.0.0/24", UInt128{2}), {""}),
+                 "\"taken[0]\": expected a block such as \"10.20.0.0/24\""},
+        PlanCase{"prefix_request_past_ipv4", Hosts("10.0.0.0/24", {{"x", 0, 33}}),
+                 "\"requests[0].prefix\": an IPv4 prefix length is at most 32"},
         PlanCase{"no_subnets", Count("10.0.0.0/8", UInt128{}), "\"count\": a count of 0 gives no subnets"},
         PlanCase{"prefix_too_long", Prefix("10.0.0.0/8", 33), "\"prefix\": the new prefix must be from /8 to /32"},
         PlanCase{"hosts_on_ipv6", Hosts("2001:db8::/32", {{"", 5}}), "\"block\": \"2001:db8::/32\": hosts per subnet plans"},

@@ -64,7 +64,10 @@ class HostRequestTest : public testing::TestWithParam<RequestCase> {};
 
 TEST_P(HostRequestTest, ReadsNameAndHosts) {
     const auto request = ParseHostRequest(GetParam().text);
-    EXPECT_EQ(GetParam().read, request ? request->Name + ":" + std::to_string(request->Hosts) : request.Error());
+    const auto size = [](const HostRequest& r) {
+        return r.Prefix >= 0 ? "/" + std::to_string(r.Prefix) : std::to_string(r.Hosts);
+    };
+    EXPECT_EQ(GetParam().read, request ? request->Name + ":" + size(*request) : request.Error());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,7 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"500", ":500"}, RequestCase{"sales=500", "sales:500"}, RequestCase{"a=b=5", "a=b:5"},
         RequestCase{"lab=0005", "lab:5"}, RequestCase{"4294967294", ":4294967294"},
         RequestCase{"lab=0", "\"lab=0\": expected at least 1 host"},
-        RequestCase{"5 ", "\"5 \": expected a number of hosts such as 500, or name=HOSTS such as sales=500"},
+        // A prefix length instead of hosts.
+        RequestCase{"/26", ":/26"}, RequestCase{"vlan10=/64", "vlan10:/64"}, RequestCase{"a=/0", "a:/0"},
+        RequestCase{"a=/128", "a:/128"}, RequestCase{"a=/129", "\"a=/129\": a prefix length is at most /128"},
+        RequestCase{"a=/", "\"a=/\": expected a prefix length such as /26 after \"/\""},
+        RequestCase{"a=/x", "\"a=/x\": expected a prefix length such as /26 after \"/\""},
+        RequestCase{"a=/99999999999999999999999999999999999999999", "\"a=/99999999999999999999999999999999999999999\": "
+                    "a prefix length is at most /128"},
+        RequestCase{"5 ", "\"5 \": expected a number of hosts such as 500, a prefix such as /26, or name=HOSTS such "
+                          "as sales=500"},
         RequestCase{"=5", "\"=5\": the name before \"=\" is empty; expected name=HOSTS such as sales=500"},
         RequestCase{"4294967295", "\"4294967295\": an IPv4 subnet holds at most 4294967294 hosts"},
         RequestCase{"a\tb=5", "\"a\\tb=5\": the name holds a control character (U+0009)"},

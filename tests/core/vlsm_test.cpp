@@ -59,7 +59,7 @@ TEST_P(VlsmTest, PlacesLargestFirstAndCoversTheRest) {
         EXPECT_EQ(++number, s.Number);
         subnets.push_back(*s.Name + " " + s.Block.ToString());
     }
-    for (RangeCover rest = plan->Unused(); !rest.Done();) unused.push_back(rest.Next().ToString());
+    for (auto rest = plan->Unused(); !rest.Done();) unused.push_back(rest.Next().ToString());
     EXPECT_EQ(c.subnets, subnets);
     EXPECT_EQ(c.unused, unused);
 }

@@ -654,6 +654,13 @@ void BlockPlanTest::openRefusesWhatCannotBePlanned_data() {
                                                   "\"plan_by\": \"hosts\", \"requests\": [{\"name\": \"a\\u001bb\", "
                                                   "\"hosts\": 5}]}")
                                     << "U+001B";
+    // Kept for the companion: the planner would lose them on the next save.
+    QTest::newRow("taken blocks") << QByteArray(R"({"maskcraft_plan": 1, "block": "10.0.0.0/24", "plan_by": "count",
+                                                  "count": 2, "taken": ["10.0.0.0/26"]})")
+                                  << "\"taken\"";
+    QTest::newRow("a request by prefix") << QByteArray(R"({"maskcraft_plan": 1, "block": "10.0.0.0/24", "plan_by": "hosts",
+                                                         "requests": [{"hosts": 5}, {"prefix": 26}]})")
+                                         << "\"requests[1].prefix\"";
     QTest::newRow("missing") << QByteArray() << "No such file";
 }
 

@@ -32,23 +32,33 @@ public:
         UsableHostsColumn,
         ColumnCount
     };
-    enum class RowKind { Subnet, Unused };
+    enum class RowKind { Subnet, Unused, Taken };
 
     struct Row {
         RowKind Kind = RowKind::Subnet;
         UInt128 Number;                     // from 1; 0 for a row without one
         const std::string* Name = nullptr;  // null when the plan has no names
         AnyBlock Block;
+        std::string_view Status = {};       // with taken space only: "free", "taken", ...
     };
 
     PlanListing() = default;
     explicit PlanListing(Ipv4Split plan);
     explicit PlanListing(Ipv6Split plan);
     explicit PlanListing(VlsmPlan plan);
+    // Each subnet marked free, taken (wholly inside `taken`) or partly taken,
+    // in a status column the listing has only when taken space is given.
+    PlanListing(Ipv4Split plan, Ipv4Set taken);
+    PlanListing(Ipv6Split plan, Ipv6Set taken);
+    // Only the subnets wholly free, numbered among themselves.
+    static PlanListing FreeOnly(Ipv4Split plan, Ipv4Set taken);
+    static PlanListing FreeOnly(Ipv6Split plan, Ipv6Set taken);
 
     bool Empty() const noexcept { return std::holds_alternative<std::monostate>(plan_); }
     bool Ipv6() const noexcept { return std::holds_alternative<Ipv6Split>(plan_); }
     bool Vlsm() const noexcept { return std::holds_alternative<VlsmPlan>(plan_); }
+    // A VLSM plan around taken space lists the taken blocks among its subnets.
+    bool HasTaken() const noexcept { return hasTaken_; }
 
     // The subnets, then (VLSM) the unused blocks after them.
     UInt128 RowCount() const noexcept;
@@ -86,10 +96,30 @@ private:
         std::string BlockAddresses;  // an equal split's subnet size, formatted once
     };
     bool HasUnusedHeading() const noexcept { return !unused_.empty(); }
+    // The rows before the unused blocks: the subnets and the taken blocks.
+    UInt128 TableRowCount() const noexcept { return SubnetCount() + UInt128{tableOrder_.empty() ? 0 : taken_.size()}; }
+    std::string_view SplitStatus(const AnyBlock& block) const noexcept;
 
     std::variant<std::monostate, Ipv4Split, Ipv6Split, VlsmPlan> plan_;
-    std::vector<Ipv4Block> unused_;  // at most one block per address bit
+    std::vector<Ipv4Block> unused_;  // at most one block per address bit without taken space
     Layout layout_;
+    bool hasTaken_ = false;
+    // A VLSM plan's taken blocks, and its table rows in address order:
+    // a subnet's index, or -1 - k for taken block k.
+    std::vector<Ipv4Block> taken_;
+    std::vector<std::int64_t> tableOrder_;
+    Ipv4Set splitTaken4_;
+    Ipv6Set splitTaken6_;
+    // Free-only: each run of free subnets as its first network and the
+    // number of free subnets before it.
+    struct FreeRun {
+        UInt128 Start, Before;
+    };
+    template <class Split, class Set>
+    void KeepFree(const Split& split, const Set& taken);
+    bool freeOnly_ = false;
+    std::vector<FreeRun> freeRuns_;
+    UInt128 freeCount_;
 };
 
 // Writes a listing in one format a part at a time, so that a caller can stop

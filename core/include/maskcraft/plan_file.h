@@ -4,6 +4,8 @@
 //    "requests": [{"name": "Sales", "hosts": 300}, {"hosts": 120}],
 //    "subnet_zero": true, "list_all": false}
 //
+// A request may give "prefix": 26 instead of "hosts". "taken" lists blocks
+// already in use inside the block, ["10.20.0.0/24", ...], planned around.
 // "plan_by" is "count" (with "count": 6), "prefix" (with "prefix": 30) or
 // "hosts" (with "requests", each with an optional "name"). A count past
 // what a JSON number holds exactly may be given as a string of digits.
@@ -35,6 +37,7 @@ struct PlanInputs {
     std::vector<HostRequest> Requests;  // with PlanBy::Hosts
     bool SubnetZero = true;
     bool ListAll = false;
+    std::vector<std::string> Taken;  // blocks in use, as typed
     friend bool operator==(const PlanInputs&, const PlanInputs&) = default;
 };
 

@@ -41,7 +41,8 @@ Parsed<std::uint64_t> ParseHostCount(std::string_view text);
 // A request's name: the rule for names, as a refusal "the name ...".
 std::optional<std::string> RequestNameProblem(std::string_view name);
 
-// "500" or "sales=500". Refused as the quoted text and the reason:
+// "500" or "sales=500", or a prefix length instead of hosts: "/26",
+// "lab=/26". Refused as the quoted text and the reason:
 // "\"lab=0\": expected at least 1 host".
 Parsed<HostRequest> ParseHostRequest(std::string_view text);
 

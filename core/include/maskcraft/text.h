@@ -67,6 +67,9 @@ bool PrintableText(std::string_view text) noexcept;
 inline constexpr std::size_t kQuotedCharacters = 60;
 std::string QuoteArgument(std::string_view text);
 
+// `text` without the blanks, tabs and CRs around it.
+std::string_view Trimmed(std::string_view text) noexcept;
+
 // "1 subnet", "2 subnets": `count` in decimal, then the noun, plural unless
 // the count is 1.
 std::string Counted(std::string_view count, std::string_view singular, std::string_view plural);

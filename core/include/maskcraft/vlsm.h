@@ -8,14 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "maskcraft/address_set.h"
 #include "maskcraft/split.h"
 
 namespace maskcraft {
 
-// A subnet wanted for `Hosts` hosts; the name may be empty.
+// A subnet wanted for `Hosts` hosts, or of the prefix length `Prefix` when
+// that is 0 or more; the name may be empty.
 struct HostRequest {
     std::string Name;
     std::uint64_t Hosts = 0;
+    int Prefix = -1;
     friend bool operator==(const HostRequest&, const HostRequest&) = default;
 };
 
@@ -29,13 +32,18 @@ std::optional<int> PrefixForHosts(std::uint64_t hosts) noexcept;
 // 10.0.0.4 to 10.0.0.16 gives 10.0.0.4/30 and 10.0.0.8/29.
 class RangeCover {
 public:
-    RangeCover(std::uint64_t first, std::uint64_t end) noexcept : next_(first), end_(end) {}
-    bool Done() const noexcept { return next_ >= end_; }
+    RangeCover(std::uint64_t first, std::uint64_t end) noexcept
+        : range_{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end - 1)},
+          cover_(first < end ? BlockCover<Ipv4Address>(&range_, &range_ + 1) : BlockCover<Ipv4Address>()) {}
+    RangeCover(const RangeCover&) = delete;  // the cover points at range_
+    RangeCover& operator=(const RangeCover&) = delete;
+    bool Done() const noexcept { return cover_.Done(); }
     // The next block; only while !Done().
-    Ipv4Block Next() noexcept;
+    Ipv4Block Next() noexcept { return cover_.Next(); }
 
 private:
-    std::uint64_t next_, end_;
+    AddressRange<Ipv4Address> range_;
+    BlockCover<Ipv4Address> cover_;
 };
 
 struct VlsmSubnet {
@@ -86,29 +94,44 @@ public:
     // saying what it needs and the smallest prefix that would hold it.
     static Parsed<VlsmPlan> Place(const Ipv4Block& block, std::vector<HostRequest> requests);
     static Parsed<VlsmPlan> Place(const Ipv4Block& block, std::shared_ptr<const VlsmRequests> arranged);
+    // Around `taken`, which must lie inside `block`: each request in turn
+    // (largest first) at the lowest aligned slot of its size that is free.
+    // Refused when one finds none, saying what it needed and the largest
+    // slot there was.
+    static Parsed<VlsmPlan> Place(const Ipv4Block& block, std::shared_ptr<const VlsmRequests> arranged,
+                                  const Ipv4Set& taken);
 
     const Ipv4Block& Whole() const noexcept { return whole_; }
     const VlsmRequests& Requests() const noexcept { return *arranged_; }
     Index Size() const noexcept { return arranged_->order_.size(); }
     std::uint64_t AddressesUsed() const noexcept { return arranged_->used_; }
     std::uint64_t AddressesUnused() const noexcept {
-        return (std::uint64_t{1} << whole_.HostBits()) - arranged_->used_;
+        return (std::uint64_t{1} << whole_.HostBits()) - arranged_->used_ - AddressesTaken();
     }
+    bool HasTaken() const noexcept { return around_ != nullptr; }
+    std::uint64_t AddressesTaken() const noexcept { return around_ ? around_->TakenCount : 0; }
+    const Ipv4Set& Taken() const noexcept;
 
     // Subnet i in address order, 0 <= i < Size().
     Subnet SubnetAt(Index i) const noexcept;
     SubnetIterator<VlsmPlan> begin() const noexcept { return {this, 0}; }
     SubnetIterator<VlsmPlan> end() const noexcept { return {this, Size()}; }
 
-    // What the subnets leave of the block, as the fewest aligned blocks.
-    RangeCover Unused() const noexcept {
-        const std::uint64_t start = whole_.Network.ToValue();
-        return {start + arranged_->used_, start + (std::uint64_t{1} << whole_.HostBits())};
-    }
+    // What the subnets (and taken space) leave of the block, as the fewest
+    // aligned blocks.
+    BlockCover<Ipv4Address> Unused() const noexcept { return around_ ? around_->Free.Cover() : rest_.Cover(); }
 
 private:
+    // A plan around taken space: placements in address order, and the rest.
+    struct Around {
+        std::vector<VlsmRequests::Placed> Placed;
+        Ipv4Set Taken, Free;
+        std::uint64_t TakenCount = 0;
+    };
     Ipv4Block whole_;
     std::shared_ptr<const VlsmRequests> arranged_;
+    std::shared_ptr<const Around> around_;
+    Ipv4Set rest_;  // without taken space, the one range after the subnets
 };
 
 }  // namespace maskcraft

@@ -1,0 +1,66 @@
+#include "block_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "maskcraft/address_set.h"
+#include "maskcraft/text.h"
+
+namespace maskcraft {
+namespace {
+
+// Far longer than any block with blanks around it; a longer line is no list.
+constexpr std::size_t kLongestLine = 4096;
+
+}  // namespace
+
+std::optional<std::string> ReadBlockFile(const std::string& path, const BlockSink& take) {
+    const bool stdinput = path == "-";
+    const std::string name = stdinput ? std::string("stdin") : path;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(stdinput ? nullptr : std::fopen(path.c_str(), "rb"),
+                                                          [](std::FILE* f) { return std::fclose(f); });
+    std::FILE* file = stdinput ? stdin : owned.get();
+    if (!file) return QuoteArgument(name) + ": " + std::strerror(errno);
+    std::string pending;  // a line split between two reads
+    std::unique_ptr<char[]> chunk(new char[std::size_t{1} << 16]);
+    std::size_t number = 0;
+    const auto line = [&](std::string_view text) -> std::optional<std::string> {
+        ++number;
+        const std::string where = name + ":" + std::to_string(number);
+        if (text.size() > kLongestLine) return where + ": the line is longer than " + std::to_string(kLongestLine) + " characters";
+        const auto block = ParseBlockListLine(text);
+        if (!block) return where + ": " + block.Error();
+        if (!*block) return std::nullopt;
+        return take(**block, where);
+    };
+    for (;;) {
+        const std::size_t got = std::fread(chunk.get(), 1, std::size_t{1} << 16, file);
+        std::string_view data(chunk.get(), got);
+        while (!data.empty()) {
+            const std::size_t end = data.find('\n');
+            if (end == std::string_view::npos) {
+                if (pending.size() + data.size() > kLongestLine + 1) pending.resize(kLongestLine + 1);
+                else pending.append(data);
+                break;
+            }
+            std::optional<std::string> refused;
+            if (pending.empty()) {
+                refused = line(data.substr(0, end));
+            } else {
+                pending.append(data.substr(0, end));
+                refused = line(pending);
+                pending.clear();
+            }
+            if (refused) return refused;
+            data.remove_prefix(end + 1);
+        }
+        if (got == 0) break;
+    }
+    if (std::ferror(file)) return QuoteArgument(name) + ": " + std::strerror(errno);
+    if (!pending.empty()) return line(pending);
+    return std::nullopt;
+}
+
+}  // namespace maskcraft

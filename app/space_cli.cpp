@@ -1,0 +1,138 @@
+#include "space_cli.h"
+
+#include <CLI/CLI.hpp>
+#include <ostream>
+
+#include "block_file.h"
+#include "command_line.h"
+#include "maskcraft/block_listing.h"
+#include "maskcraft/text.h"
+#include "stream_output.h"
+
+namespace maskcraft {
+namespace {
+
+// Ranges of both families, gathered before they are sorted and merged:
+// 8 or 32 bytes a block.
+struct Gathered {
+    std::vector<Ipv4Set::Range> V4;
+    std::vector<Ipv6Set::Range> V6;
+    void Add(const AnyBlock& block) {
+        if (const auto* b4 = std::get_if<Ipv4Block>(&block)) V4.push_back(Ipv4Set::Range::Of(*b4));
+        else V6.push_back(Ipv6Set::Range::Of(std::get<Ipv6Block>(block)));
+    }
+};
+
+// Reads operands and then files into `take`; the first refusal.
+std::optional<std::string> ReadBlocks(std::string_view operand, const std::vector<std::string>& texts,
+                                      const std::vector<std::string>& files, const BlockSink& take) {
+    for (const std::string& text : texts) {
+        const auto block = ParseBlockListLine(text);
+        const std::string where = std::string(operand) + " " + QuoteArgument(text);
+        if (!block) return std::string(operand) + " " + block.Error();
+        if (!*block) return where + ": expected a block such as 10.0.0.0/24";
+        if (auto refused = take(**block, where)) return refused;
+    }
+    for (const std::string& file : files)
+        if (auto refused = ReadBlockFile(file, take)) return refused;
+    return std::nullopt;
+}
+
+template <class Set>
+void WriteCover(BlockListWriter& writer, const Set& set) {
+    for (auto cover = set.Cover(); !cover.Done();) writer.Write(cover.Next());
+}
+
+// Formats, and the output streamed a block at a time, to stdout or -o FILE.
+int Stream(std::ostream& out, std::ostream& err, const SpaceArguments& args, const auto& write) {
+    return Deliver(args.output, *out.rdbuf(), err, [&](std::streambuf& sink) {
+        StreamOutput output(sink);
+        BlockListWriter writer(output, args.json ? ListingFormat::Json : args.csv ? ListingFormat::Csv : ListingFormat::Text);
+        writer.Begin();
+        write(writer);
+        writer.End();
+        output.Flush();
+    });
+}
+
+}  // namespace
+
+bool IsSpaceCommand(std::string_view word) noexcept { return word == "free" || word == "aggregate"; }
+
+std::optional<std::string> ReadTaken(const AnyBlock& whole, std::string_view operand,
+                                     const std::vector<std::string>& texts, const std::vector<std::string>& files,
+                                     TakenSpace& taken) {
+    Gathered gathered;
+    auto refused = ReadBlocks(operand, texts, files, [&](const AnyBlock& block, std::string_view where) {
+        if (auto outside = TakenOutside(whole, block)) return std::optional<std::string>(std::string(where) + ": " + *outside);
+        std::visit(
+            [&](const auto& b) {
+                if (b.HadHostBits())
+                    taken.Notes += std::string(kProgram) + ": " + std::string(where) +
+                                   " has host bits set; taking its network " + b.ToString() + "\n";
+            },
+            block);
+        gathered.Add(block);
+        return std::optional<std::string>();
+    });
+    if (refused) return refused;
+    taken.V4 = Ipv4Set(std::move(gathered.V4));
+    taken.V6 = Ipv6Set(std::move(gathered.V6));
+    return std::nullopt;
+}
+
+int RunSpaceTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    CLI::App app{"Address space: what is free in a block, and the fewest blocks that hold a list.", kProgram};
+    app.require_subcommand(1);
+    SpaceArguments args;
+    DescribeSpace(app, args);
+    CLI::App* aggregate = app.get_subcommand("aggregate");
+    auto& operands = args.operands;
+    auto& files = args.files;
+
+    if (const auto status = ParseSubcommand(app, argc, argv, out, err)) return *status;
+    const auto refuse = [&](const std::string& why) {
+        err << kProgram << ": " << EscapeControls(why) << "\n";
+        return 2;
+    };
+    if (auto problem = OutputProblem(*app.get_subcommand(argv[1]), args.output)) return refuse(*problem);
+
+    if (aggregate->parsed()) {
+        // "-" among the operands reads stdin there.
+        std::vector<std::string> blocks;
+        for (const std::string& operand : operands) (operand == "-" ? files : blocks).push_back(operand);
+        if (blocks.empty() && files.empty()) return refuse("aggregate needs CIDR operands, --file FILE or - for stdin");
+        Gathered gathered;
+        if (auto refused = ReadBlocks("CIDR", blocks, files, [&](const AnyBlock& block, std::string_view) {
+                gathered.Add(block);
+                return std::optional<std::string>();
+            }))
+            return refuse(*refused);
+        const Ipv4Set v4(std::move(gathered.V4));
+        const Ipv6Set v6(std::move(gathered.V6));
+        return Stream(out, err, args, [&](BlockListWriter& writer) {
+            WriteCover(writer, v4);
+            WriteCover(writer, v6);
+        });
+    }
+
+    const std::string& blockText = args.block;
+    const auto block = ParseBlock(blockText);
+    if (!block) return refuse("BLOCK " + block.Error());
+    TakenSpace taken;
+    if (auto refused = ReadTaken(*block, "TAKEN", operands, files, taken)) return refuse(*refused);
+    std::visit(
+        [&](const auto& b) {
+            if (b.HadHostBits())
+                err << kProgram << ": BLOCK " << QuoteArgument(blockText) << " has host bits set; planning its network "
+                    << b.ToString() << "\n";
+        },
+        *block);
+    err << taken.Notes << std::flush;
+    return Stream(out, err, args, [&](BlockListWriter& writer) {
+        if (const auto* b4 = std::get_if<Ipv4Block>(&*block)) WriteCover(writer, Difference(Ipv4Set::Of({*b4}), taken.V4));
+        else WriteCover(writer, Difference(Ipv6Set::Of({std::get<Ipv6Block>(*block)}), taken.V6));
+    });
+}
+
+}  // namespace maskcraft

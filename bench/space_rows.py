@@ -1,0 +1,121 @@
+"""The companion's address-space rows of the benchmark table: `aggregate` of
+a million random IPv4 prefixes against iprange (and the first 20,000 of them
+against aggregate, which takes quadratic time: hours for a million), `free` of
+10.0.0.0/8 less a million prefixes inside it against iprange --except, the
+memory each input block costs, and the same for IPv6, which has no peer.
+
+Times are the CPU time (user + system) of the child, the median of paired
+runs in alternating order; inputs come from fixed seeds.
+
+usage: space_rows.py BUILD_DIR   (or through measure.py)"""
+
+import ipaddress
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+from classless_rows import _paired, _usage
+
+COUNT = 1_000_000
+AGGREGATE_COUNT = 20_000
+
+
+def _peak_kib(argv):
+    """Peak RSS of argv in KiB, through GNU time: a child forked from this
+    process would start with its resident size as its peak."""
+    with tempfile.NamedTemporaryFile("r") as report:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name, *argv], stdout=subprocess.DEVNULL, check=True)
+        return int(report.read().split()[-1])
+
+
+def _write(path, lines):
+    with open(path, "w") as f:
+        f.write("\n".join(lines))
+        f.write("\n")
+
+
+def _prefixes(seed, bits, base, base_prefix, low, high):
+    """COUNT random networks of /low to /high inside base/base_prefix."""
+    rng = random.Random(seed)
+    text = str if bits == 32 else lambda v: str(ipaddress.IPv6Address(v))
+    out = []
+    for _ in range(COUNT):
+        prefix = rng.randint(low, high)
+        value = base | rng.getrandbits(bits - base_prefix)
+        value &= ~((1 << (bits - prefix)) - 1)
+        out.append(f"{text(value) if bits == 128 else str(ipaddress.IPv4Address(value))}/{prefix}")
+    return out
+
+
+def _same_output(a, b):
+    # iprange writes a single address without its /32.
+    run = lambda argv: [w if b"/" in w else w + b"/32"
+                        for w in subprocess.run(argv, capture_output=True, check=True).stdout.split()]
+    return run(a) == run(b)
+
+
+def measure(row, run, build):
+    tool = os.path.join(build, "app", "maskcraft-report")
+    work = tempfile.mkdtemp(prefix="maskcraft-space-")
+    try:
+        v4 = os.path.join(work, "v4.txt")
+        inside = os.path.join(work, "inside.txt")
+        whole = os.path.join(work, "whole.txt")
+        v6 = os.path.join(work, "v6.txt")
+        v6inside = os.path.join(work, "v6inside.txt")
+        _write(v4, _prefixes(1, 32, 0, 0, 8, 32))
+        _write(inside, _prefixes(2, 32, 0x0A000000, 8, 26, 32))
+        _write(whole, ["10.0.0.0/8"])
+        _write(v6, _prefixes(3, 128, 0, 0, 16, 128))
+        _write(v6inside, _prefixes(4, 128, 0x20010DB8 << 96, 32, 40, 128))
+        small = statistics.median(_peak_kib([tool, "aggregate", "10.0.0.0/8"]) for _ in range(5))
+
+        ours = [tool, "aggregate", "--file", v4]
+        if shutil.which("iprange"):
+            if not _same_output(ours, ["iprange", v4]):
+                raise SystemExit("aggregate and iprange disagree on the IPv4 prefixes")
+            (a, b), ratio = _paired([ours, ["iprange", v4]], 5)
+            row("aggregate 1M IPv4 prefixes vs iprange (CPU)", a * 1000, b * 1000, "ms", 1.0, ratio)
+        if shutil.which("aggregate"):
+            head = os.path.join(work, "v4-20k.txt")
+            with open(v4) as f, open(head, "w") as out:
+                out.writelines(line for _, line in zip(range(AGGREGATE_COUNT), f))
+            # Through sh's exec, so the times are aggregate's own.
+            theirs = ["sh", "-c", 'exec aggregate -q < "$0"', head]
+            if not _same_output([tool, "aggregate", "--file", head], theirs):
+                raise SystemExit("aggregate and maskcraft-report aggregate disagree")
+            (a, b), ratio = _paired([[tool, "aggregate", "--file", head], theirs], 3)
+            row("aggregate 20k IPv4 prefixes vs aggregate -q (CPU)", a * 1000, b * 1000, "ms", 1.0, ratio)
+        free = [tool, "free", "10.0.0.0/8", "--taken-file", inside]
+        if shutil.which("iprange"):
+            theirs = ["iprange", whole, "--except", inside]
+            if not _same_output(free, theirs):
+                raise SystemExit("free and iprange --except disagree")
+            (a, b), ratio = _paired([free, theirs], 5)
+            row("free 10.0.0.0/8 less 1M prefixes vs iprange --except (CPU)", a * 1000, b * 1000, "ms", 1.0, ratio)
+        for label, argv in (("aggregate 1M IPv4 prefixes", ours), ("free 10.0.0.0/8 less 1M prefixes", free),
+                            ("aggregate 1M IPv6 prefixes", [tool, "aggregate", "--file", v6]),
+                            ("free 2001:db8::/32 less 1M prefixes",
+                             [tool, "free", "2001:db8::/32", "--taken-file", v6inside])):
+            peak = statistics.median(_peak_kib(argv) for _ in range(3))
+            row(f"memory per input block, {label}", (peak - small) * 1024 / COUNT, None, "bytes", 64)
+        for label, argv in (("aggregate 1M IPv6 prefixes (CPU)", [tool, "aggregate", "--file", v6]),
+                            ("free 2001:db8::/32 less 1M prefixes (CPU)",
+                             [tool, "free", "2001:db8::/32", "--taken-file", v6inside])):
+            row(label, statistics.median(_usage(argv)[0] for _ in range(3)) * 1000, None, "ms", 1000)
+    finally:
+        shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    def show(what, ours, limit, unit, goal, ratio=None):
+        if limit is None:
+            print(f"{what}: {ours:.3g} {unit} (goal < {goal:g} {unit})")
+        else:
+            r = ours / limit if ratio is None else ratio
+            print(f"{what}: {ours:.3g} {unit} vs {limit:.3g} {unit}, {r:.2f}x (goal <= {goal:g}x)")
+    measure(show, None, os.path.abspath(sys.argv[1]))

@@ -1,0 +1,197 @@
+#include "maskcraft/address_set.h"
+
+#include <algorithm>
+#include <array>
+#include <type_traits>
+
+#include "maskcraft/text.h"
+
+namespace maskcraft {
+namespace {
+
+// Merges sorted ranges that overlap or touch, in place.
+template <class Range>
+void MergeSorted(std::vector<Range>& ranges) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        if (kept > 0) {
+            Range& last = ranges[kept - 1];
+            // Touching too: last.Last + 1 wraps only at the end of the space.
+            if (ranges[i].First <= last.Last || ranges[i].First == last.Last + decltype(last.Last){1}) {
+                last.Last = std::max(last.Last, ranges[i].Last);
+                continue;
+            }
+        }
+        ranges[kept++] = ranges[i];
+    }
+    ranges.resize(kept);
+}
+
+}  // namespace
+
+// IPv4 ranges by their first address in four passes of a byte each: lists
+// of millions sort in a third of the time a comparison sort takes.
+void SortByFirst(std::vector<AddressRange<Ipv4Address>>& ranges) {
+    if (ranges.size() < 4096) {
+        std::sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) { return a.First < b.First; });
+        return;
+    }
+    std::vector<AddressRange<Ipv4Address>> other(ranges.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+        std::array<std::size_t, 257> start{};
+        for (const auto& r : ranges) ++start[(r.First >> shift & 0xFF) + 1];
+        for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+        for (const auto& r : ranges) other[start[r.First >> shift & 0xFF]++] = r;
+        ranges.swap(other);
+    }
+}
+
+void SortByFirst(std::vector<AddressRange<Ipv6Address>>& ranges) {
+    std::sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) { return a.First < b.First; });
+}
+
+template <class Address>
+AddressSet<Address>::AddressSet(std::vector<Range> ranges) : ranges_(std::move(ranges)) {
+    SortByFirst(ranges_);
+    MergeSorted(ranges_);
+}
+
+template <class Address>
+AddressSet<Address> AddressSet<Address>::Of(const std::vector<Block>& blocks) {
+    std::vector<Range> ranges;
+    ranges.reserve(blocks.size());
+    for (const Block& b : blocks) ranges.push_back(Range::Of(b));
+    return AddressSet(std::move(ranges));
+}
+
+template <class Address>
+bool AddressSet<Address>::Contains(const Block& block) const noexcept {
+    const Range r = Range::Of(block);
+    // The last range starting at or before the block's first address.
+    auto it = std::upper_bound(ranges_.begin(), ranges_.end(), r.First,
+                               [](const Value& v, const Range& range) { return v < range.First; });
+    return it != ranges_.begin() && std::prev(it)->Last >= r.Last;
+}
+
+template <class Address>
+bool AddressSet<Address>::Intersects(const Block& block) const noexcept {
+    const Range r = Range::Of(block);
+    // The first range ending at or after the block's first address.
+    auto it = std::lower_bound(ranges_.begin(), ranges_.end(), r.First,
+                               [](const Range& range, const Value& v) { return range.Last < v; });
+    return it != ranges_.end() && it->First <= r.Last;
+}
+
+template <class Address>
+AddressSet<Address> AddressSet<Address>::Combined(const AddressSet& other, Op op) const {
+    const std::vector<Range>& a = ranges_;
+    const std::vector<Range>& b = other.ranges_;
+    AddressSet result;
+    std::vector<Range>& out = result.ranges_;
+    if (op == Op::Union) {
+        out.resize(a.size() + b.size());
+        std::merge(a.begin(), a.end(), b.begin(), b.end(), out.begin(),
+                   [](const Range& x, const Range& y) { return x.First < y.First; });
+        MergeSorted(out);
+        return result;
+    }
+    std::size_t j = 0;
+    for (const Range& r : a) {
+        while (j < b.size() && b[j].Last < r.First) ++j;
+        // b's ranges that meet r; one that runs past r may meet the next r too.
+        Value from = r.First;
+        bool open = true;
+        for (std::size_t k = j; open && k < b.size() && b[k].First <= r.Last; ++k) {
+            const Range& cut = b[k];
+            if (op == Op::Intersection) {
+                out.push_back({std::max(cut.First, r.First), std::min(cut.Last, r.Last)});
+                open = cut.Last < r.Last;
+                continue;
+            }
+            if (cut.First > from) out.push_back({from, cut.First - Value{1}});
+            if (cut.Last >= r.Last) open = false;
+            else from = cut.Last + Value{1};
+        }
+        if (op == Op::Difference && open) out.push_back({from, r.Last});
+    }
+    return result;
+}
+
+template class AddressSet<Ipv4Address>;
+template class AddressSet<Ipv6Address>;
+
+std::optional<std::string> TakenOutside(const AnyBlock& whole, const AnyBlock& taken) {
+    const bool inside = std::visit(
+        [](const auto& w, const auto& t) {
+            if constexpr (std::is_same_v<decltype(w), decltype(t)>)
+                return t.Prefix >= w.Prefix && std::decay_t<decltype(w)>::Containing(t.Network, w.Prefix).Network == w.Network;
+            else return false;
+        },
+        whole, taken);
+    if (inside) return std::nullopt;
+    const auto text = [](const AnyBlock& b) { return std::visit([](const auto& x) { return x.ToString(); }, b); };
+    return "the taken block " + text(taken) + " is not inside " + text(whole);
+}
+
+template <class Address>
+Parsed<AddressSet<Address>> TakenWithin(const BasicBlock<Address>& whole,
+                                        const std::vector<BasicBlock<Address>>& taken) {
+    for (const auto& b : taken)
+        if (auto outside = TakenOutside(whole, b)) return Parsed<AddressSet<Address>>::Refused(*outside);
+    return AddressSet<Address>::Of(taken);
+}
+template Parsed<Ipv4Set> TakenWithin(const Ipv4Block&, const std::vector<Ipv4Block>&);
+template Parsed<Ipv6Set> TakenWithin(const Ipv6Block&, const std::vector<Ipv6Block>&);
+
+namespace {
+
+// A decimal number of 1 to 3 digits, no leading zero, at most `most`;
+// advances `p`. Anything else is left to the full parser.
+bool PlainNumber(const char*& p, const char* end, unsigned most, unsigned& value) {
+    if (p == end || *p < '0' || *p > '9') return false;
+    value = static_cast<unsigned>(*p++ - '0');
+    if (value == 0) return true;
+    for (int digits = 1; digits < 3 && p != end && *p >= '0' && *p <= '9'; ++digits) value = value * 10 + static_cast<unsigned>(*p++ - '0');
+    return value <= most && (p == end || *p < '0' || *p > '9');
+}
+
+// "a.b.c.d/n" in its plainest form, which lists of millions are made of:
+// the same block ParseBlock gives, without its care for what is unusual.
+std::optional<Ipv4Block> PlainIpv4Block(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    std::uint32_t address = 0;
+    unsigned value = 0;
+    for (int octet = 0; octet < 4; ++octet) {
+        if (!PlainNumber(p, end, 255, value)) return std::nullopt;
+        address = address << 8 | value;
+        if (p == end || *p++ != (octet < 3 ? '.' : '/')) return std::nullopt;
+    }
+    if (!PlainNumber(p, end, 32, value) || p != end) return std::nullopt;
+    return Ipv4Block::Containing(Ipv4Address(address), static_cast<int>(value));
+}
+
+}  // namespace
+
+Parsed<std::optional<AnyBlock>> ParseBlockListLine(std::string_view line) {
+    using Result = Parsed<std::optional<AnyBlock>>;
+    const std::string_view text = Trimmed(line);
+    if (text.empty() || text.front() == '#') return std::optional<AnyBlock>();
+    if (const auto plain = PlainIpv4Block(text)) return std::optional<AnyBlock>(*plain);
+    if (text.find('/') == std::string_view::npos) {
+        // An address alone is that one address, as other tools read lists.
+        if (text.find(':') != std::string_view::npos) {
+            const auto a = Ipv6Address::Parse(text);
+            if (!a) return Result::Refused(a.Error());
+            return std::optional<AnyBlock>(Ipv6Block{*a, 128, *a});
+        }
+        const auto a = Ipv4Address::Parse(text);
+        if (!a) return Result::Refused(a.Error());
+        return std::optional<AnyBlock>(Ipv4Block{*a, 32, *a});
+    }
+    auto block = ParseBlock(text);
+    if (!block) return Result::Refused(block.Error());
+    return std::optional<AnyBlock>(*block);
+}
+
+}  // namespace maskcraft

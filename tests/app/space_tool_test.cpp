@@ -1,0 +1,123 @@
+// The companion's free and aggregate, and split and vlsm around taken space.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "report_cli.h"
+
+namespace maskcraft {
+namespace {
+
+struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+    const char* out;
+    const char* err;
+};
+
+// Files of this test's own, so that tests run side by side do not share one.
+std::string OwnFile(const char* what) {
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name) c = c == '/' ? '_' : c;
+    return testing::TempDir() + name + "_" + what;
+}
+
+// A list file beside the test: "@FILE" in args names it.
+std::string ListFile() {
+    const std::string path = OwnFile("blocks.txt");
+    std::ofstream(path) << "# in use\n10.0.0.0/24\n\n  10.0.4.0/22 \r\n10.0.1.9/24\n";
+    return path;
+}
+
+std::string BadFile() {
+    const std::string path = OwnFile("bad.txt");
+    std::ofstream(path) << "10.0.0.0/24\n10.0.0.0/24 10.0.1.0/24\n";
+    return path;
+}
+
+class SpaceToolTest : public testing::TestWithParam<Case> {};
+
+TEST_P(SpaceToolTest, PrintsOrRefuses) {
+    std::vector<std::string> args{"maskcraft-report"};
+    std::string expectedErr = GetParam().err;
+    for (std::string arg : GetParam().args) {
+        if (arg == "@FILE") arg = ListFile();
+        if (arg == "@BAD") arg = BadFile();
+        args.push_back(arg);
+    }
+    for (const auto& [mark, path] : {std::pair{std::string("@FILE"), ListFile()}, std::pair{std::string("@BAD"), BadFile()}})
+        for (std::size_t at; (at = expectedErr.find(mark)) != std::string::npos;) expectedErr.replace(at, mark.size(), path);
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    EXPECT_EQ(GetParam().code, RunReportTool(static_cast<int>(argv.size()), argv.data(), out, err));
+    EXPECT_EQ(GetParam().out, out.str());
+    EXPECT_EQ(expectedErr, err.str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SpaceToolTest,
+    testing::Values(
+        Case{"free_fewest_blocks", {"free", "10.0.0.0/20", "10.0.0.0/24", "10.0.4.0/22"}, 0,
+             "10.0.1.0/24\n10.0.2.0/23\n10.0.8.0/21\n", ""},
+        Case{"free_from_a_file_with_a_note", {"free", "10.0.0.0/20", "--taken-file", "@FILE"}, 0,
+             "10.0.2.0/23\n10.0.8.0/21\n",
+             "maskcraft-report: @FILE:5 has host bits set; taking its network 10.0.1.0/24\n"},
+        Case{"free_nothing_left", {"free", "10.0.0.0/24", "10.0.0.0/25", "10.0.0.128/25", "--json"}, 0, "[]\n", ""},
+        Case{"free_csv_ipv6", {"free", "2001:db8::/47", "2001:db8::/48", "--csv"}, 0,
+             "network,prefix_length,first,last,addresses\r\n"
+             "2001:db8:1::,48,2001:db8:1::,2001:db8:1:ffff:ffff:ffff:ffff:ffff,1208925819614629174706176\r\n",
+             ""},
+        Case{"free_json", {"free", "10.0.0.0/30", "10.0.0.0/31", "--json"}, 0,
+             "[\n{\"network\":\"10.0.0.2\",\"prefix_length\":31,\"first\":\"10.0.0.2\",\"last\":\"10.0.0.3\","
+             "\"addresses\":2}\n]\n",
+             ""},
+        Case{"free_taken_outside", {"free", "10.0.0.0/16", "10.1.0.0/24"}, 2, "",
+             "maskcraft-report: TAKEN \"10.1.0.0/24\": the taken block 10.1.0.0/24 is not inside 10.0.0.0/16\n"},
+        Case{"free_taken_other_family", {"free", "10.0.0.0/16", "2001:db8::/32"}, 2, "",
+             "maskcraft-report: TAKEN \"2001:db8::/32\": the taken block 2001:db8::/32 is not inside 10.0.0.0/16\n"},
+        Case{"free_bad_line", {"free", "10.0.0.0/16", "--taken-file", "@BAD"}, 2, "",
+             "maskcraft-report: @BAD:2: \"10.0.0.0/24 10.0.1.0/24\": the mask: octet \"24 10\" is not a decimal "
+             "number\n"},
+        Case{"free_missing_file", {"free", "10.0.0.0/16", "--taken-file", "/nonexistent/list"}, 2, "",
+             "maskcraft-report: \"/nonexistent/list\": No such file or directory\n"},
+        Case{"aggregate_both_families_ipv4_first",
+             {"aggregate", "2001:db8:8000::/33", "10.0.0.128/25", "2001:db8::/33", "10.0.0.0/25", "10.0.1.0/24",
+              "10.0.0.7"},
+             0, "10.0.0.0/23\n2001:db8::/32\n", ""},
+        Case{"aggregate_file", {"aggregate", "--file", "@FILE"}, 0, "10.0.0.0/23\n10.0.4.0/22\n", ""},
+        Case{"aggregate_refused_operand", {"aggregate", "10.0.0.0/8", "10.0.0/24"}, 2, "",
+             "maskcraft-report: CIDR \"10.0.0/24\": expected four octets a.b.c.d, found 3\n"},
+        Case{"aggregate_nothing_given", {"aggregate"}, 2, "",
+             "maskcraft-report: aggregate needs CIDR operands, --file FILE or - for stdin\n"},
+        Case{"split_taken_status", {"split", "10.0.0.0/24", "/26", "--taken", "10.0.0.0/26", "--taken", "10.0.0.65/32", "--csv"},
+             0,
+             "number,status,network,prefix_length,subnet_mask,first_host,last_host,broadcast,usable_hosts\r\n"
+             "1,taken,10.0.0.0,26,255.255.255.192,10.0.0.1,10.0.0.62,10.0.0.63,62\r\n"
+             "2,partly taken,10.0.0.64,26,255.255.255.192,10.0.0.65,10.0.0.126,10.0.0.127,62\r\n"
+             "3,free,10.0.0.128,26,255.255.255.192,10.0.0.129,10.0.0.190,10.0.0.191,62\r\n"
+             "4,free,10.0.0.192,26,255.255.255.192,10.0.0.193,10.0.0.254,10.0.0.255,62\r\n",
+             ""},
+        Case{"split_free_only_list_outside", {"split", "10.0.0.0/24", "/26", "--free-only", "--taken-file", "@FILE"},
+             2, "", "maskcraft-report: @FILE:4: the taken block 10.0.4.0/22 is not inside 10.0.0.0/24\n"},
+        Case{"split_free_only", {"split", "10.0.0.0/22", "/24", "--free-only", "--taken", "10.0.1.7", "--csv"}, 0,
+             "number,status,network,prefix_length,subnet_mask,first_host,last_host,broadcast,usable_hosts\r\n"
+             "1,free,10.0.0.0,24,255.255.255.0,10.0.0.1,10.0.0.254,10.0.0.255,254\r\n"
+             "2,free,10.0.2.0,24,255.255.255.0,10.0.2.1,10.0.2.254,10.0.2.255,254\r\n"
+             "3,free,10.0.3.0,24,255.255.255.0,10.0.3.1,10.0.3.254,10.0.3.255,254\r\n",
+             ""},
+        Case{"vlsm_taken_does_not_fit", {"vlsm", "10.0.0.0/24", "100", "--taken", "10.0.0.64/26", "--taken", "10.0.0.192/26"},
+             2, "",
+             "maskcraft-report: BLOCK \"10.0.0.0/24\": a request for 100 hosts needs 128 addresses; the largest free "
+             "slot of 10.0.0.0/24 is 10.0.0.0/26 (64 addresses)\n"},
+        Case{"vlsm_taken_outside", {"vlsm", "10.0.0.0/24", "100", "--taken", "10.0.1.0/26"}, 2, "",
+             "maskcraft-report: --taken \"10.0.1.0/26\": the taken block 10.0.1.0/26 is not inside 10.0.0.0/24\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace maskcraft
