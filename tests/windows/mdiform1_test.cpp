@@ -1,5 +1,6 @@
 // The main frame: menus, the menu swap with the report, Show Addresses.
 #include <QAction>
+#include <QFile>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -28,6 +29,7 @@ private slots:
     void reportViewFitsTheWindow();
     void frameStaysWithinTheDesktop();
     void exitClosesEverything();
+    void frameLoadsNoPrintClient();
 
 private:
     QStringList MenuBarTitles() const {
@@ -167,6 +169,16 @@ void MDIForm1Test::frameStaysWithinTheDesktop() {
 void MDIForm1Test::exitClosesEverything() {
     Trigger("exitmenu");
     QTRY_VERIFY(frame_.isNull() || !frame_->isVisible());
+}
+
+// The print client and its libraries are loaded on the first print, not
+// with the frame.
+void MDIForm1Test::frameLoadsNoPrintClient() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) QSKIP("this system does not list a process's mapped files");
+    const QByteArray mapped = maps.readAll();
+    for (const char* library : {"libcups", "maskcraft-print-cups", "libgnutls", "libavahi"})
+        QVERIFY2(!mapped.contains(library), library);
 }
 
 QTEST_MAIN(MDIForm1Test)
