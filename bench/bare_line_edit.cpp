@@ -1,7 +1,9 @@
 // The floor for typing and for idling: a bare Qt window holding one focused
-// line edit, its caret blinking, and nothing else.
+// line edit, its caret blinking, and a 250 ms timer that does nothing, as
+// the real frame has one.
 #include <QApplication>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -15,5 +17,8 @@ int main(int argc, char* argv[]) {
     window.show();
     window.activateWindow();  // as the real program's frame is, so the caret blinks
     field->setFocus();
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [] {});
+    tick.start(250);
     return QApplication::exec();
 }

@@ -70,9 +70,9 @@ def startup(label, env, runs=31):
             into.append(probe(argv, env))
     med = lambda values, i: statistics.median(v[i] for v in values)
     row(f"start-up to first painted splash, {label}", med(ours, 0), med(bare, 0), "ms", 1.2)
-    row(f"start-up to first painted main frame, {label}", med(ours, 1), med(bare, 0), "ms", 1.2)
-    row(f"start-up to main frame built on its own, {label}", med(frame, 1), med(bare, 0), "ms", 1.2)
-    row(f"resident memory at first paint, {label}", med(ours, 2), med(bare, 2), "MiB", 1.15)
+    row(f"start-up to first painted main frame, {label}", med(ours, 1), med(bare, 0), "ms", 1.15)
+    row(f"start-up to main frame built on its own, {label}", med(frame, 1), med(bare, 0), "ms", 1.15)
+    row(f"resident memory at first paint, {label}", med(ours, 2), med(bare, 2), "MiB", 1.1)
 
 
 def idle(label, env):
@@ -181,17 +181,24 @@ pairs = [("maskcraft-report", "ipcalc-ng", "maskcraft-report 10 254 vs ipcalc-ng
 available = {name: argv for name, argv in commands.items() if shutil.which(argv[0])}
 if len(available) == len(commands):
     walls = {name: [] for name in available}
+    faults = {name: [] for name in available}
     for _ in range(300):  # paired run by run, in random order
         order = list(available.items())
         random.shuffle(order)
         for name, argv in order:
             t = time.perf_counter()
-            subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+            child = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            _, status, usage = os.wait4(child.pid, 0)
             walls[name].append((time.perf_counter() - t) * 1000)
+            child.returncode = os.waitstatus_to_exitcode(status)
+            if child.returncode != 0:
+                raise subprocess.CalledProcessError(child.returncode, argv)
+            faults[name].append(usage.ru_minflt + usage.ru_majflt)
     for ours, other, label in pairs:
         # The median of the paired ratios, so a noisy moment hits both sides.
         paired = statistics.median(a / b for a, b in zip(walls[ours], walls[other]))
         row(f"{label}, wall", statistics.median(walls[ours]), statistics.median(walls[other]), "ms", 1.0, paired)
+        row(f"{label}, page faults", statistics.median(faults[ours]), statistics.median(faults[other]), "faults", 1.0)
 
     def instructions(argv):
         err = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", *argv],

@@ -68,6 +68,11 @@ QLabel* ErrorLabel(QWidget* parent, const char* name) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor(0xb0, 0x00, 0x20));
     label->setPalette(palette);
+    // Showing or hiding an error on a keystroke must not lay the window out
+    // again: the space of the last error stays, empty, while there is none.
+    QSizePolicy policy = label->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    label->setSizePolicy(policy);
     label->hide();
     return label;
 }
@@ -357,7 +362,8 @@ void BlockPlan::createMenus() {
 BlockPlan::PlanBy BlockPlan::mode() const { return static_cast<PlanBy>(planBy_->currentIndex()); }
 
 void BlockPlan::showError(QLabel* label, const QString& text) {
-    label->setText(text);
+    // A hidden label keeps its last text, and so its height.
+    if (!text.isEmpty()) label->setText(text);
     label->setVisible(!text.isEmpty());
     label->setAccessibleName(text);
 }

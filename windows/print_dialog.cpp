@@ -61,8 +61,11 @@ PrintDialog::PrintDialog(const PrinterList& printers, const QString& suggestedPd
     if (!answered) {
         // No service to print on: the file is what can be done.
         destination_->setCurrentIndex(fileIndex);
-        serviceNote_->setText(tr("The print service is not running (%1), so only a PDF file can be written.")
-                                  .arg(printers.reason.isEmpty() ? printers.where : printers.reason));
+        serviceNote_->setText(printers.result == PrintOutcome::Result::Unavailable
+                                  ? tr("Printing is not available (%1), so only a PDF file can be written.")
+                                        .arg(printers.reason)
+                                  : tr("The print service is not running (%1), so only a PDF file can be written.")
+                                        .arg(printers.reason.isEmpty() ? printers.where : printers.reason));
         serviceNote_->setWordWrap(true);
     }
     serviceNote_->setVisible(!answered);

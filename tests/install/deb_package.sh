@@ -117,6 +117,9 @@ done
 if ! "$root/usr/bin/maskcraft-report" 172.16.0.0 6 >/dev/null; then
   fail "the unpacked maskcraft-report 172.16.0.0 6"
 fi
+# No run path in what the packages install.
+sh "$(dirname "$0")/run_paths.sh" $(find "$root/usr" -type f \( -path '*/bin/*' -o -name '*.so' \)) ||
+  fail "a program or module carries a run path"
 # Stripped, and without the .comment section naming compilers.
 for package in $packages; do
   exe=$root/usr/bin/$package

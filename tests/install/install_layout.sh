@@ -25,4 +25,6 @@ done
 if ! "$prefix/bin/maskcraft-report" 172.16.0.0 6 >/dev/null; then
   echo "FAILED bin/maskcraft-report 172.16.0.0 6"; status=1
 fi
+# Nor does any installed program or module.
+sh "$(dirname "$0")/run_paths.sh" $(find "$prefix" -type f \( -path '*/bin/*' -o -name '*.so' \)) || status=1
 exit $status

@@ -1,5 +1,6 @@
 // The main frame: menus, the menu swap with the report, Show Addresses.
 #include <QAction>
+#include <QFile>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -33,6 +34,7 @@ private slots:
     void exitClosesEverything();
     void unsavedPlanIsAskedAboutOnTheWayOut_data();
     void unsavedPlanIsAskedAboutOnTheWayOut();
+    void frameLoadsNoPrintClient();
 
 private:
     QStringList MenuBarTitles() const {
@@ -214,6 +216,16 @@ void MDIForm1Test::unsavedPlanIsAskedAboutOnTheWayOut() {
     }
     if (how == "planner") QTRY_VERIFY(!planner);
     else QTRY_VERIFY(frame_.isNull() || !frame_->isVisible());
+}
+
+// The print client and its libraries are loaded on the first print, not
+// with the frame.
+void MDIForm1Test::frameLoadsNoPrintClient() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) QSKIP("this system does not list a process's mapped files");
+    const QByteArray mapped = maps.readAll();
+    for (const char* library : {"libcups", "maskcraft-print-cups", "libgnutls", "libavahi"})
+        QVERIFY2(!mapped.contains(library), library);
 }
 
 QTEST_MAIN(MDIForm1Test)

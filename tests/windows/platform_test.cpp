@@ -301,6 +301,9 @@ void PlatformTest::printOutcomeIsTold_data() {
     QTest::newRow("service silent") << int(Result::NotResponding) << "" << QStringList{"not responding", "/run/cups.sock"};
     QTest::newRow("queue refuses") << int(Result::Refused) << "Destination \"q\" is not accepting jobs."
                                    << QStringList{"q did not accept", "is not accepting jobs"};
+    QTest::newRow("print module missing")
+        << int(Result::Unavailable) << "Maskcraft's printing module could not be loaded: cannot open shared object file"
+        << QStringList{"Printing is not available", "cannot open shared object file"};
 }
 
 void PlatformTest::printOutcomeIsTold() {

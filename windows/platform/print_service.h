@@ -18,6 +18,7 @@ struct PrintOutcome {
         NotResponding,     // it took the connection and went silent
         Refused,           // it answered and turned the job down
         NotRendered,       // the pages never got as far as the service
+        Unavailable,       // this program's link to the service could not be loaded
     };
     Result result = Result::NotRendered;
     QString printer;  // the queue, once known
@@ -54,7 +55,14 @@ public:
 std::shared_ptr<PrintService> CurrentPrintService();
 void SetPrintService(std::shared_ptr<PrintService> service);
 
-// This system's own service.
+// This system's own service. Its client is loaded on the first question
+// put to it, on the asking (worker) thread, never at start-up; when it
+// cannot be loaded, every answer is Unavailable with the loader's reason.
 std::shared_ptr<PrintService> SystemPrintService();
+
+// The module that holds the system's service: its path, and the name of the
+// function in it that makes the service.
+inline constexpr char kPrintServiceFactory[] = "maskcraft_create_print_service";
+using PrintServiceFactory = PrintService* (*)();
 
 }  // namespace maskcraft

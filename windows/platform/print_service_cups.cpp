@@ -1,5 +1,6 @@
 // Print jobs through CUPS: one connection per job, so a job never waits on
-// another, and one deadline for all of it.
+// another, and one deadline for all of it. Built as a module of its own,
+// loaded by SystemPrintService() on the first print.
 #include <cups/cups.h>
 
 #include <poll.h>
@@ -185,6 +186,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<PrintService> SystemPrintService() { return std::make_shared<CupsPrintService>(); }
-
 }  // namespace maskcraft
+
+extern "C" __attribute__((visibility("default"))) maskcraft::PrintService* maskcraft_create_print_service() {
+    return new maskcraft::CupsPrintService();
+}

@@ -130,6 +130,8 @@ QString PrintFailureText(const PrintOutcome& outcome, const QString& what) {
                    QStringLiteral("\n\nThe print service said: %1").arg(outcome.reason);
         case Result::NotRendered:
             return QStringLiteral("%1 could not be prepared for printing: %2").arg(Capitalised(what), outcome.reason);
+        case Result::Unavailable:
+            return QStringLiteral("Printing is not available, so %1 was not printed.\n\n%2").arg(what, outcome.reason);
     }
     return {};
 }
