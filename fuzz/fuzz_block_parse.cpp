@@ -1,16 +1,17 @@
 // The block and address parsers on arbitrary text: a refusal quotes the
-// input; an accepted block has no host bits and reads back from its own text.
+// input as every message does (escaped, a long one shortened); an accepted block has no host bits and reads back from its own text.
 #include <variant>
 
 #include "fuzz_check.h"
 #include "maskcraft/address.h"
+#include "maskcraft/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using maskcraft::fuzz::Require;
     const std::string_view text = maskcraft::fuzz::AsText(data, size);
     const auto block = maskcraft::ParseBlock(text);
     if (!block) {
-        Require(block.Error().rfind("\"" + std::string(text) + "\": ", 0) == 0, "a refusal does not quote its input");
+        Require(block.Error().rfind(maskcraft::QuoteArgument(text) + ": ", 0) == 0, "a refusal does not quote its input");
         return 0;
     }
     std::visit(

@@ -262,7 +262,12 @@ Parsed<Ipv6Block> ParseIpv6Block(std::string_view text) {
     const auto refuse = [&](const std::string& why) { return Parsed<Ipv6Block>::Refused(QuoteArgument(text) + ": " + why); };
     const Halves halves = SplitAtSlash(text);
     const auto address = Ipv6Address::Parse(halves.address);
-    if (!address) return refuse(address.Error().substr(halves.address.size() + 4));  // without its own quote
+    if (!address) {
+        // The address's refusal without its own quote of the address.
+        const std::string quote = QuoteArgument(halves.address) + ": ";
+        const std::string& why = address.Error();
+        return refuse(why.rfind(quote, 0) == 0 ? why.substr(quote.size()) : why);
+    }
     if (!halves.slash) return refuse("expected a prefix length such as /64; IPv6 addresses have no class");
     const auto prefix = PrefixNumber(halves.prefix, 128);
     if (!prefix) return refuse("expected a prefix length from 0 to 128 after \"/\"");

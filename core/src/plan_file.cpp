@@ -96,6 +96,9 @@ Parsed<PlanInputs> ReadPlanFile(std::string_view text) {
     } catch (const Json::parse_error& e) {
         return Parsed<PlanInputs>::Refused(Position(text, e.byte == 0 ? 0 : e.byte - 1) +
                                            ": this is not valid JSON, so not a plan file");
+    } catch (const Json::out_of_range&) {
+        // A number such as 1E400: the parser names no position for it.
+        return Parsed<PlanInputs>::Refused("a number in the file is too large to read, so it is not a plan file");
     }
     try {
         if (!root.is_object())

@@ -90,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "line 2, column 16: this is not valid JSON"},
         RefusedFile{"empty", "", "line 1, column 1: this is not valid JSON"},
         RefusedFile{"bad_utf8", "{\"block\": \"\xff\"}", "line 1, column 12: this is not valid JSON"},
+        RefusedFile{"number_beyond_json", "{\"count\": 1E400}", "a number in the file is too large to read"},
         RefusedFile{"not_an_object", "[1, 2]", "the file holds no JSON object"},
         RefusedFile{"no_version", R"({"block": "10.0.0.0/8"})", "\"maskcraft_plan\" is missing"},
         RefusedFile{"newer_version", R"({"maskcraft_plan": 2, "block": "10.0.0.0/8"})",

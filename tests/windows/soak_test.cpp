@@ -65,6 +65,7 @@ class SoakTest : public QObject {
 
 private slots:
     void randomSession();
+    void memoryStaysFlat();
 
 private:
     QLineEdit* Field(int i) const { return frame_->findChild<QLineEdit*>(QStringLiteral("Text%1").arg(i)); }
@@ -76,6 +77,9 @@ private:
     }
     std::size_t Pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
     void Step();
+    // One session from the seed; the resident memory after the warm-up goes
+    // to `rssAfterWarmUp`.
+    void RunSession(long* rssAfterWarmUp);
     // Empty when all is well, else what went wrong.
     QString CheckInvariants();
     QString Replay(int step, const QString& problem) const;
@@ -205,7 +209,25 @@ QString SoakTest::Replay(int step, const QString& problem) const {
         .arg(lastAction_, problem, fields);
 }
 
-void SoakTest::randomSession() {
+void SoakTest::randomSession() { RunSession(nullptr); }
+
+// Allocators keep freed memory, so only a real leak should grow past the
+// slack over a session.
+void SoakTest::memoryStaysFlat() {
+#ifdef SOAK_UNDER_ASAN
+    QSKIP("memory growth is not measured under AddressSanitizer, whose quarantine grows by design");
+#endif
+    if (ResidentKiB() < 0) QSKIP("memory growth is not measured: no /proc/self/status");
+    long rssAfterWarmUp = -1;
+    RunSession(&rssAfterWarmUp);
+    if (QTest::currentTestFailed()) return;
+    const long rssAtEnd = ResidentKiB();
+    qInfo("VmRSS %ld KiB after warm-up, %ld KiB at the end", rssAfterWarmUp, rssAtEnd);
+    QVERIFY2(rssAtEnd <= rssAfterWarmUp + std::max(kRssSlackKiB, rssAfterWarmUp / 2),
+             qPrintable(QStringLiteral("VmRSS grew from %1 to %2 KiB").arg(rssAfterWarmUp).arg(rssAtEnd)));
+}
+
+void SoakTest::RunSession(long* rssAfterWarmUp) {
     // MASKCRAFT_SOAK_SEED replays another session.
     bool given = false;
     const unsigned fromEnv = qEnvironmentVariable("MASKCRAFT_SOAK_SEED").toUInt(&given);
@@ -226,13 +248,12 @@ void SoakTest::randomSession() {
         connect(Field(i), &QLineEdit::textEdited, this,
                 [this, i](const QString& text) { ChangeField(model_, std::size_t(i - 1), text.toStdString()); });
 
-    long rssAfterWarmUp = -1;
     for (int step = 1; step <= kSteps; ++step) {
         Step();
         // Every few hundred steps wait long enough for real timer ticks.
         QTest::qWait(step % 300 == 0 ? 260 : 1);
         if (const QString problem = CheckInvariants(); !problem.isEmpty()) QFAIL(qPrintable(Replay(step, problem)));
-        if (step == kWarmUpSteps) rssAfterWarmUp = ResidentKiB();
+        if (step == kWarmUpSteps && rssAfterWarmUp) *rssAfterWarmUp = ResidentKiB();
     }
 
     qInfo("%d reports listed ranges, at most %d", reportsWithRanges_, mostRanges_);
@@ -241,20 +262,6 @@ void SoakTest::randomSession() {
     QTest::qWait(10);  // closed notices are deleted later
     QVERIFY2(CountNotices<Error255>(false) <= 1, "Error255 exists twice");
     QVERIFY2(CountNotices<Error254>(false) <= 1, "Error254 exists twice");
-
-#ifdef SOAK_UNDER_ASAN
-    qInfo("memory growth not checked under AddressSanitizer; its quarantine grows by design");
-#else
-    const long rssAtEnd = ResidentKiB();
-    if (rssAfterWarmUp < 0 || rssAtEnd < 0) {
-        qInfo("memory growth not checked: no /proc/self/status");
-    } else {
-        qInfo("VmRSS %ld KiB after warm-up, %ld KiB at the end", rssAfterWarmUp, rssAtEnd);
-        // Allocators keep freed memory, so only a real leak should exceed this.
-        QVERIFY2(rssAtEnd <= rssAfterWarmUp + std::max(kRssSlackKiB, rssAfterWarmUp / 2),
-                 qPrintable(QStringLiteral("VmRSS grew from %1 to %2 KiB").arg(rssAfterWarmUp).arg(rssAtEnd)));
-    }
-#endif
 
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<RangeNotice*>(w)) w->close();
