@@ -118,7 +118,7 @@ void MDIForm1::showClasslessPlan() {
         });
     }
     plannerWindow_->showMaximized();
-    mdiArea_->setActiveSubWindow(plannerWindow_);
+    mdiArea_->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(plannerWindow_.data()));
     planner_->findChild<QWidget*>(QStringLiteral("blockEdit"))->setFocus();
     updateMenuBar();
 }

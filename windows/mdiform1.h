@@ -76,7 +76,10 @@ private:
     Form1* const form1_;
     QMdiSubWindow* const formWindow_;
     QPointer<BlockPlan> planner_;
-    QPointer<QMdiSubWindow> plannerWindow_;
+    // A widget, not a QMdiSubWindow: it is compared with the windows that
+    // events and activations name while it is being destroyed, when it is
+    // no longer a QMdiSubWindow.
+    QPointer<QWidget> plannerWindow_;
     QPointer<QWidget> fieldWithFocus_;
     QList<QMenu*> menus_;
     QList<QMenu*> shownMenus_;

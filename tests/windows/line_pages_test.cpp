@@ -6,7 +6,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <ranges>
 
 #include "maskcraft/plan_input.h"
 #include "pdf_words.h"
@@ -76,10 +75,8 @@ void LinePagesTest::everyCellOfTheFirstAndLastRows() {
     // Blanks and line breaks aside, as a wrapped heading or name is broken.
     QString text = PdfText(pdf);
     text.remove(QRegularExpression(QStringLiteral("\\s")));
-    for (const std::string& word : listing->Heading() | std::views::split(' ') | std::views::transform([](auto&& w) {
-             return std::string(w.begin(), w.end());
-         }))
-        QVERIFY2(text.contains(QString::fromStdString(word)), word.c_str());
+    for (const QString& word : QString::fromStdString(listing->Heading()).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        QVERIFY2(text.contains(word), qPrintable(word));
     const maskcraft::UInt128 last = listing->SubnetCount() - maskcraft::UInt128{1};
     for (const maskcraft::UInt128& row : {maskcraft::UInt128{}, last}) {
         for (int column = 0; column < PlanListing::ColumnCount; ++column) {
