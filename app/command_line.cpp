@@ -63,14 +63,18 @@ cannot be read or planned is refused naming the file and the key, or the line
 and column where its JSON breaks (exit status 2).
 )" + kNameLimit + kSizeLimit + kOutputNote;
 
-void AddFormats(CLI::App& command, bool& json, bool& csv, const char* jsonWhat) {
+// What every subcommand ends with: its formats, -o FILE and its footer.
+void AddOutputs(CLI::App& command, bool& json, bool& csv, std::string& output, const char* jsonWhat,
+                const std::string& footer) {
     auto* jsonFlag = command.add_flag("--json", json, jsonWhat);
     auto* csvFlag = command.add_flag("--csv", csv, "print CSV (RFC 4180) with a header row");
     jsonFlag->excludes(csvFlag);
+    AddOutputOption(command, output);
+    command.footer(footer);
 }
 
-void AddFormats(CLI::App& command, ClasslessArguments& args) {
-    AddFormats(command, args.json, args.csv, "print one JSON object, streamed as it is produced");
+void AddOutputs(CLI::App& command, ClasslessArguments& args, const std::string& footer) {
+    AddOutputs(command, args.json, args.csv, args.output, "print one JSON object, streamed as it is produced", footer);
 }
 
 void AddTaken(CLI::App& command, ClasslessArguments& args) {
@@ -136,9 +140,7 @@ void DescribeClassless(CLI::App& app, ClasslessArguments& args) {
     split->add_flag("--all", args.options.All, "list every subnet of the new prefix, not only COUNT");
     split->add_flag("--free-only", args.freeOnly, "list only the subnets free of taken space, numbered among themselves");
     AddTaken(*split, args);
-    AddFormats(*split, args);
-    AddOutputOption(*split, args.output);
-    split->footer(kSplitFooter);
+    AddOutputs(*split, args, kSplitFooter);
 
     CLI::App* vlsm = app.add_subcommand("vlsm", "Give each request the smallest subnet for its hosts (IPv4).");
     vlsm->add_option("BLOCK", args.block, "a.b.c.d/n, a.b.c.d/mask or a.b.c.d (its class's prefix)")->required();
@@ -146,15 +148,11 @@ void DescribeClassless(CLI::App& app, ClasslessArguments& args) {
     vlsm->add_option("--requests", args.requestsFile, "read requests from FILE, one a line (\"-\": standard input)")
         ->type_name("FILE");
     AddTaken(*vlsm, args);
-    AddFormats(*vlsm, args);
-    AddOutputOption(*vlsm, args.output);
-    vlsm->footer(kVlsmFooter);
+    AddOutputs(*vlsm, args, kVlsmFooter);
 
     CLI::App* plan = app.add_subcommand("plan", "Print the plan a Maskcraft plan file (.mcplan) describes.");
     plan->add_option("FILE", args.planFile, "the plan file, or \"-\" for standard input")->required();
-    AddFormats(*plan, args);
-    AddOutputOption(*plan, args.output);
-    plan->footer(kPlanFooter);
+    AddOutputs(*plan, args, kPlanFooter);
 
     FlagsTakeNoValue({split, vlsm, plan});
 }
@@ -166,17 +164,13 @@ void DescribeSpace(CLI::App& app, SpaceArguments& args) {
     free->add_option("TAKEN", args.operands, "blocks in use, such as 10.0.0.0/24");
     free->add_option("--taken-file", args.files, "a file of blocks in use, one a line, # comments; - for stdin")
         ->type_name("FILE");
-    AddFormats(*free, args.json, args.csv, "print a JSON array, streamed as it is produced");
-    AddOutputOption(*free, args.output);
-    free->footer(kFreeFooter);
+    AddOutputs(*free, args.json, args.csv, args.output, "print a JSON array, streamed as it is produced", kFreeFooter);
 
     CLI::App* aggregate = app.add_subcommand("aggregate", "Print the fewest CIDR blocks that hold a list of blocks.");
     aggregate->add_option("CIDR", args.operands, "blocks, such as 10.0.0.0/24; - reads them from stdin");
     aggregate->add_option("--file", args.files, "a file of blocks, one a line, # comments; - for stdin")
         ->type_name("FILE");
-    AddFormats(*aggregate, args.json, args.csv, "print a JSON array, streamed as it is produced");
-    AddOutputOption(*aggregate, args.output);
-    aggregate->footer(kAggregateFooter);
+    AddOutputs(*aggregate, args.json, args.csv, args.output, "print a JSON array, streamed as it is produced", kAggregateFooter);
 
     FlagsTakeNoValue({free, aggregate});
 }

@@ -19,8 +19,8 @@ case $shell in
       BASH_COMPLETION_USER_DIR=$folder bash --norc --noprofile -c '
         source /usr/share/bash-completion/bash_completion || exit 1
         __load_completion maskcraft-report || exit 1
-        spec=$(complete -p maskcraft-report) || exit 1
-        function=${spec#*-F }; function=${function%% *}
+        registered=$(complete -p maskcraft-report) || exit 1
+        function=${registered#*-F }; function=${function%% *}
         COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
         COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
         "$function" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
