@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <functional>
 
 #include "host_list_model.h"
 #include "maskcraft/plan_input.h"
@@ -84,7 +85,7 @@ struct SizeResult {
 
 template <class Address>
 SizeResult PlanSplit(const BasicBlock<Address>& block, BlockPlan::PlanBy by, const QString& sizeText,
-                     SplitOptions options) {
+                     SplitOptions options, const AddressSet<Address>& taken) {
     const QString size = sizeText.trimmed();
     if (size.isEmpty())
         return {nullptr, by == BlockPlan::PlanBy::Prefix ? QObject::tr("Type the new prefix length, such as /30.")
@@ -92,23 +93,25 @@ SizeResult PlanSplit(const BasicBlock<Address>& block, BlockPlan::PlanBy by, con
     auto plan = by == BlockPlan::PlanBy::Prefix ? ParseSplitPrefix(block, ToStd(size), options)
                                                 : ParseSplitCount(block, ToStd(size), options);
     if (!plan) return {nullptr, FromStd(plan.Error())};
-    return {std::make_shared<PlanListing>(*plan), {}};
+    if (taken.Empty()) return {std::make_shared<PlanListing>(*plan), {}};
+    return {std::make_shared<PlanListing>(*plan, taken), {}};
 }
 
-// The list of hosts edits as a spreadsheet does: Enter moves down a row,
-// Delete empties the selected cells, a paste fills rows from the current one.
-class HostListView : public QTableView {
+// A list edits as a spreadsheet does: Enter moves down a row, Delete
+// empties the selected cells, a paste fills rows from the current one.
+class ListEditView : public QTableView {
 public:
-    HostListView(BlockPlan* planner, QWidget* parent) : QTableView(parent), planner_(planner) {}
+    ListEditView(std::function<void(const QString&)> paste, QWidget* parent)
+        : QTableView(parent), paste_(std::move(paste)) {}
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (event->matches(QKeySequence::Paste)) {
-            planner_->pasteHosts(QApplication::clipboard()->text());
+            paste_(QApplication::clipboard()->text());
             return;
         }
         if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
-            if (auto* hosts = qobject_cast<HostListModel*>(model())) hosts->clear(selectionModel()->selection());
+            if (auto* list = qobject_cast<EditableListModel*>(model())) list->clear(selectionModel()->selection());
             return;
         }
         if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {
@@ -130,8 +133,21 @@ private:
         const QModelIndex below = model()->index(current.isValid() ? current.row() + 1 : 0, qMax(0, current.column()));
         if (below.isValid()) setCurrentIndex(below);
     }
-    BlockPlan* planner_;
+    std::function<void(const QString&)> paste_;
 };
+
+// A list's look: fixed rows, no edit on a mere change of the current cell
+// (the arrow keys must move between cells), Tab on to the next control.
+void SetUpList(QTableView* list, QAbstractItemModel* model, int leastRows) {
+    list->setModel(model);
+    list->horizontalHeader()->setStretchLastSection(true);
+    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 6);
+    list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
+    list->setTabKeyNavigation(false);
+    list->setMinimumHeight(list->verticalHeader()->defaultSectionSize() * leastRows);
+}
 
 }  // namespace
 
@@ -144,8 +160,11 @@ BlockPlan::BlockPlan(QWidget* parent)
       sizeEdit_(new QLineEdit(this)),
       sizeError_(ErrorLabel(this, "sizeError")),
       hosts_(new HostListModel(this)),
-      hostsList_(new HostListView(this, this)),
+      hostsList_(new ListEditView([this](const QString& text) { pasteHosts(text); }, this)),
       hostsError_(ErrorLabel(this, "hostsError")),
+      taken_(new TakenListModel(this)),
+      takenList_(new ListEditView([this](const QString& text) { pasteTaken(text); }, this)),
+      takenError_(ErrorLabel(this, "takenError")),
       subnetZero_(new QCheckBox(tr("Use subnet &zero and the all-ones subnet"), this)),
       listAll_(new QCheckBox(tr("&List every subnet of the new prefix"), this)),
       subnetCount_(new QLabel(this)),
@@ -168,39 +187,38 @@ BlockPlan::BlockPlan(QWidget* parent)
     planBy_->addItems({tr("Number of subnets"), tr("New prefix"), tr("Hosts per subnet")});
     sizeEdit_->setObjectName(QStringLiteral("sizeEdit"));
     hostsList_->setObjectName(QStringLiteral("hostsList"));
-    hostsList_->setModel(hosts_);
+    SetUpList(hostsList_, hosts_, 5);
     hostsList_->setAccessibleName(tr("Hosts per subnet"));
-    hostsList_->setAccessibleDescription(tr("One row a subnet: an optional name and the hosts it needs. "
-                                            "Pasted lines of numbers or name=hosts fill the rows."));
-    hostsList_->horizontalHeader()->setStretchLastSection(true);
-    hostsList_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    hostsList_->verticalHeader()->setDefaultSectionSize(hostsList_->fontMetrics().height() + 6);
-    // Not on a current-cell change: the arrow keys must move between cells.
-    hostsList_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                QAbstractItemView::AnyKeyPressed);
-    hostsList_->setTabKeyNavigation(false);
-    hostsList_->setMinimumHeight(hostsList_->verticalHeader()->defaultSectionSize() * 5);
+    hostsList_->setAccessibleDescription(tr("One row a subnet: an optional name and the hosts it needs, or its "
+                                            "prefix length such as /26. Pasted lines of numbers or name=hosts "
+                                            "fill the rows."));
+    takenList_->setObjectName(QStringLiteral("takenList"));
+    SetUpList(takenList_, taken_, 3);
+    takenList_->setAccessibleName(tr("Taken blocks"));
+    takenList_->setAccessibleDescription(tr("Blocks already in use inside the block, one a row, such as "
+                                            "10.20.0.0/24; the plan goes around them. Pasted lines fill the rows."));
     subnetZero_->setObjectName(QStringLiteral("subnetZero"));
     subnetZero_->setChecked(true);
     listAll_->setObjectName(QStringLiteral("listAll"));
 
     auto* inputs = new QFormLayout;
+    // A field with its error under it, and maybe a list.
+    const auto addField = [inputs](QLabel* label, std::initializer_list<QWidget*> widgets) {
+        auto* column = new QVBoxLayout;
+        for (QWidget* w : widgets) column->addWidget(w);
+        inputs->addRow(label, column);
+    };
     auto* blockLabel = new QLabel(tr("&Block:"), this);
     blockLabel->setBuddy(blockEdit_);
-    auto* blockColumn = new QVBoxLayout;
-    blockColumn->addWidget(blockEdit_);
-    blockColumn->addWidget(blockError_);
-    inputs->addRow(blockLabel, blockColumn);
+    addField(blockLabel, {blockEdit_, blockError_});
     auto* planByLabel = new QLabel(tr("Plan b&y:"), this);
     planByLabel->setBuddy(planBy_);
     inputs->addRow(planByLabel, planBy_);
     sizeLabel_->setBuddy(sizeEdit_);
-    auto* sizeColumn = new QVBoxLayout;
-    sizeColumn->addWidget(sizeEdit_);
-    sizeColumn->addWidget(sizeError_);
-    sizeColumn->addWidget(hostsList_);
-    sizeColumn->addWidget(hostsError_);
-    inputs->addRow(sizeLabel_, sizeColumn);
+    addField(sizeLabel_, {sizeEdit_, sizeError_, hostsList_, hostsError_});
+    auto* takenLabel = new QLabel(tr("Ta&ken:"), this);
+    takenLabel->setBuddy(takenList_);
+    addField(takenLabel, {takenList_, takenError_});
     inputs->addRow(QString(), subnetZero_);
     inputs->addRow(QString(), listAll_);
 
@@ -292,15 +310,17 @@ BlockPlan::BlockPlan(QWidget* parent)
     connect(listAll_, &QCheckBox::toggled, this, &BlockPlan::replan);
     // A list edit plans once, after the whole edit: a paste or a cleared
     // selection of thousands of rows is one plan.
-    connect(hosts_, &HostListModel::requestsChanged, this, &BlockPlan::scheduleReplan);
+    connect(hosts_, &EditableListModel::edited, this, &BlockPlan::scheduleReplan);
+    connect(taken_, &EditableListModel::edited, this, &BlockPlan::scheduleReplan);
     connect(blockEdit_, &QLineEdit::textEdited, this, &BlockPlan::inputsChanged);
     connect(sizeEdit_, &QLineEdit::textEdited, this, &BlockPlan::inputsChanged);
     connect(planBy_, &QComboBox::currentIndexChanged, this, &BlockPlan::inputsChanged);
     connect(subnetZero_, &QCheckBox::toggled, this, &BlockPlan::inputsChanged);
     connect(listAll_, &QCheckBox::toggled, this, &BlockPlan::inputsChanged);
-    connect(hosts_, &HostListModel::requestsChanged, this, &BlockPlan::inputsChanged);
+    connect(hosts_, &EditableListModel::edited, this, &BlockPlan::inputsChanged);
+    connect(taken_, &EditableListModel::edited, this, &BlockPlan::inputsChanged);
     updateCaption();
-    QWidget* const order[] = {blockEdit_, planBy_, sizeEdit_, hostsList_, subnetZero_, listAll_, table_};
+    QWidget* const order[] = {blockEdit_, planBy_, sizeEdit_, hostsList_, takenList_, subnetZero_, listAll_, table_};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     replan();
 }
@@ -377,12 +397,32 @@ void BlockPlan::replan() {
     hostsList_->setVisible(by == PlanBy::Hosts);
     listAll_->setEnabled(by == PlanBy::Count);
 
-    QString blockError, sizeError, hostsError;
+    QString blockError, sizeError, hostsError, takenError;
     std::shared_ptr<const PlanListing> listing;
     const QString blockText = blockEdit_->text().trimmed();
     const auto block = ParseBlock(ToStd(blockText));
     const bool ipv4 = block && std::holds_alternative<Ipv4Block>(*block);
     subnetZero_->setEnabled(by != PlanBy::Hosts && (!block || ipv4));
+    const TakenListModel::Taken& taken = taken_->taken();
+    if (taken.list != takenFrom_) {
+        // Merged once per edit of the list, not at every key typed in the block.
+        std::vector<Ipv4Set::Range> ranges4;
+        std::vector<Ipv6Set::Range> ranges6;
+        for (const AnyBlock& b : *taken.list) {
+            if (const auto* b4 = std::get_if<Ipv4Block>(&b)) ranges4.push_back(Ipv4Set::Range::Of(*b4));
+            else ranges6.push_back(Ipv6Set::Range::Of(std::get<Ipv6Block>(b)));
+        }
+        taken4_ = Ipv4Set(std::move(ranges4));
+        taken6_ = Ipv6Set(std::move(ranges6));
+        takenFrom_ = taken.list;
+    }
+    if (taken.problemRow >= 0) {
+        takenError = tr("Row %1: ").arg(taken.problemRow + 1) + taken.problem;
+    } else if (block) {
+        for (std::size_t i = 0; i < taken.list->size() && takenError.isEmpty(); ++i)
+            if (auto outside = TakenOutside(*block, (*taken.list)[i]))
+                takenError = tr("Row %1: ").arg(i + 1) + FromStd(*outside);
+    }
     if (blockText.isEmpty()) {
         blockError = tr("Type a block such as 10.5.0.0/16, 172.16.0.0 or 2001:db8::/32.");
     } else if (!block) {
@@ -404,8 +444,10 @@ void BlockPlan::replan() {
                 arrangeError_ = arranged ? QString() : FromStd(arranged.Error());
             }
             if (hostsError.isEmpty()) hostsError = arrangeError_;
-            if (hostsError.isEmpty()) {
-                auto plan = VlsmPlan::Place(std::get<Ipv4Block>(*block), arranged_);
+            if (hostsError.isEmpty() && takenError.isEmpty()) {
+                const Ipv4Block& whole = std::get<Ipv4Block>(*block);
+                auto plan = taken4_.Empty() ? VlsmPlan::Place(whole, arranged_)
+                                            : VlsmPlan::Place(whole, arranged_, taken4_);
                 if (plan) listing = std::make_shared<PlanListing>(std::move(*plan));
                 else hostsError = FromStd(plan.Error());
             }
@@ -413,13 +455,19 @@ void BlockPlan::replan() {
     } else {
         const SplitOptions options{ipv4 && !subnetZero_->isChecked(), listAll_->isChecked() && by == PlanBy::Count};
         const SizeResult result = std::visit(
-            [&](const auto& b) { return PlanSplit(b, by, sizeEdit_->text(), options); }, *block);
-        listing = result.listing;
+            [&](const auto& b) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(b)>, Ipv4Block>)
+                    return PlanSplit(b, by, sizeEdit_->text(), options, taken4_);
+                else return PlanSplit(b, by, sizeEdit_->text(), options, taken6_);
+            },
+            *block);
+        listing = takenError.isEmpty() ? result.listing : nullptr;
         sizeError = result.error;
     }
     showError(blockError_, blockError);
     showError(sizeError_, by == PlanBy::Hosts ? QString() : sizeError);
     showError(hostsError_, by == PlanBy::Hosts ? hostsError : QString());
+    showError(takenError_, takenError);
     if (listing) showPlan(std::move(listing));
     else model_->setStale(true);
     // A greyed plan is not what the inputs say: it is neither saved nor
@@ -437,14 +485,17 @@ void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
     usableHosts_->setValue(FromStd(figures.UsableHosts));
     used_->setValue(FromStd(figures.AddressesUsed));
     unused_->setValue(FromStd(figures.AddressesUnused));
-    const bool ipv6 = listing->Ipv6(), vlsm = listing->Vlsm();
+    const bool ipv6 = listing->Ipv6(), vlsm = listing->Vlsm(), hasTaken = listing->HasTaken();
     const UInt128 rows = listing->RowCount();
     model_->setListing(std::move(listing));
     table_->setColumnHidden(PlanListing::NameColumn, !vlsm);
     table_->setColumnHidden(PlanListing::MaskColumn, ipv6);
     table_->setColumnHidden(PlanListing::BroadcastColumn, ipv6);
-    subnetCount_->setText(vlsm ? tr("%1 rows: the subnets, then the unused blocks").arg(FromStd(rows.ToDecimal()))
-                               : tr("%1 subnets").arg(FromStd(rows.ToDecimal())));
+    table_->setColumnHidden(PlanListing::StatusColumn, !hasTaken);
+    const QString count = FromStd(rows.ToDecimal());
+    subnetCount_->setText(!vlsm      ? tr("%1 subnets").arg(count)
+                          : hasTaken ? tr("%1 rows: the subnets and taken blocks, then the unused blocks").arg(count)
+                                     : tr("%1 rows: the subnets, then the unused blocks").arg(count));
     const UInt128 more = model_->moreRows();
     fitWindow();
     table_->resizeColumnsToContents();
@@ -455,6 +506,8 @@ void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
 void BlockPlan::pasteHosts(const QString& text) {
     hosts_->paste(qMax(0, hostsList_->currentIndex().row()), SplitRequestLines(ToStd(text)));
 }
+
+void BlockPlan::pasteTaken(const QString& text) { taken_->pasteLines(qMax(0, takenList_->currentIndex().row()), text); }
 
 void BlockPlan::scheduleReplan() {
     if (replanPending_) return;
@@ -571,6 +624,7 @@ std::optional<PlanInputs> BlockPlan::inputs() const {
         if (inputs.By == PlanBy::Prefix) inputs.Prefix = static_cast<int>(number->Value.Low());
     }
     if (inputs.By == PlanBy::Hosts) inputs.Requests = *hosts_->requests().list;
+    inputs.Taken = *taken_->taken().typed;
     inputs.SubnetZero = subnetZero_->isChecked();
     inputs.ListAll = listAll_->isChecked();
     return inputs;
@@ -586,6 +640,7 @@ void BlockPlan::setInputs(const PlanInputs& inputs, const QString& path) {
     subnetZero_->setChecked(inputs.SubnetZero);
     listAll_->setChecked(inputs.ListAll);
     hosts_->setRequests(inputs.By == PlanBy::Hosts ? inputs.Requests : std::vector<HostRequest>{});
+    taken_->setBlocks(inputs.Taken);
     loading_ = false;
     planPath_ = path;
     setWindowModified(false);
@@ -652,20 +707,6 @@ std::optional<PlanInputs> BlockPlan::Plannable(std::string_view text, QString* w
     }
     if (auto plan = PlanFromInputs(*inputs); !plan) {
         *why = FromStd(plan.Error());
-        return std::nullopt;
-    }
-    // The companion plans these; the planner would drop them unseen, and lose
-    // them on the next save.
-    if (!inputs->Taken.empty()) {
-        *why = tr("\"taken\": the planner does not plan around taken blocks yet; "
-                  "maskcraft-report plan prints this plan");
-        return std::nullopt;
-    }
-    for (std::size_t i = 0; i < inputs->Requests.size(); ++i) {
-        if (inputs->Requests[i].Prefix < 0) continue;
-        *why = tr("\"requests[%1].prefix\": the planner takes requests by hosts, not by prefix length, yet; "
-                  "maskcraft-report plan prints this plan")
-                   .arg(i);
         return std::nullopt;
     }
     return std::move(*inputs);

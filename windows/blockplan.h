@@ -27,6 +27,7 @@ class QTableView;
 namespace maskcraft {
 
 class HostListModel;
+class TakenListModel;
 class OutputLabel;
 class PlanListing;
 class SubnetTableModel;
@@ -67,6 +68,9 @@ public:
     // numbers into the hosts list from its current row on.
     void pasteHosts(const QString& text);
     HostListModel& hosts() const { return *hosts_; }
+    // Takes blocks, one a line, into the taken list from its current row on.
+    void pasteTaken(const QString& text);
+    TakenListModel& taken() const { return *taken_; }
 
 public slots:
     void openPlan();
@@ -114,6 +118,9 @@ private:
     HostListModel* const hosts_;
     QTableView* const hostsList_;
     QLabel* const hostsError_;
+    TakenListModel* const taken_;
+    QTableView* const takenList_;
+    QLabel* const takenError_;
     QCheckBox* const subnetZero_;
     QCheckBox* const listAll_;
     OutputLabel *newPrefix_, *mask_, *available_, *usableHosts_, *used_, *unused_;
@@ -134,6 +141,9 @@ private:
     std::shared_ptr<const std::vector<HostRequest>> arrangedFrom_;
     std::shared_ptr<const VlsmRequests> arranged_;
     QString arrangeError_;
+    std::shared_ptr<const std::vector<AnyBlock>> takenFrom_;
+    Ipv4Set taken4_;
+    Ipv6Set taken6_;
 };
 
 }  // namespace maskcraft

@@ -1,21 +1,16 @@
-// The planner's list of host requests: a name and a number of hosts a row,
-// with one empty row at the end for the next request. A row is read when it
-// changes, and a change of many rows (a paste, a cleared selection) is one
-// change, so a list of 200,000 requests is planned once per user action
-// from values already read.
+// The planner's list of requests: a name and the hosts (or a prefix length,
+// "/26") a row.
 #pragma once
 
-#include <QAbstractTableModel>
-#include <QItemSelection>
 #include <memory>
 #include <optional>
-#include <vector>
 
+#include "editable_list_model.h"
 #include "maskcraft/plan_input.h"
 
 namespace maskcraft {
 
-class HostListModel : public QAbstractTableModel {
+class HostListModel : public EditableListModel {
     Q_OBJECT
 
 public:
@@ -23,17 +18,8 @@ public:
 
     explicit HostListModel(QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-    // Puts `lines` into the rows from `row` on, adding rows as needed.
+    using EditableListModel::paste;
     void paste(int row, const std::vector<RequestLine>& lines);
-    // Empties the cells of `selection`.
-    void clear(const QItemSelection& selection);
     // Replaces the whole list.
     void setRequests(const std::vector<HostRequest>& requests);
 
@@ -46,24 +32,37 @@ public:
     };
     const Requests& requests() const;
 
-signals:
-    // Once per change, however many rows it touched.
-    void requestsChanged();
+private:
+    void read(Row& row) const override;
+    void invalidate() override { requests_.reset(); }
+    mutable std::optional<Requests> requests_;
+};
+
+// The planner's list of blocks already in use, one a row.
+class TakenListModel : public EditableListModel {
+    Q_OBJECT
+
+public:
+    explicit TakenListModel(QObject* parent = nullptr);
+
+    // Fills the rows from `row` on with the lines of `text`, one block a line.
+    void pasteLines(int row, const QString& text);
+    void setBlocks(const std::vector<std::string>& blocks);
+
+    // The blocks of the rows that hold one, in order, with the text each
+    // was typed as; or the first row that cannot be one, and why.
+    struct Taken {
+        std::shared_ptr<const std::vector<AnyBlock>> list;
+        std::shared_ptr<const std::vector<std::string>> typed;
+        int problemRow = -1;
+        QString problem;
+    };
+    const Taken& taken() const;
 
 private:
-    struct Row {
-        QString name, hosts;
-        std::optional<HostRequest> request;  // when the row reads as one
-        QString problem;                     // when it does not and is not empty
-    };
-    static void read(Row& row);
-    static bool blank(const Row& row) { return row.name.trimmed().isEmpty() && row.hosts.trimmed().isEmpty(); }
-    // Exactly one empty row at the end.
-    void settleEnd();
-    void changed();
-
-    std::vector<Row> rows_;
-    mutable std::optional<Requests> requests_;
+    void read(Row& row) const override;
+    void invalidate() override { taken_.reset(); }
+    mutable std::optional<Taken> taken_;
 };
 
 }  // namespace maskcraft

@@ -147,6 +147,7 @@ LinePages::LinePages(PageText text, const QPageLayout& paper) : text_(std::move(
     }
     pages_ = UInt128{1};
     if (rows_ > UInt128{rowsOnFirst_}) pages_ += (rows_ - UInt128{rowsOnFirst_}).DividedRoundingUp(rowsPerPage_);
+    if (text_.Cover) pages_ += UInt128{1};
 }
 
 LinePages::PageStart LinePages::startOf(const UInt128& page) const {
@@ -218,8 +219,15 @@ void LinePages::drawLine(QPainter& painter, qreal scale, qreal y, const std::str
     }
 }
 
-void LinePages::paintPage(QPainter& painter, const UInt128& page) const {
-    if (page >= pages_) return;
+void LinePages::paintPage(QPainter& painter, const UInt128& number) const {
+    if (number >= pages_) return;
+    if (text_.Cover && number == UInt128{}) {
+        painter.save();
+        text_.Cover(painter, QRectF(0, 0, painter.device()->width(), painter.device()->height()));
+        painter.restore();
+        return;
+    }
+    const UInt128 page = text_.Cover ? number - UInt128{1} : number;
     painter.save();
     painter.setFont(font_);
     painter.setLayoutDirection(Qt::LeftToRight);

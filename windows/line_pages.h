@@ -15,6 +15,7 @@
 #include "maskcraft/uint128.h"
 
 class QPainter;
+class QRectF;
 class QPaintDevice;
 
 namespace maskcraft {
@@ -34,6 +35,9 @@ struct PageText {
     bool Tabs = false;
     // Characters in the widest line after the heading.
     std::size_t WidestLine = 0;
+    // When set, a page of its own before the lines: the plan's map, drawn
+    // into the page's paintable area.
+    std::function<void(QPainter&, const QRectF&)> Cover;
 };
 
 class LinePages {

@@ -410,7 +410,7 @@ PlanListing::Row PlanListing::RowAt(const UInt128& i) const {
 
 std::string_view PlanListing::ColumnTitle(Column column) noexcept {
     static constexpr std::string_view kTitles[ColumnCount] = {
-        "#", "Name", "Network", "Mask", "First host", "Last host", "Broadcast", "Usable hosts"};
+        "#", "Name", "Network", "Mask", "First host", "Last host", "Broadcast", "Usable hosts", "Status"};
     return column >= 0 && column < ColumnCount ? kTitles[column] : std::string_view();
 }
 
@@ -420,6 +420,7 @@ std::string PlanListing::Cell(const UInt128& i, Column column) const {
     if (column == NumberColumn)
         return row.Kind == RowKind::Unused ? "unused" : row.Kind == RowKind::Taken ? "taken" : Decimal(row.Number);
     if (column == NameColumn) return std::string(NameOf(row));
+    if (column == StatusColumn) return std::string(row.Status);
     return std::visit(
         [column](const auto& block) -> std::string {
             constexpr bool v4 = std::is_same_v<std::decay_t<decltype(block)>, Ipv4Block>;

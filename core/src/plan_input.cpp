@@ -102,33 +102,44 @@ std::optional<std::string> RequestNameProblem(std::string_view name) {
     return std::nullopt;
 }
 
-Parsed<HostRequest> ParseHostRequest(std::string_view text) {
-    // At the last "=", so that a name may hold one.
-    const std::size_t eq = text.rfind('=');
+Parsed<HostRequest> ParseRequestSize(std::string_view text) {
     HostRequest request;
-    std::string_view count = text;
-    if (eq != std::string_view::npos) {
-        const std::string_view name = text.substr(0, eq);
-        if (name.empty())
-            return Refuse<HostRequest>(text, "the name before \"=\" is empty; expected name=HOSTS such as sales=500");
-        if (auto problem = RequestNameProblem(name)) return Refuse<HostRequest>(text, *problem);
-        request.Name = std::string(name);
-        count = text.substr(eq + 1);
-    }
-    if (IsPrefixText(count)) {
-        const auto prefix = ReadWholeNumber(count.substr(1));
-        if (!prefix) return Refuse<HostRequest>(text, "expected a prefix length such as /26 after \"/\"");
+    if (IsPrefixText(text)) {
+        const auto prefix = ReadWholeNumber(text.substr(1));
+        if (!prefix) return Parsed<HostRequest>::Refused("expected a prefix length such as /26 after \"/\"");
         if (prefix->TooLarge || prefix->Value > UInt128{128u})
-            return Refuse<HostRequest>(text, "a prefix length is at most /128");
+            return Parsed<HostRequest>::Refused("a prefix length is at most /128");
         request.Prefix = static_cast<int>(prefix->Value.Low());
         return request;
     }
-    if (!ReadWholeNumber(count))
+    if (!ReadWholeNumber(text))
+        return Parsed<HostRequest>::Refused("expected a number of hosts such as 500 or a prefix such as /26");
+    const auto hosts = ParseHostCount(text);
+    if (!hosts) return Parsed<HostRequest>::Refused(hosts.Error());
+    request.Hosts = *hosts;
+    return request;
+}
+
+Parsed<HostRequest> ParseHostRequest(std::string_view text) {
+    // At the last "=", so that a name may hold one.
+    const std::size_t eq = text.rfind('=');
+    std::string_view size = text;
+    std::string name;
+    if (eq != std::string_view::npos) {
+        const std::string_view typed = text.substr(0, eq);
+        if (typed.empty())
+            return Refuse<HostRequest>(text, "the name before \"=\" is empty; expected name=HOSTS such as sales=500");
+        if (auto problem = RequestNameProblem(typed)) return Refuse<HostRequest>(text, *problem);
+        name = std::string(typed);
+        size = text.substr(eq + 1);
+    }
+    if (!IsPrefixText(size) && !ReadWholeNumber(size))
         return Refuse<HostRequest>(text, "expected a number of hosts such as 500, a prefix such as /26, or "
                                          "name=HOSTS such as sales=500");
-    const auto hosts = ParseHostCount(count);
-    if (!hosts) return Refuse<HostRequest>(text, hosts.Error());
-    request.Hosts = *hosts;
+    const auto sized = ParseRequestSize(size);
+    if (!sized) return Refuse<HostRequest>(text, sized.Error());
+    HostRequest request = *sized;
+    request.Name = std::move(name);
     return request;
 }
 

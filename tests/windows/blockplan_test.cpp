@@ -44,6 +44,7 @@ struct Inputs {
     int planBy;  // BlockPlan::PlanBy
     QString size;
     bool subnetZero = true;
+    QString taken = {};  // blocks in use, one a line
 };
 
 // Takes every job, keeping the text of the PDF it was given; names the
@@ -184,6 +185,8 @@ private:
         auto* block = plan_->findChild<QLineEdit*>("blockEdit");
         block->clear();
         QTest::keyClicks(block, in.block);
+        plan_->taken().setBlocks({});
+        if (!in.taken.isEmpty()) plan_->pasteTaken(in.taken);
         if (in.planBy == int(BlockPlan::PlanBy::Hosts)) {
             plan_->pasteHosts(in.size);
             QCoreApplication::processEvents();  // a list edit plans once the edit is done
@@ -222,6 +225,12 @@ void BlockPlanTest::inputsToResults_data() {
     QTest::newRow("VLSM with unused rest") << Inputs{"10.0.0.0/24", kHosts, "sales=100\noffice=50\n2"}
         << QStringList{"/25 to /30", "varies", "3", "varies", "196", "60"} << "10.0.0.0/25"
         << "7 rows: the subnets, then the unused blocks";
+    QTest::newRow("VLSM around taken blocks")
+        << Inputs{"10.20.0.0/16", kHosts, "a=300\nb=120\nc=/26", true, "10.20.0.0/24\n10.20.4.0/22\n10.20.9.0/24"}
+        << QStringList{"/23 to /26", "varies", "3", "varies", "704", "63296"} << "10.20.0.0/24"
+        << "14 rows: the subnets and taken blocks, then the unused blocks";
+    QTest::newRow("split with taken space") << Inputs{"10.0.0.0/24", kCount, "4", true, "10.0.0.64/27"}
+        << QStringList{"/26", "255.255.255.192", "4", "62", "256", "0"} << "10.0.0.0/26" << "4 subnets";
 }
 
 void BlockPlanTest::inputsToResults() {
@@ -256,6 +265,14 @@ void BlockPlanTest::refusalsUnderTheirField_data() {
                                         << "Row 2: expected a number of hosts such as 500";
     QTest::newRow("zero hosts") << Inputs{"10.0.0.0/24", kHosts, "a=0"} << "hostsError" << "Row 1: expected at least 1 host";
     QTest::newRow("does not fit") << Inputs{"10.0.0.0/24", kHosts, "200\n200"} << "hostsError" << "/23";
+    QTest::newRow("does not fit around taken") << Inputs{"10.0.0.0/24", kHosts, "100", true, "10.0.0.64/26\n10.0.0.192/26"}
+                                               << "hostsError" << "128";
+    QTest::newRow("taken not a block") << Inputs{"10.0.0.0/24", kCount, "4", true, "10.0.0.0/26\n10.0.0.x"}
+                                       << "takenError" << "Row 2: \"10.0.0.x\"";
+    QTest::newRow("taken outside the block") << Inputs{"10.0.0.0/24", kPrefix, "/26", true, "10.1.0.0/26"}
+                                             << "takenError" << "Row 1: ";
+    QTest::newRow("taken of the other family") << Inputs{"2001:db8::/32", kPrefix, "/48", true, "10.0.0.0/8"}
+                                               << "takenError" << "Row 1: ";
 }
 
 void BlockPlanTest::refusalsUnderTheirField() {
@@ -267,7 +284,7 @@ void BlockPlanTest::refusalsUnderTheirField() {
     QVERIFY2(label->text().contains(says), qPrintable(label->text()));
     QVERIFY(label->isVisible());
     QCOMPARE(label->accessibleName(), label->text());
-    for (const char* other : {"blockError", "sizeError", "hostsError"})
+    for (const char* other : {"blockError", "sizeError", "hostsError", "takenError"})
         if (field != QLatin1String(other)) QVERIFY2(plan_->findChild<QLabel*>(other)->isHidden(), other);
 }
 
@@ -557,10 +574,10 @@ void BlockPlanTest::tabWalksTheInputsInOrder() {
         return order;
     };
     Enter({"10.0.0.0/24", kCount, "4"});
-    QCOMPARE(walk(6), (QStringList{"blockEdit", "planBy", "sizeEdit", "subnetZero", "listAll", "subnetTable",
-                                   "blockEdit"}));
+    QCOMPARE(walk(7), (QStringList{"blockEdit", "planBy", "sizeEdit", "takenList", "subnetZero", "listAll",
+                                   "subnetTable", "blockEdit"}));
     Enter({"10.0.0.0/24", kHosts, "a=5"});
-    QCOMPARE(walk(4), (QStringList{"blockEdit", "planBy", "hostsList", "subnetTable", "blockEdit"}));
+    QCOMPARE(walk(5), (QStringList{"blockEdit", "planBy", "hostsList", "takenList", "subnetTable", "blockEdit"}));
 }
 
 // Saved and opened again, a plan comes back as it was typed, names and all;
@@ -572,6 +589,9 @@ void BlockPlanTest::planFilesKeepTheInputs_data() {
     QTest::newRow("prefix, every subnet") << Inputs{"2001:db8::/32", kPrefix, "/48"} << true;
     QTest::newRow("hosts with names") << Inputs{"172.20.8.0/21", kHosts, QStringLiteral("Sales=300\n120\nלוד=60")}
                                       << false;
+    QTest::newRow("prefixes around taken")
+        << Inputs{"10.20.0.0/16", kHosts, "a=300\nlab=/26", true, "10.20.0.0/24\n10.20.4.0/22"} << false;
+    QTest::newRow("split with taken") << Inputs{"2001:db8::/32", kPrefix, "/34", true, "2001:db8::/36"} << false;
 }
 
 void BlockPlanTest::planFilesKeepTheInputs() {
@@ -590,6 +610,7 @@ void BlockPlanTest::planFilesKeepTheInputs() {
     const auto read = maskcraft::ReadPlanFile(file.readAll().toStdString());
     QVERIFY(read);
     QCOMPARE(QString::fromStdString(read->Block), inputs.block);
+    QCOMPARE(qsizetype(read->Taken.size()), inputs.taken.isEmpty() ? 0 : inputs.taken.split('\n').size());
 
     BlockPlan opened;
     QSignalSpy used(&opened, &BlockPlan::planFileUsed);
@@ -654,13 +675,9 @@ void BlockPlanTest::openRefusesWhatCannotBePlanned_data() {
                                                   "\"plan_by\": \"hosts\", \"requests\": [{\"name\": \"a\\u001bb\", "
                                                   "\"hosts\": 5}]}")
                                     << "U+001B";
-    // Kept for the companion: the planner would lose them on the next save.
-    QTest::newRow("taken blocks") << QByteArray(R"({"maskcraft_plan": 1, "block": "10.0.0.0/24", "plan_by": "count",
-                                                  "count": 2, "taken": ["10.0.0.0/26"]})")
-                                  << "\"taken\"";
-    QTest::newRow("a request by prefix") << QByteArray(R"({"maskcraft_plan": 1, "block": "10.0.0.0/24", "plan_by": "hosts",
-                                                         "requests": [{"hosts": 5}, {"prefix": 26}]})")
-                                         << "\"requests[1].prefix\"";
+    QTest::newRow("a taken block outside") << QByteArray(R"({"maskcraft_plan": 1, "block": "10.0.0.0/24", "plan_by": "count",
+                                                           "count": 2, "taken": ["10.0.0.0/26", "10.0.1.0/26"]})")
+                                           << "\"taken[1]\"";
     QTest::newRow("missing") << QByteArray() << "No such file";
 }
 

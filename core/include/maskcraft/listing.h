@@ -30,6 +30,7 @@ public:
         LastHostColumn,
         BroadcastColumn,
         UsableHostsColumn,
+        StatusColumn,  // with taken space only
         ColumnCount
     };
     enum class RowKind { Subnet, Unused, Taken };

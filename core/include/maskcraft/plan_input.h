@@ -41,6 +41,10 @@ Parsed<std::uint64_t> ParseHostCount(std::string_view text);
 // A request's name: the rule for names, as a refusal "the name ...".
 std::optional<std::string> RequestNameProblem(std::string_view name);
 
+// The size of one request as a cell of its own holds it: hosts, "500", or a
+// prefix length, "/26". The refusal is the reason alone.
+Parsed<HostRequest> ParseRequestSize(std::string_view text);
+
 // "500" or "sales=500", or a prefix length instead of hosts: "/26",
 // "lab=/26". Refused as the quoted text and the reason:
 // "\"lab=0\": expected at least 1 host".

@@ -1,0 +1,120 @@
+#include "editable_list_model.h"
+
+#include <algorithm>
+
+namespace maskcraft {
+
+EditableListModel::EditableListModel(QStringList titles, QObject* parent)
+    : QAbstractTableModel(parent), titles_(std::move(titles)), rows_(1) {
+    Q_ASSERT(titles_.size() >= 1 && titles_.size() <= kMostColumns);
+}
+
+int EditableListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int EditableListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(titles_.size());
+}
+
+QVariant EditableListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+    case Qt::AccessibleTextRole: return row.cells[static_cast<std::size_t>(index.column())];
+    case Qt::ToolTipRole: return row.problem.isEmpty() ? QVariant() : QVariant(row.problem);
+    default: return {};
+    }
+}
+
+bool EditableListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole || index.row() >= rowCount() || index.column() >= columnCount())
+        return false;
+    Row& row = rows_[static_cast<std::size_t>(index.row())];
+    QString& cell = row.cells[static_cast<std::size_t>(index.column())];
+    if (cell == value.toString()) return true;
+    cell = value.toString();
+    read(row);
+    emit dataChanged(index, index);
+    settleEnd();
+    changed();
+    return true;
+}
+
+Qt::ItemFlags EditableListModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable : Qt::NoItemFlags;
+}
+
+QVariant EditableListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Vertical) return section + 1;
+    return section < titles_.size() ? QVariant(titles_[section]) : QVariant();
+}
+
+bool EditableListModel::blank(const Row& row) {
+    return std::all_of(row.cells.begin(), row.cells.end(), [](const QString& c) { return c.trimmed().isEmpty(); });
+}
+
+void EditableListModel::settleEnd() {
+    std::size_t keep = rows_.size();
+    while (keep > 1 && blank(rows_[keep - 1]) && blank(rows_[keep - 2])) --keep;
+    if (keep < rows_.size()) {
+        beginRemoveRows({}, static_cast<int>(keep), static_cast<int>(rows_.size()) - 1);
+        rows_.resize(keep);
+        endRemoveRows();
+    }
+    if (!blank(rows_.back())) {
+        beginInsertRows({}, rowCount(), rowCount());
+        rows_.emplace_back();
+        endInsertRows();
+    }
+}
+
+void EditableListModel::changed() {
+    invalidate();
+    emit edited();
+}
+
+void EditableListModel::paste(int row, const std::vector<QStringList>& lines) {
+    if (lines.empty()) return;
+    beginResetModel();
+    const std::size_t first = static_cast<std::size_t>(std::clamp(row, 0, rowCount()));
+    if (rows_.size() < first + lines.size()) rows_.resize(first + lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        Row& target = rows_[first + i];
+        for (std::size_t c = 0; c < target.cells.size(); ++c)
+            target.cells[c] = c < static_cast<std::size_t>(lines[i].size()) ? lines[i][static_cast<int>(c)] : QString();
+        read(target);
+    }
+    endResetModel();
+    settleEnd();
+    changed();
+}
+
+void EditableListModel::clear(const QItemSelection& selection) {
+    if (selection.isEmpty()) return;
+    for (const QItemSelectionRange& range : selection) {
+        for (int r = range.top(); r <= range.bottom() && r < rowCount(); ++r) {
+            Row& row = rows_[static_cast<std::size_t>(r)];
+            for (int c = range.left(); c <= range.right() && c < columnCount(); ++c)
+                row.cells[static_cast<std::size_t>(c)].clear();
+            read(row);
+        }
+        emit dataChanged(range.topLeft(), range.bottomRight());
+    }
+    settleEnd();
+    changed();
+}
+
+void EditableListModel::setRows(std::vector<Row> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    for (Row& row : rows_) read(row);
+    rows_.emplace_back();
+    endResetModel();
+    changed();
+}
+
+}  // namespace maskcraft

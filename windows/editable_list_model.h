@@ -1,0 +1,79 @@
+// A list edited as a spreadsheet: a few text cells a row, with one empty row
+// at the end for the next entry. A row is read when it changes, and a change
+// of many rows (a paste, a cleared selection) is one change, so a list of
+// 200,000 rows is planned once per user action from values already read.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QItemSelection>
+#include <QStringList>
+#include <array>
+#include <variant>
+#include <vector>
+
+#include "maskcraft/address.h"
+#include "maskcraft/vlsm.h"
+
+namespace maskcraft {
+
+class EditableListModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    static constexpr int kMostColumns = 2;
+
+    // One title a column, at most kMostColumns.
+    EditableListModel(QStringList titles, QObject* parent);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Puts the cells of `lines` into the rows from `row` on, adding rows as needed.
+    void paste(int row, const std::vector<QStringList>& lines);
+    // Empties the cells of `selection`.
+    void clear(const QItemSelection& selection);
+
+signals:
+    // Once per change, however many rows it touched.
+    void edited();
+
+protected:
+    using Value = std::variant<std::monostate, HostRequest, AnyBlock>;
+    struct Row {
+        std::array<QString, kMostColumns> cells;
+        Value value;      // when the row reads as one
+        QString problem;  // when it does not and is not blank
+    };
+    // Reads the row's cells into its value, or its problem.
+    virtual void read(Row& row) const = 0;
+    static bool blank(const Row& row);
+    // Replaces every row with these, read.
+    void setRows(std::vector<Row> rows);
+    const std::vector<Row>& rows() const { return rows_; }
+    // Calls `each` with every row that holds a T, in order, up to the first
+    // row that cannot be read: that row's index (or -1) and its problem.
+    template <class T, class Each>
+    std::pair<int, QString> readValues(Each&& each) const {
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            if (!rows_[i].problem.isEmpty()) return {static_cast<int>(i), rows_[i].problem};
+            if (const auto* value = std::get_if<T>(&rows_[i].value)) each(*value, rows_[i]);
+        }
+        return {-1, {}};
+    }
+    // Called whenever the rows changed, before edited().
+    virtual void invalidate() = 0;
+
+private:
+    // Exactly one empty row at the end.
+    void settleEnd();
+    void changed();
+
+    QStringList titles_;
+    std::vector<Row> rows_;
+};
+
+}  // namespace maskcraft
