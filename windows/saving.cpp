@@ -3,11 +3,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSvgGenerator>
 
 #include "platform/failure_notice.h"
 #include "platform/file_sync.h"
@@ -67,13 +70,32 @@ private:
     QSaveFile& file_;
 };
 
-QString FormatName(SaveFormat format) {
-    switch (format) {
-    case SaveFormat::Text: return QObject::tr("text");
-    case SaveFormat::Csv: return QObject::tr("CSV");
-    case SaveFormat::Pdf: return QObject::tr("PDF");
-    }
-    return {};
+// The formats Save As offers, in its order.
+struct FormatInfo {
+    SaveFormat format;
+    const char* name;    // as the user reads it: "Save 4 subnets as CSV"
+    const char* filter;  // the dialog's filter, without its pattern
+    const char* suffix;
+    bool map;            // the map alone, for content that has one
+};
+constexpr FormatInfo kFormats[] = {
+    {SaveFormat::Text, "text", "Plain text", "txt", false},
+    {SaveFormat::Csv, "CSV", "CSV", "csv", false},
+    {SaveFormat::Pdf, "PDF", "PDF", "pdf", false},
+    {SaveFormat::Png, "a PNG image of the map", "Map as PNG image", "png", true},
+    {SaveFormat::Svg, "an SVG drawing of the map", "Map as SVG drawing", "svg", true},
+};
+
+const FormatInfo& InfoOf(SaveFormat format) {
+    for (const FormatInfo& info : kFormats)
+        if (info.format == format) return info;
+    return kFormats[0];
+}
+
+QString FormatName(SaveFormat format) { return QObject::tr(InfoOf(format).name); }
+
+QString FilterOf(const FormatInfo& info) {
+    return QObject::tr(info.filter) + QStringLiteral(" (*.") + QLatin1String(info.suffix) + QLatin1Char(')');
 }
 
 ListingFormat ListingFormatOf(SaveFormat format) {
@@ -137,10 +159,37 @@ JobResult WritePdf(CheckedSaveFile& file, const ReportContent& content, JobContr
     return Finish(file);
 }
 
+JobResult WriteMap(CheckedSaveFile& file, SaveFormat format, const ReportContent& content, JobControl& control) {
+    control.SetTotal(UInt128{1});
+    const QRectF area(0, 0, kMapImageWidth, kMapImageHeight);
+    if (format == SaveFormat::Svg) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&file);
+        svg.setSize(area.size().toSize());
+        svg.setViewBox(area);
+        svg.setTitle(content.Title);
+        QPainter painter;
+        if (!painter.begin(&svg)) return JobResult::Failure(QObject::tr("the SVG drawing could not be started"));
+        content.Pages.Cover(painter, area);
+        painter.end();
+    } else {
+        QImage image(area.size().toSize(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        content.Pages.Cover(painter, area);
+        painter.end();
+        QImageWriter writer(&file, "png");
+        if (!writer.write(image) && file.failure().isEmpty()) return JobResult::Failure(writer.errorString());
+    }
+    control.SetDone(UInt128{1});
+    return Finish(file);
+}
+
 }  // namespace
 
 SizeCheck CheckSaveSize(const ReportContent& content, SaveFormat format, const QPageLayout& paper) {
     const QString what = QObject::tr("Save %1 %2 as %3").arg(Grouped(content.Rows), content.Unit, FormatName(format));
+    if (InfoOf(format).map) return {};  // a drawing of the same size whatever the plan
     if (format == SaveFormat::Pdf) {
         const UInt128 pages = LinePages(content.Pages, paper.isValid() ? paper : DefaultPaper()).pageCount();
         if (pages > UInt128{kMostPages})
@@ -192,7 +241,9 @@ JobResult WriteReport(const QString& path, SaveFormat format, const ReportConten
     // Unbuffered: the parts are large already, and a failed write then says
     // why at once (a full disk) instead of at a later flush.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return JobResult::Failure(file.errorString());
+    if (InfoOf(format).map && !content.Pages.Cover) return JobResult::Failure(QObject::tr("there is no map to save"));
     JobResult result = format == SaveFormat::Pdf ? WritePdf(file, content, control, paper, pages)
+                       : InfoOf(format).map      ? WriteMap(file, format, content, control)
                                                  : WriteLines(file, format, content, control);
     if (result.state != JobResult::State::Done) file.cancelWriting();
     return result;
@@ -243,7 +294,9 @@ void SaveReport(QWidget* parent, const QString& path, SaveFormat format, const R
         return;
     }
     StartJob(
-        parent, {QObject::tr("Saving %1").arg(QFileInfo(path).fileName()), format == SaveFormat::Pdf ? QObject::tr("pages") : content.Unit},
+        parent,
+        {QObject::tr("Saving %1").arg(QFileInfo(path).fileName()),
+         format == SaveFormat::Pdf ? QObject::tr("pages") : InfoOf(format).map ? QObject::tr("maps") : content.Unit},
         [path, format, content](JobControl& control) { return WriteReport(path, format, content, control); },
         [path, done](const JobResult& result) {
             if (result.state == JobResult::State::Failed)
@@ -254,30 +307,40 @@ void SaveReport(QWidget* parent, const QString& path, SaveFormat format, const R
 }
 
 void SaveReportAs(QWidget* parent, const QString& suggestedName, const ReportContent& content) {
-    const QString text = QObject::tr("Plain text (*.txt)"), csv = QObject::tr("CSV (*.csv)"),
-                  pdf = QObject::tr("PDF (*.pdf)");
+    QStringList filters;
+    std::vector<const FormatInfo*> offered;
+    for (const FormatInfo& info : kFormats) {
+        if (info.map && !content.Pages.Cover) continue;
+        filters << FilterOf(info);
+        offered.push_back(&info);
+    }
     QFileDialog dialog(parent, QObject::tr("Save As"), QDir::home().filePath(suggestedName + QStringLiteral(".txt")),
-                       QStringList{text, csv, pdf}.join(QStringLiteral(";;")));
+                       filters.join(QStringLiteral(";;")));
     dialog.setObjectName(QStringLiteral("saveDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({text, csv, pdf});
+    dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
+    const auto byFilter = [&](const QString& filter) -> const FormatInfo* {
+        const qsizetype i = filters.indexOf(filter);
+        return i < 0 ? nullptr : offered[static_cast<std::size_t>(i)];
+    };
     // The suffix follows the chosen format.
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
-        const QString suffix = filter == csv ? QStringLiteral("csv") : filter == pdf ? QStringLiteral("pdf") : QStringLiteral("txt");
+        const FormatInfo* info = byFilter(filter);
+        const QString suffix = QLatin1String(info ? info->suffix : "txt");
         dialog.setDefaultSuffix(suffix);
         const QStringList chosen = dialog.selectedFiles();
         if (!chosen.isEmpty()) dialog.selectFile(QFileInfo(chosen.first()).completeBaseName() + '.' + suffix);
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString path = dialog.selectedFiles().first();
+    // The name's own suffix decides, then the chosen filter, then text.
     const QString suffix = QFileInfo(path).suffix().toLower();
-    const QString filter = dialog.selectedNameFilter();
-    const bool txt = suffix == QLatin1String("txt");
-    const SaveFormat format = suffix == QLatin1String("csv") || (!txt && filter == csv)   ? SaveFormat::Csv
-                              : suffix == QLatin1String("pdf") || (!txt && filter == pdf) ? SaveFormat::Pdf
-                                                                                          : SaveFormat::Text;
-    SaveReport(parent, path, format, content);
+    const FormatInfo* chosen = nullptr;
+    for (const FormatInfo* info : offered)
+        if (suffix == QLatin1String(info->suffix)) chosen = info;
+    if (!chosen) chosen = byFilter(dialog.selectedNameFilter());
+    SaveReport(parent, path, chosen ? chosen->format : SaveFormat::Text, content);
 }
 
 }  // namespace maskcraft

@@ -17,7 +17,11 @@ class QWidget;
 
 namespace maskcraft {
 
-enum class SaveFormat { Text, Csv, Pdf };
+// Png and Svg are the plan's map alone, for content that has one.
+enum class SaveFormat { Text, Csv, Pdf, Png, Svg };
+
+// The size a map is saved at as PNG, and drawn at as SVG, in pixels.
+inline constexpr int kMapImageWidth = 1600, kMapImageHeight = 1000;
 
 // The sizes at which a save or a print asks first, and past which it cannot
 // be done: a file on this system holds at most 2^63 - 1 bytes (its offsets
