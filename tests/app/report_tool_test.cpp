@@ -6,24 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "report_cli.h"
+#include "tool_run.h"
 
 namespace maskcraft {
 namespace {
-
-struct ToolRun {
-    int code;
-    std::string out, err;
-};
-
-ToolRun RunTool(std::vector<std::string> args) {
-    args.insert(args.begin(), "maskcraft-report");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int code = RunReportTool(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, out.str(), err.str()};
-}
 
 std::size_t LineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
@@ -196,12 +182,10 @@ TEST(ReportTool, JsonWithoutClassOrHosts) {
 class UnwritableOutputTest : public testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(UnwritableOutputTest, ExitsOneSayingSo) {
-    std::vector<const char*> argv{"maskcraft-report"};
-    for (const std::string& a : GetParam()) argv.push_back(a.c_str());
     std::ostream out(nullptr);  // every write fails
-    std::ostringstream err;
-    EXPECT_EQ(1, RunReportTool(static_cast<int>(argv.size()), argv.data(), out, err));
-    EXPECT_EQ("maskcraft-report: could not write the output\n", err.str());
+    const ToolRun run = RunTool(GetParam(), out);
+    EXPECT_EQ(1, run.code);
+    EXPECT_EQ("maskcraft-report: could not write the output\n", run.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, UnwritableOutputTest,

@@ -3,11 +3,10 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "report_cli.h"
+#include "tool_run.h"
 
 namespace maskcraft {
 namespace {
@@ -43,7 +42,7 @@ std::string BadFile() {
 class SpaceToolTest : public testing::TestWithParam<Case> {};
 
 TEST_P(SpaceToolTest, PrintsOrRefuses) {
-    std::vector<std::string> args{"maskcraft-report"};
+    std::vector<std::string> args;
     std::string expectedErr = GetParam().err;
     for (std::string arg : GetParam().args) {
         if (arg == "@FILE") arg = ListFile();
@@ -52,12 +51,10 @@ TEST_P(SpaceToolTest, PrintsOrRefuses) {
     }
     for (const auto& [mark, path] : {std::pair{std::string("@FILE"), ListFile()}, std::pair{std::string("@BAD"), BadFile()}})
         for (std::size_t at; (at = expectedErr.find(mark)) != std::string::npos;) expectedErr.replace(at, mark.size(), path);
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    EXPECT_EQ(GetParam().code, RunReportTool(static_cast<int>(argv.size()), argv.data(), out, err));
-    EXPECT_EQ(GetParam().out, out.str());
-    EXPECT_EQ(expectedErr, err.str());
+    const ToolRun run = RunTool(args);
+    EXPECT_EQ(GetParam().code, run.code);
+    EXPECT_EQ(GetParam().out, run.out);
+    EXPECT_EQ(expectedErr, run.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(
