@@ -15,7 +15,8 @@ namespace {
 struct RefusedCase {
     const char* name;
     std::vector<std::string> args;
-    const char* message;  // the whole line after the program name; empty: any one line
+    const char* message;  // the whole line after the program's name
+    bool whole = true;    // false: a part of it, where the parser words the rest
 };
 
 class ClasslessRefusedTest : public testing::TestWithParam<RefusedCase> {};
@@ -25,11 +26,11 @@ TEST_P(ClasslessRefusedTest, ExitsTwoWithOneLineNamingTheOperand) {
     EXPECT_EQ(2, run.code);
     EXPECT_EQ("", run.out);
     EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
-    if (*GetParam().message) {
+    EXPECT_EQ(0u, run.err.rfind("maskcraft-report: ", 0)) << run.err;
+    if (GetParam().whole)
         EXPECT_EQ(std::string("maskcraft-report: ") + GetParam().message + "\n", run.err);
-    } else {
-        EXPECT_EQ(0u, run.err.rfind("maskcraft-report: ", 0)) << run.err;
-    }
+    else
+        EXPECT_NE(std::string::npos, run.err.find(GetParam().message)) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,19 +68,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "REQUEST \"=5\": the name before \"=\" is empty; expected name=HOSTS such as sales=500"},
         RefusedCase{"request_too_large", {"vlsm", "0.0.0.0/0", "4294967295"},
                     "REQUEST \"4294967295\": an IPv4 subnet holds at most 4294967294 hosts"},
-        RefusedCase{"request_control_character", {"vlsm", "10.0.0.0/24", "a\tb=5"}, ""},
-        RefusedCase{"request_bad_utf8", {"vlsm", "10.0.0.0/24", "\xff=5"}, ""},
+        RefusedCase{"request_control_character", {"vlsm", "10.0.0.0/24", "a\tb=5"},
+                    "REQUEST \"a\\tb=5\": the name holds a control character (U+0009)"},
+        RefusedCase{"request_bad_utf8", {"vlsm", "10.0.0.0/24", "\xff=5"},
+                    "REQUEST \"\\xff=5\": the name is not valid UTF-8 text"},
         RefusedCase{"vlsm_one_address_short", {"vlsm", "10.0.0.0/24", "126", "62", "30", "14", "6", "2", "2", "1"},
                     "BLOCK \"10.0.0.0/24\": the plan needs 260 addresses; 10.0.0.0/24 has 256; the smallest block "
                     "that holds it is a /23"},
         RefusedCase{"vlsm_ipv6", {"vlsm", "2001:db8::/64", "5"},
                     "BLOCK \"2001:db8::/64\": vlsm plans IPv4 blocks; expected a block such as 10.0.0.0/16"},
-        RefusedCase{"json_and_csv", {"split", "10.0.0.0/8", "2", "--json", "--csv"}, ""},
-        RefusedCase{"missing_size", {"split", "10.0.0.0/8"}, ""},
-        RefusedCase{"missing_requests", {"vlsm", "10.0.0.0/8"}, ""},
-        RefusedCase{"extra_operand", {"split", "10.0.0.0/8", "2", "3"}, ""},
-        RefusedCase{"unknown_option", {"split", "--fast", "10.0.0.0/8", "2"}, ""},
-        RefusedCase{"crlf_is_classful_only", {"split", "10.0.0.0/8", "2", "--crlf"}, ""}),
+        RefusedCase{"json_and_csv", {"split", "10.0.0.0/8", "2", "--json", "--csv"}, "--json excludes --csv", false},
+        RefusedCase{"missing_size", {"split", "10.0.0.0/8"}, "SIZE is required", false},
+        RefusedCase{"missing_requests", {"vlsm", "10.0.0.0/8"}, "vlsm needs a REQUEST or --requests FILE"},
+        RefusedCase{"extra_operand", {"split", "10.0.0.0/8", "2", "3"}, "not expected: 3", false},
+        RefusedCase{"unknown_option", {"split", "--fast", "10.0.0.0/8", "2"}, "not expected: --fast", false},
+        RefusedCase{"crlf_is_classful_only", {"split", "10.0.0.0/8", "2", "--crlf"}, "not expected: --crlf", false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The listing's formats are the core's, tested there; here, that each
