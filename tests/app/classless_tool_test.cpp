@@ -146,25 +146,6 @@ TEST(ClasslessTool, HelpShowsExamples) {
     }
 }
 
-// Takes `room` bytes, then refuses everything, as a full disk does.
-class FullSink : public std::streambuf {
-public:
-    explicit FullSink(std::size_t room) : room_(room) {}
-    std::size_t calls = 0;
-
-protected:
-    std::streamsize xsputn(const char*, std::streamsize n) override {
-        ++calls;
-        const auto taken = std::min<std::streamsize>(n, static_cast<std::streamsize>(room_));
-        room_ -= static_cast<std::size_t>(taken);
-        return taken;
-    }
-    int_type overflow(int_type) override { return traits_type::eof(); }
-
-private:
-    std::size_t room_;
-};
-
 class WriteFailureTest : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(WriteFailureTest, StopsAtTheFirstFailedWriteWithOneLine) {

@@ -19,13 +19,6 @@ struct Case {
     const char* err;
 };
 
-// Files of this test's own, so that tests run side by side do not share one.
-std::string OwnFile(const char* what) {
-    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name) c = c == '/' ? '_' : c;
-    return testing::TempDir() + name + "_" + what;
-}
-
 // A list file beside the test: "@FILE" in args names it.
 std::string ListFile() {
     const std::string path = OwnFile("blocks.txt");
