@@ -122,12 +122,6 @@ PlanListing ReadPlan(const std::string& path, std::string& notes) {
     return std::move(*plan);
 }
 
-// Messages quote operands and the core's texts: one line, nothing for the terminal to act on.
-std::string OneLine(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return EscapeControls(text);
-}
-
 }  // namespace
 
 bool IsClasslessCommand(std::string_view word) noexcept { return word == "split" || word == "vlsm" || word == "plan"; }

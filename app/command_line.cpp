@@ -198,10 +198,15 @@ std::optional<std::string> FlagGivenValue(const CLI::App& command, std::span<con
     return std::nullopt;
 }
 
+std::string OneLine(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    return EscapeControls(text);
+}
+
 std::optional<int> ParseSubcommand(CLI::App& app, int argc, const char* const* argv, std::ostream& out,
                                    std::ostream& err) {
     const auto refuse = [&](std::string_view why) {
-        err << kProgram << ": " << EscapeControls(why) << " (see " << kProgram << " " << argv[1] << " --help)\n";
+        err << kProgram << ": " << OneLine(why) << " (see " << kProgram << " " << argv[1] << " --help)\n";
         return 2;
     };
     // The parser would take "--json=no" as --json off, or "--json=true" as on.
@@ -210,9 +215,7 @@ std::optional<int> ParseSubcommand(CLI::App& app, int argc, const char* const* a
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e, out, err);  // --help
-        std::string why = e.what();
-        while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
-        return refuse(why);
+        return refuse(e.what());
     }
     return std::nullopt;
 }

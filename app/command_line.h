@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "maskcraft/split.h"
@@ -15,6 +16,11 @@
 namespace maskcraft {
 
 inline constexpr const char* kProgram = "maskcraft-report";
+
+// A message as stderr gets it after the program's name: without the line
+// ends a parser or the core may leave at its end, and escaped, so that it
+// stays one line and nothing in it reaches the terminal as a command.
+std::string OneLine(std::string_view text);
 
 struct ClassfulArguments {
     bool json = false, crlf = false;

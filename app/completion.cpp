@@ -56,7 +56,7 @@ std::vector<Command> Commands() {
 
 // In single quotes for the shell: bash and zsh close and reopen them around
 // a quote, fish escapes it.
-std::string Quoted(const std::string& text, bool fish = false) {
+std::string ShellQuoted(const std::string& text, bool fish = false) {
     std::string quoted = "'";
     for (char c : text) {
         if (c == '\'') quoted += fish ? "\\'" : "'\\''";
@@ -88,11 +88,11 @@ void Bash(const std::vector<Command>& commands, std::ostream& out) {
            "    ((COMP_CWORD > 1)) || command=\n"
            "    case $command in\n";
     for (std::size_t i = 1; i < commands.size(); ++i)
-        out << "    " << commands[i].name << ")\n        options=" << Quoted(Joined(Any, commands[i]))
-            << "\n        files=" << Quoted(Joined(File, commands[i]))
+        out << "    " << commands[i].name << ")\n        options=" << ShellQuoted(Joined(Any, commands[i]))
+            << "\n        files=" << ShellQuoted(Joined(File, commands[i]))
             << (commands[i].fileOperand ? "\n        file_operand=1" : "") << " ;;\n";
-    out << "    *)\n        options=" << Quoted(Joined(Any, commands[0]))
-        << "\n        files=" << Quoted(Joined(File, commands[0])) << " ;;\n"
+    out << "    *)\n        options=" << ShellQuoted(Joined(Any, commands[0]))
+        << "\n        files=" << ShellQuoted(Joined(File, commands[0])) << " ;;\n"
         << "    esac\n"
            "    if [[ \" $files \" == *\" $prev \"* ]]; then\n"
            "        compopt -o filenames 2>/dev/null\n"
@@ -101,7 +101,7 @@ void Bash(const std::vector<Command>& commands, std::ostream& out) {
            "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
            "    elif ((COMP_CWORD == 1)); then\n"
            "        COMPREPLY=($(compgen -W "
-        << Quoted(names)
+        << ShellQuoted(names)
         << " -- \"$cur\"))\n"
            "    elif [[ $file_operand ]]; then\n"
            "        compopt -o filenames 2>/dev/null\n"
@@ -115,7 +115,7 @@ void Bash(const std::vector<Command>& commands, std::ostream& out) {
 
 // zsh's _describe takes "word:description", a colon in the word escaped.
 std::string Described(const std::string& word, const std::string& description) {
-    return Quoted(word + ":" + description);
+    return ShellQuoted(word + ":" + description);
 }
 
 void Zsh(const std::vector<Command>& commands, std::ostream& out) {
@@ -168,18 +168,18 @@ void Fish(const std::vector<Command>& commands, std::ostream& out) {
            "complete -c maskcraft-report -f\n";
     for (std::size_t i = 1; i < commands.size(); ++i)
         out << "complete -c maskcraft-report -n '__fish_use_subcommand' -a " << commands[i].name << " -d "
-            << Quoted(commands[i].description, true) << "\n";
+            << ShellQuoted(commands[i].description, true) << "\n";
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const Command& command = commands[i];
         const std::string when = i == 0 ? "not __fish_seen_subcommand_from" + names
                                         : "__fish_seen_subcommand_from " + command.name;
         for (const Option& option : command.options) {
-            out << "complete -c maskcraft-report -n " << Quoted(when, true);
+            out << "complete -c maskcraft-report -n " << ShellQuoted(when, true);
             for (const std::string& word : option.words)
                 out << (word.size() == 2 ? " -s " + word.substr(1) : " -l " + word.substr(2));
-            out << (option.file ? " -r -F" : "") << " -d " << Quoted(option.description, true) << "\n";
+            out << (option.file ? " -r -F" : "") << " -d " << ShellQuoted(option.description, true) << "\n";
         }
-        if (command.fileOperand) out << "complete -c maskcraft-report -n " << Quoted(when, true) << " -F\n";
+        if (command.fileOperand) out << "complete -c maskcraft-report -n " << ShellQuoted(when, true) << " -F\n";
     }
 }
 

@@ -212,7 +212,7 @@ int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ost
             app.exit(e, text, err);
             return WriteOutput(out, err, text.str());
         }
-        err << kProgram << ": " << EscapeControls(e.what()) << " (see --help)\n";
+        err << kProgram << ": " << OneLine(e.what()) << " (see --help)\n";
         return 2;
     }
     if (json && crlf) {
@@ -244,7 +244,7 @@ int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ost
         if (args.output.empty() || args.output == "-") return WriteOutput(out, err, text);
         return Deliver(args.output, *out.rdbuf(), err, [&](std::streambuf& sink) { PutAll(sink, text); });
     } catch (const Refused& refused) {
-        err << kProgram << ": " << refused.message << "\n";
+        err << kProgram << ": " << OneLine(refused.message) << "\n";
         return 2;
     }
 }

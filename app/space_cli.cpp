@@ -92,7 +92,7 @@ int RunSpaceTool(int argc, const char* const* argv, std::ostream& out, std::ostr
 
     if (const auto status = ParseSubcommand(app, argc, argv, out, err)) return *status;
     const auto refuse = [&](const std::string& why) {
-        err << kProgram << ": " << EscapeControls(why) << "\n";
+        err << kProgram << ": " << OneLine(why) << "\n";
         return 2;
     };
     if (auto problem = OutputProblem(*app.get_subcommand(argv[1]), args.output)) return refuse(*problem);

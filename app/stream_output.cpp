@@ -25,8 +25,9 @@ void StreamOutput::Sync() {
 
 int Deliver(const std::string& path, std::streambuf& standardOutput, std::ostream& err,
             const std::function<void(std::streambuf&)>& write) {
+    const bool standard = path.empty() || path == "-";
     // The whole path, however long: it says which file the reason is about.
-    const std::string what = path.empty() ? "the output" : "\"" + EscapeControls(path) + "\"";
+    const std::string what = standard ? "the output" : "\"" + EscapeControls(path) + "\"";
     const auto failed = [&](const std::string& why) {
         err << kProgram << ": could not write " << what;
         if (!why.empty()) err << ": " << why;
@@ -34,7 +35,7 @@ int Deliver(const std::string& path, std::streambuf& standardOutput, std::ostrea
         return 1;
     };
     try {
-        if (path.empty() || path == "-") {
+        if (standard) {
             write(standardOutput);
             return 0;
         }

@@ -15,6 +15,10 @@ import sys
 import tempfile
 import time
 
+# The tests' one way of starting a private X server.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from desktop import start_private_x, stop_private_x  # noqa: E402
+
 build = os.path.abspath(sys.argv[1])
 rows = []
 
@@ -143,14 +147,8 @@ idle("offscreen", dict(base_env, QT_QPA_PLATFORM="offscreen"))
 
 xvfb = None
 if shutil.which("Xvfb"):
-    number = next(n for n in range(90, 200) if not os.path.exists(f"/tmp/.X11-unix/X{n}")
-                  and not os.path.exists(f"/tmp/.X{n}-lock"))
-    # -noreset: otherwise every client that leaves resets the server.
-    xvfb = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1024x768x24", "-noreset", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    while not os.path.exists(f"/tmp/.X11-unix/X{number}"):
-        time.sleep(0.05)
     runtime = tempfile.mkdtemp()
+    number, xvfb = start_private_x(os.path.join(runtime, "xvfb.log"))
     x_env = dict(base_env, DISPLAY=f":{number}", XDG_RUNTIME_DIR=runtime)
     x_env.pop("QT_QPA_PLATFORM", None)
     try:
@@ -161,8 +159,7 @@ if shutil.which("Xvfb"):
             print("xdotool is not installed: the keystroke figures are missing", file=sys.stderr)
         idle("Xvfb", x_env)
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        stop_private_x(xvfb)
         shutil.rmtree(runtime, ignore_errors=True)
 else:
     print("Xvfb is not installed: the Xvfb start-up and idle figures are missing", file=sys.stderr)

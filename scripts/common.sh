@@ -56,7 +56,8 @@ install_build_dependencies() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq --no-install-recommends "$ROOT"
 }
 
+# The default preset of CMakePresets.json, in $BUILD.
 build() {
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake --preset default -S "$ROOT" -B "$BUILD" "$@"
   cmake --build "$BUILD" --parallel
 }

@@ -56,18 +56,10 @@ Form1::Form1(NetworkPlan& plan, QWidget* parent)
     setTabOrder(Text4, Text5);
     // The rules run only once the first octet changes; until then only the
     // fourth octet is locked.
-    const DetailsFields start = StartFields();
-    QLineEdit* const fields[] = {Text1, Text2, Text3, Text4, Text5};
-    for (std::size_t i = 0; i < start.size(); ++i) applyLock(fields[i], start[i]);
-
-    connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
-    for (QLineEdit* octet : {Text2, Text3, Text4}) {
-        connect(octet, &QLineEdit::textChanged, this, [this, octet] {
-            octetCheck(octet);
-            refresh();
-        });
+    for (std::size_t i = 0; i < kFieldCount; ++i) {
+        applyLock(fieldEdit(i), fields_[i]);
+        connect(fieldEdit(i), &QLineEdit::textChanged, this, [this, i] { fieldChanged(i); });
     }
-    connect(Text5, &QLineEdit::textChanged, this, &Form1::Text5_Change);
 
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kRefreshMs);
@@ -82,36 +74,29 @@ ReportInputs Form1::collectReportInputs() const {
             ToStd(Text5->text()),  ToStd(Label2->text()), ToStd(Label6->text()), ToStd(Label8->text())};
 }
 
-void Form1::Text1_Change() {
-    octetCheck(Text1);
-    applyFieldRules();
-    refresh();
-}
-
-void Form1::Text5_Change() {
-    if (SubnetCountOutOfRange(ToStd(Text5->text()))) {
-        Error254::showNotice();
-        Text5->setText(FromStd(kSubnetLimitText));  // re-enters this handler, which then passes
-    }
+void Form1::fieldChanged(std::size_t field) {
+    QLineEdit* const edit = fieldEdit(field);
+    const FieldNotice notice = ChangeField(fields_, field, ToStd(edit->text()));
+    if (notice == FieldNotice::Octet) Error255::showNotice();
+    if (notice == FieldNotice::SubnetCount) Error254::showNotice();
+    // The limit re-enters this handler, where the core sees no change.
+    if (notice != FieldNotice::None) edit->setText(FromStd(fields_[field].Text));
+    if (field == 0) applyFieldRules();
     refresh();
 }
 
 void Form1::Timer1_Timer() { refresh(); }
 
-void Form1::octetCheck(QLineEdit* field) {
-    if (OctetOutOfRange(ToStd(field->text()))) {
-        Error255::showNotice();
-        field->setText(FromStd(kOctetLimitText));
-    }
+QLineEdit* Form1::fieldEdit(std::size_t field) const {
+    QLineEdit* const edits[] = {Text1, Text2, Text3, Text4, Text5};
+    return edits[field];
 }
 
 // Texts first, then each field's lock, colour and tab stop; every edit of the
 // first octet resets what was typed into the other fields.
 void Form1::applyFieldRules() {
-    const auto rules = OctetFieldRules(ReadNumber(ToStd(Text1->text())));
-    QLineEdit* const fields[] = {Text2, Text3, Text4};
-    for (std::size_t i = 0; i < rules.size(); ++i) fields[i]->setText(FromStd(rules[i].Text));
-    for (std::size_t i = 0; i < rules.size(); ++i) applyLock(fields[i], rules[i]);
+    for (std::size_t i = 1; i < kSubnetCountField; ++i) fieldEdit(i)->setText(FromStd(fields_[i].Text));
+    for (std::size_t i = 1; i < kSubnetCountField; ++i) applyLock(fieldEdit(i), fields_[i]);
 }
 
 void Form1::applyLock(QLineEdit* field, const FieldRule& rule) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "maskcraft/classify.h"
+#include "maskcraft/fields.h"
 #include "maskcraft/plan.h"
 #include "maskcraft/report.h"
 #include "twips.h"
@@ -28,8 +29,6 @@ public:
     ReportInputs collectReportInputs() const;
 
 private slots:
-    void Text1_Change();  // first octet edited: check, field rules, refresh
-    void Text5_Change();  // subnet count edited: check, refresh
     void Timer1_Timer();  // refresh tick
 
 private:
@@ -37,7 +36,9 @@ private:
                            const QString& description);
     QLabel* createLabel(const char* name, const QString& caption, QRect twips);
     OutputLabel* createOutput(const char* name, QRect twips, const QString& accessibleName, const QString& description);
-    void octetCheck(QLineEdit* field);
+    // A field's text changed: the core's checks and rules, then refresh.
+    void fieldChanged(std::size_t field);
+    QLineEdit* fieldEdit(std::size_t field) const;  // Text1 to Text5
     void applyFieldRules();
     void applyLock(QLineEdit* field, const FieldRule& rule);
     void refresh();
@@ -59,6 +60,7 @@ private:
     QLabel* const Label7;  // "Increment"
     OutputLabel* const Label8;  // increment
     QTimer* const Timer1;  // 250 ms refresh
+    DetailsFields fields_ = StartFields();  // what the five fields hold, as the core keeps them
 };
 
 }  // namespace maskcraft

@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -14,6 +13,7 @@
 #include <QSvgRenderer>
 
 #include "maskcraft/version.h"
+#include "platform/failure_notice.h"
 #include "platform/help.h"
 #include "platform/process.h"
 #include "system_colours.h"
@@ -117,14 +117,9 @@ void frm_About::lookUpSysInfo() {
 
 void frm_About::cmd_SysInfo_Click() {
     if (StartProgram(SysInfoPath)) return;
-    auto* message = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                                    tr("The system information program could not be started:\n%1")
-                                        .arg(QDir::toNativeSeparators(SysInfoPath)),
-                                    QMessageBox::Ok, this);
-    message->setObjectName(QStringLiteral("sysInfoFailed"));
-    message->setAttribute(Qt::WA_DeleteOnClose);
-    message->setWindowModality(Qt::NonModal);
-    message->show();
+    ShowFailureNotice(QStringLiteral("sysInfoFailed"), windowTitle(),
+                      tr("The system information program could not be started:\n%1")
+                          .arg(QDir::toNativeSeparators(SysInfoPath)));
 }
 
 void frm_About::keyPressEvent(QKeyEvent* event) {

@@ -83,7 +83,9 @@ void MDIForm1::showAddresses() {
     const ReportInputs inputs = form1_->collectReportInputs();
     if (form1_->isAncestorOf(QApplication::focusWidget())) fieldWithFocus_ = QApplication::focusWidget();
     reportWindow_->hide();
-    report_->setReportText(FromStd(ComposeRangeReport(inputs, plan_)));
+    std::vector<RangeRow> rows;
+    const std::string text = ComposeRangeReport(inputs, plan_, &rows);
+    report_->setReportText(FromStd(text), std::move(rows));
     reportWindow_->showMaximized();
     mdiArea_->setActiveSubWindow(reportWindow_);
     updateMenuBar();

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 
 #include "platform/printing.h"
 #include "print_preview.h"
@@ -61,7 +60,8 @@ Report::Report(QWidget* parent) : QWidget(parent), RichTextBox1(new QPlainTextEd
     menus_ = {filemenu, viewmenu, helpmenu};
 }
 
-void Report::setReportText(const QString& text) {
+void Report::setReportText(const QString& text, std::vector<RangeRow> rows) {
+    rows_ = std::move(rows);
     // Matching the font is a good part of the frame's start-up, and the
     // view stays empty until the first report.
     if (!fontChosen_) {
@@ -84,22 +84,15 @@ void Report::resizeEvent(QResizeEvent* event) {
 
 void Report::print() { PrintToDefaultPrinter(content(), this); }
 
-ReportContent Report::content() const { return ClassfulReportContent(reportText()); }
+ReportContent Report::content() const { return ClassfulReportContent(reportText(), rows_); }
 
-ReportContent ClassfulReportContent(const QString& text) {
+ReportContent ClassfulReportContent(const QString& text, const std::vector<RangeRow>& rows) {
     QString plain = text;
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     auto lines = std::make_shared<std::vector<std::string>>();
     for (const QString& line : plain.split(QLatin1Char('\n'))) lines->push_back(line.toStdString());
     if (!lines->empty() && lines->back().empty()) lines->pop_back();
-    // "SubNet 3: <TAB>172.16.96.1<TAB> to<TAB>172.16.127.254"
-    static const QRegularExpression range(QStringLiteral("^SubNet (\\d+): \\t(\\S+)\\t ?to\\t(\\S+)$"));
-    auto csv = std::make_shared<std::vector<std::string>>(1, "number,first_host,last_host\r\n");
-    for (const std::string& line : *lines) {
-        const QRegularExpressionMatch match = range.match(QString::fromStdString(line));
-        if (match.hasMatch())
-            csv->push_back((match.captured(1) + ',' + match.captured(2) + ',' + match.captured(3)).toStdString() + "\r\n");
-    }
+    auto csv = std::make_shared<const std::vector<std::string>>(RangeRowsCsv(rows));
     return LinesContent(QObject::tr("Maskcraft report"), std::move(lines), std::move(csv));
 }
 

@@ -5,6 +5,9 @@
 
 #include <QList>
 #include <QWidget>
+#include <vector>
+
+#include "maskcraft/report.h"
 
 class QMenu;
 class QPlainTextEdit;
@@ -14,8 +17,9 @@ namespace maskcraft {
 struct ReportContent;
 
 // The classful report's text (lines ending in CR LF or LF) as files and
-// pages give it: the text as it stands, CSV of the subnets' host ranges.
-ReportContent ClassfulReportContent(const QString& text);
+// pages give it: the text as it stands, and CSV of `rows`, its subnet lines
+// as the composer gave them.
+ReportContent ClassfulReportContent(const QString& text, const std::vector<RangeRow>& rows = {});
 
 class Report : public QWidget {
     Q_OBJECT
@@ -23,8 +27,9 @@ class Report : public QWidget {
 public:
     explicit Report(QWidget* parent = nullptr);
 
-    // Replaces the whole text; CR LF line ends become line breaks.
-    void setReportText(const QString& text);
+    // Replaces the whole text; CR LF line ends become line breaks. `rows`
+    // are its subnet lines as data, for the CSV.
+    void setReportText(const QString& text, std::vector<RangeRow> rows = {});
     QString reportText() const;
     QList<QMenu*> menus() const { return menus_; }
     // The report as files and pages give it: the text as shown, CSV of the
@@ -47,6 +52,7 @@ private:
     QPlainTextEdit* const RichTextBox1;  // the report text
     QList<QMenu*> menus_;
     bool fontChosen_ = false;
+    std::vector<RangeRow> rows_;
 };
 
 }  // namespace maskcraft

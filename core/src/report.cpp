@@ -62,10 +62,11 @@ char* PutNumber(char* out, double value) { return Put(out, PlainDecimalText(valu
 // "SubNet i: <TAB>first<TAB> to<TAB>last" for i = 1 to count. The lines are
 // written through a pointer into room made for their widest form, with the
 // text between the numbers joined once: appending piece by piece took twice
-// as long as formatting the numbers.
+// as long as formatting the numbers. Each host range also goes to `rows`,
+// when given, cut from the line as written.
 template <typename Number>
 void AppendSubnetLines(std::string& report, std::int32_t count, Number increment, std::size_t row,
-                       std::string_view to, std::string_view network) {
+                       std::string_view to, std::string_view network, std::vector<RangeRow>* rows) {
     const HostEnd& first = kSubnetFirst[row];
     const HostEnd& last = kSubnetLast[row];
     constexpr std::string_view start = "SubNet ";
@@ -82,15 +83,21 @@ void AppendSubnetLines(std::string& report, std::int32_t count, Number increment
         out = Put(out, start);
         out = PutNumber(out, i);
         out = Put(out, afterNumber);
+        const char* const firstHost = out - network.size();
         out = PutNumber(out, increment * i + first.offset);
+        const char* const firstEnd = out + first.suffix.size();
         out = Put(out, between);
+        const char* const lastHost = out - network.size();
         out = PutNumber(out, increment * (i + Number{1}) + last.offset);
+        const char* const lastEnd = out + last.suffix.size();
         out = Put(out, lineEnd);
+        if (rows) rows->push_back({i, std::string(firstHost, firstEnd), std::string(lastHost, lastEnd)});
     }
     report.resize(static_cast<std::size_t>(out - report.data()));
 }
 
-void AppendRanges(std::string& report, const std::array<std::string, 4>& octets, const NetworkPlan& plan) {
+void AppendRanges(std::string& report, const std::array<std::string, 4>& octets, const NetworkPlan& plan,
+                  std::vector<RangeRow>* rows) {
     const std::int32_t count = ListedSubnetCount(plan);
     const ClassCode code = plan.AddressClass;
     if (code == ClassCode::None || count < 1) return;
@@ -102,8 +109,10 @@ void AppendRanges(std::string& report, const std::array<std::string, 4>& octets,
     for (std::size_t i = 0; i <= row; ++i) network.append(octets[i]).push_back('.');
     if (count == 1) {
         network.pop_back();
-        report.append("SubNet 1: \t").append(network).append(kWholeFirst[row]);
-        report.append(to).append(network).append(kWholeLast[row]).append("\r\n");
+        const std::string firstHost = network + std::string(kWholeFirst[row]);
+        const std::string lastHost = network + std::string(kWholeLast[row]);
+        report.append("SubNet 1: \t").append(firstHost).append(to).append(lastHost).append("\r\n");
+        if (rows) rows->push_back({1, firstHost, lastHost});
         return;
     }
 
@@ -117,9 +126,9 @@ void AppendRanges(std::string& report, const std::array<std::string, 4>& octets,
     // A whole increment, as the sizing gives, keeps every number whole and
     // within an int, where integers print as PlainDecimalText would.
     if (increment == std::trunc(increment) && std::fabs(increment) * (count + 3.0) < 1e9)
-        AppendSubnetLines(report, count, static_cast<int>(increment), row, to, network);
+        AppendSubnetLines(report, count, static_cast<int>(increment), row, to, network, rows);
     else
-        AppendSubnetLines(report, count, increment, row, to, network);
+        AppendSubnetLines(report, count, increment, row, to, network, rows);
 }
 
 }  // namespace
@@ -135,7 +144,7 @@ std::int32_t ListedSubnetCount(const NetworkPlan& plan) noexcept {
     return std::min<std::int32_t>(RoundToInt32(plan.SubnetCount), plan.MaxSubnets);
 }
 
-std::string ComposeRangeReport(const ReportInputs& in, NetworkPlan& plan) {
+std::string ComposeRangeReport(const ReportInputs& in, NetworkPlan& plan, std::vector<RangeRow>* rows) {
     plan.Increment = ReadNumber(in.IncrementCaption);
     const std::array<std::string, 4> octets = {WithoutLineBreaks(in.Octet1), WithoutLineBreaks(in.Octet2), WithoutLineBreaks(in.Octet3),
                                                WithoutLineBreaks(in.Octet4)};
@@ -160,8 +169,34 @@ std::string ComposeRangeReport(const ReportInputs& in, NetworkPlan& plan) {
     AppendRule(report, '-');
     AppendBoxed(report, "Host ID ranges for each subnet", 13);
     AppendRule(report, '-');
-    AppendRanges(report, octets, plan);
+    if (rows) rows->clear();
+    AppendRanges(report, octets, plan, rows);
     return report;
+}
+
+namespace {
+
+// An octet field may hold a comma or a quote; such a field is quoted so
+// the row keeps its three columns.
+std::string CsvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+}  // namespace
+
+std::vector<std::string> RangeRowsCsv(const std::vector<RangeRow>& rows) {
+    std::vector<std::string> lines{"number,first_host,last_host\r\n"};
+    lines.reserve(rows.size() + 1);
+    for (const RangeRow& row : rows)
+        lines.push_back(std::to_string(row.Number) + ',' + CsvField(row.FirstHost) + ',' + CsvField(row.LastHost) +
+                        "\r\n");
+    return lines;
 }
 
 std::optional<SubnetLayout> LayoutSubnets(std::uint32_t network, int subnetBits, const NetworkPlan& plan) {

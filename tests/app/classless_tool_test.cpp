@@ -7,44 +7,30 @@
 #include <string>
 #include <vector>
 
-#include "report_cli.h"
+#include "tool_run.h"
 
 namespace maskcraft {
 namespace {
 
-struct ToolRun {
-    int code;
-    std::string out, err;
-};
-
-ToolRun Classless(std::vector<std::string> args, std::streambuf* sink = nullptr) {
-    args.insert(args.begin(), "maskcraft-report");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream text, err;
-    std::ostream out(sink ? sink : text.rdbuf());
-    const int code = RunReportTool(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, text.str(), err.str()};
-}
-
 struct RefusedCase {
     const char* name;
     std::vector<std::string> args;
-    const char* message;  // the whole line after the program name; empty: any one line
+    const char* message;  // the whole line after the program's name
+    bool whole = true;    // false: a part of it, where the parser words the rest
 };
 
 class ClasslessRefusedTest : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(ClasslessRefusedTest, ExitsTwoWithOneLineNamingTheOperand) {
-    const ToolRun run = Classless(GetParam().args);
+    const ToolRun run = RunTool(GetParam().args);
     EXPECT_EQ(2, run.code);
     EXPECT_EQ("", run.out);
     EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
-    if (*GetParam().message) {
+    EXPECT_EQ(0u, run.err.rfind("maskcraft-report: ", 0)) << run.err;
+    if (GetParam().whole)
         EXPECT_EQ(std::string("maskcraft-report: ") + GetParam().message + "\n", run.err);
-    } else {
-        EXPECT_EQ(0u, run.err.rfind("maskcraft-report: ", 0)) << run.err;
-    }
+    else
+        EXPECT_NE(std::string::npos, run.err.find(GetParam().message)) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,35 +68,37 @@ INSTANTIATE_TEST_SUITE_P(
                     "REQUEST \"=5\": the name before \"=\" is empty; expected name=HOSTS such as sales=500"},
         RefusedCase{"request_too_large", {"vlsm", "0.0.0.0/0", "4294967295"},
                     "REQUEST \"4294967295\": an IPv4 subnet holds at most 4294967294 hosts"},
-        RefusedCase{"request_control_character", {"vlsm", "10.0.0.0/24", "a\tb=5"}, ""},
-        RefusedCase{"request_bad_utf8", {"vlsm", "10.0.0.0/24", "\xff=5"}, ""},
+        RefusedCase{"request_control_character", {"vlsm", "10.0.0.0/24", "a\tb=5"},
+                    "REQUEST \"a\\tb=5\": the name holds a control character (U+0009)"},
+        RefusedCase{"request_bad_utf8", {"vlsm", "10.0.0.0/24", "\xff=5"},
+                    "REQUEST \"\\xff=5\": the name is not valid UTF-8 text"},
         RefusedCase{"vlsm_one_address_short", {"vlsm", "10.0.0.0/24", "126", "62", "30", "14", "6", "2", "2", "1"},
                     "BLOCK \"10.0.0.0/24\": the plan needs 260 addresses; 10.0.0.0/24 has 256; the smallest block "
                     "that holds it is a /23"},
         RefusedCase{"vlsm_ipv6", {"vlsm", "2001:db8::/64", "5"},
                     "BLOCK \"2001:db8::/64\": vlsm plans IPv4 blocks; expected a block such as 10.0.0.0/16"},
-        RefusedCase{"json_and_csv", {"split", "10.0.0.0/8", "2", "--json", "--csv"}, ""},
-        RefusedCase{"missing_size", {"split", "10.0.0.0/8"}, ""},
-        RefusedCase{"missing_requests", {"vlsm", "10.0.0.0/8"}, ""},
-        RefusedCase{"extra_operand", {"split", "10.0.0.0/8", "2", "3"}, ""},
-        RefusedCase{"unknown_option", {"split", "--fast", "10.0.0.0/8", "2"}, ""},
-        RefusedCase{"crlf_is_classful_only", {"split", "10.0.0.0/8", "2", "--crlf"}, ""}),
+        RefusedCase{"json_and_csv", {"split", "10.0.0.0/8", "2", "--json", "--csv"}, "--json excludes --csv", false},
+        RefusedCase{"missing_size", {"split", "10.0.0.0/8"}, "SIZE is required", false},
+        RefusedCase{"missing_requests", {"vlsm", "10.0.0.0/8"}, "vlsm needs a REQUEST or --requests FILE"},
+        RefusedCase{"extra_operand", {"split", "10.0.0.0/8", "2", "3"}, "not expected: 3", false},
+        RefusedCase{"unknown_option", {"split", "--fast", "10.0.0.0/8", "2"}, "not expected: --fast", false},
+        RefusedCase{"crlf_is_classful_only", {"split", "10.0.0.0/8", "2", "--crlf"}, "not expected: --crlf", false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The listing's formats are the core's, tested there; here, that each
 // subcommand reaches them with its options.
 TEST(ClasslessTool, OptionsChooseTheFormat) {
-    EXPECT_EQ(0u, Classless({"split", "10.0.0.0/30", "/31"}).out.rfind("Block 10.0.0.0/30, new prefix /31", 0));
-    EXPECT_EQ(0u, Classless({"split", "--csv", "10.0.0.0/30", "/31"}).out.rfind("number,network,", 0));
-    EXPECT_EQ(0u, Classless({"vlsm", "10.0.0.0/30", "2", "--json"}).out.rfind("{\"block\":\"10.0.0.0/30\"", 0));
+    EXPECT_EQ(0u, RunTool({"split", "10.0.0.0/30", "/31"}).out.rfind("Block 10.0.0.0/30, new prefix /31", 0));
+    EXPECT_EQ(0u, RunTool({"split", "--csv", "10.0.0.0/30", "/31"}).out.rfind("number,network,", 0));
+    EXPECT_EQ(0u, RunTool({"vlsm", "10.0.0.0/30", "2", "--json"}).out.rfind("{\"block\":\"10.0.0.0/30\"", 0));
     EXPECT_NE(std::string::npos,
-              Classless({"split", "10.0.0.0/24", "3", "--all", "--csv"}).out.find("\r\n4,10.0.0.192,26,"));
+              RunTool({"split", "10.0.0.0/24", "3", "--all", "--csv"}).out.find("\r\n4,10.0.0.192,26,"));
     EXPECT_NE(std::string::npos,
-              Classless({"split", "172.16.0.0", "2", "--rfc950"}).out.find("\n1  172.16.64.0/18 "));
+              RunTool({"split", "172.16.0.0", "2", "--rfc950"}).out.find("\n1  172.16.64.0/18 "));
 }
 
 TEST(ClasslessTool, JsonShapeScriptsCanRelyOn) {
-    const auto v4 = nlohmann::json::parse(Classless({"split", "10.0.0.0/30", "/32", "--json"}).out);
+    const auto v4 = nlohmann::json::parse(RunTool({"split", "10.0.0.0/30", "/32", "--json"}).out);
     EXPECT_EQ("10.0.0.0/30", v4["block"]);
     EXPECT_EQ(32, v4["new_prefix"]);
     EXPECT_EQ("255.255.255.255", v4["subnet_mask"]);
@@ -122,7 +110,7 @@ TEST(ClasslessTool, JsonShapeScriptsCanRelyOn) {
                                  {"usable_hosts", 1}};
     EXPECT_EQ(last, v4["subnets"][3]);
 
-    const auto v6 = nlohmann::json::parse(Classless({"split", "2001:db8::/32", "3", "--json"}).out);
+    const auto v6 = nlohmann::json::parse(RunTool({"split", "2001:db8::/32", "3", "--json"}).out);
     EXPECT_TRUE(v6["subnet_mask"].is_null());
     EXPECT_EQ("4", v6["subnets_available"]);
     EXPECT_EQ("3", v6["subnets_listed"]);
@@ -133,7 +121,7 @@ TEST(ClasslessTool, JsonShapeScriptsCanRelyOn) {
     EXPECT_TRUE(v6["subnets"][2]["broadcast"].is_null());
     EXPECT_EQ("19807040628566084398385987584", v6["subnets"][2]["usable_hosts"]);
 
-    const auto vlsm = nlohmann::json::parse(Classless({"vlsm", "10.0.0.0/24", "sales=100", "7", "--json"}).out);
+    const auto vlsm = nlohmann::json::parse(RunTool({"vlsm", "10.0.0.0/24", "sales=100", "7", "--json"}).out);
     EXPECT_EQ("sales", vlsm["subnets"][0]["name"]);
     EXPECT_TRUE(vlsm["subnets"][1]["name"].is_null());
     EXPECT_EQ(28, vlsm["subnets"][1]["prefix_length"]);
@@ -141,47 +129,28 @@ TEST(ClasslessTool, JsonShapeScriptsCanRelyOn) {
 }
 
 TEST(ClasslessTool, HostBitsAreClearedWithANoteOnStderr) {
-    const ToolRun run = Classless({"split", "10.5.3.7/16", "2", "--csv"});
+    const ToolRun run = RunTool({"split", "10.5.3.7/16", "2", "--csv"});
     EXPECT_EQ(0, run.code);
     EXPECT_EQ("maskcraft-report: BLOCK \"10.5.3.7/16\" has host bits set; planning its network 10.5.0.0/16\n", run.err);
     EXPECT_NE(std::string::npos, run.out.find("\r\n1,10.5.0.0,17,"));
     // A refusal later on keeps stderr to its one line.
-    const ToolRun refused = Classless({"split", "10.5.3.7/16", "0"});
+    const ToolRun refused = RunTool({"split", "10.5.3.7/16", "0"});
     EXPECT_EQ(1, std::count(refused.err.begin(), refused.err.end(), '\n')) << refused.err;
 }
 
 TEST(ClasslessTool, HelpShowsExamples) {
     for (const char* command : {"split", "vlsm"}) {
-        const ToolRun run = Classless({command, "--help"});
+        const ToolRun run = RunTool({command, "--help"});
         EXPECT_EQ(0, run.code);
         EXPECT_NE(std::string::npos, run.out.find("Examples:\n  maskcraft-report " + std::string(command))) << run.out;
     }
 }
 
-// Takes `room` bytes, then refuses everything, as a full disk does.
-class FullSink : public std::streambuf {
-public:
-    explicit FullSink(std::size_t room) : room_(room) {}
-    std::size_t calls = 0;
-
-protected:
-    std::streamsize xsputn(const char*, std::streamsize n) override {
-        ++calls;
-        const auto taken = std::min<std::streamsize>(n, static_cast<std::streamsize>(room_));
-        room_ -= static_cast<std::size_t>(taken);
-        return taken;
-    }
-    int_type overflow(int_type) override { return traits_type::eof(); }
-
-private:
-    std::size_t room_;
-};
-
 class WriteFailureTest : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(WriteFailureTest, StopsAtTheFirstFailedWriteWithOneLine) {
     FullSink sink(GetParam());
-    const ToolRun run = Classless({"split", "10.0.0.0/8", "/30"}, &sink);
+    const ToolRun run = RunTool({"split", "10.0.0.0/8", "/30"}, &sink);
     EXPECT_EQ(1, run.code);
     EXPECT_EQ("maskcraft-report: could not write the output\n", run.err);
     EXPECT_LE(sink.calls, GetParam() / 65536 + 1) << "kept writing after a failure";

@@ -6,31 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "report_cli.h"
+#include "tool_run.h"
 
 namespace maskcraft {
 namespace {
-
-struct ToolRun {
-    int code;
-    std::string out, err;
-};
-
-ToolRun RunTool(std::vector<std::string> args) {
-    args.insert(args.begin(), "maskcraft-report");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int code = RunReportTool(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, out.str(), err.str()};
-}
 
 std::size_t LineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 struct RefusedCase {
     const char* name;
     std::vector<std::string> args;
-    std::string message;  // empty: any one-line usage message
+    std::string message;  // the whole line after the program's name
+    bool whole = true;    // false: a part of it, where the parser words the rest
 };
 
 class RefusedTest : public testing::TestWithParam<RefusedCase> {};
@@ -45,9 +32,10 @@ TEST_P(RefusedTest, ExitsTwoWithOneLineOnStderrOnly) {
     const auto control = std::find_if(run.err.begin(), run.err.end() - 1,
                                       [](unsigned char c) { return c < 0x20 || c == 0x7f; });
     EXPECT_EQ(run.err.end() - 1, control) << run.err;
-    if (!GetParam().message.empty()) {
+    if (GetParam().whole)
         EXPECT_EQ(std::string("maskcraft-report: ") + GetParam().message + "\n", run.err);
-    }
+    else
+        EXPECT_NE(std::string::npos, run.err.find(GetParam().message)) << run.err;
 }
 
 constexpr const char* kOctet =
@@ -59,21 +47,25 @@ std::string TakenForOption(const std::string& quoted) {
                     "with \"-\" (see --help)";
 }
 
+std::string JsonOctet(const std::string& which) {
+    return "--json needs whole-number octets from 0 to 255; octet " + which;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedTest,
     testing::Values(RefusedCase{"first_octet_above_255", {"300", "6"}, kOctet},
                     RefusedCase{"open_octet_above_255", {"172.300", "6"}, kOctet},
-                    RefusedCase{"hex_octet_above_255", {"&H1FF", "6"}, ""},
+                    RefusedCase{"hex_octet_above_255", {"&H1FF", "6"}, "octet \"&H1FF\" is longer than three characters"},
                     RefusedCase{"count_above_254", {"10", "255"}, kCount},
                     RefusedCase{"count_beyond_double", {"10", "1E999"}, kCount},
-                    RefusedCase{"missing_count", {"10"}, ""}, RefusedCase{"no_operands", {}, ""},
-                    RefusedCase{"five_octets", {"10.0.0.0.0", "2"}, ""},
-                    RefusedCase{"octet_too_long", {"1720", "2"}, ""},
-                    RefusedCase{"unknown_option", {"--fast", "10", "2"}, ""},
-                    RefusedCase{"extra_operand", {"10", "2", "3"}, ""},
-                    RefusedCase{"json_empty_open_octet", {"--json", "172", "6"}, ""},
-                    RefusedCase{"json_negative_octet", {"--json", "--", "-5", "6"}, ""},
-                    RefusedCase{"json_exponent_octet", {"--json", "1e1", "6"}, ""},
+                    RefusedCase{"missing_count", {"10"}, "COUNT is required", false}, RefusedCase{"no_operands", {}, "ADDRESS is required", false},
+                    RefusedCase{"five_octets", {"10.0.0.0.0", "2"}, "ADDRESS has more than four octets: \"10.0.0.0.0\""},
+                    RefusedCase{"octet_too_long", {"1720", "2"}, "octet \"1720\" is longer than three characters"},
+                    RefusedCase{"unknown_option", {"--fast", "10", "2"}, TakenForOption("\"--fast\"")},
+                    RefusedCase{"extra_operand", {"10", "2", "3"}, "not expected: 3", false},
+                    RefusedCase{"json_empty_open_octet", {"--json", "172", "6"}, JsonOctet("2 is \"\"")},
+                    RefusedCase{"json_negative_octet", {"--json", "--", "-5", "6"}, JsonOctet("1 is \"-5\"")},
+                    RefusedCase{"json_exponent_octet", {"--json", "1e1", "6"}, JsonOctet("1 is \"1e1\"")},
                     // Operands that begin with "-" but are no negative number need "--".
                     RefusedCase{"count_minus_letter", {"10", "-x"}, TakenForOption("\"-x\"")},
                     RefusedCase{"count_minus_point", {"10", "-.5"}, TakenForOption("\"-.5\"")},
@@ -89,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // The rounding saturates below the 32-bit range; JSON would state that end as the request.
                     RefusedCase{"json_count_infinite", {"--json", "--", "10", "-1e309"},
                                 "--json needs a COUNT that rounds to a 32-bit integer; \"-1e309\" does not"},
-                    RefusedCase{"json_count_below_32_bits", {"--json", "10", "-2147483648.6"}, ""},
+                    RefusedCase{"json_count_below_32_bits", {"--json", "10", "-2147483648.6"},
+                                "--json needs a COUNT that rounds to a 32-bit integer; \"-2147483648.6\" does not"},
                     // Control characters in quoted arguments are escaped, on one line.
                     RefusedCase{"five_octets_line_break", {"1.2.3.4.\n", "2"},
                                 "ADDRESS has more than four octets: \"1.2.3.4.\\n\""},
@@ -97,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "octet \"\\x1b[2J\" is longer than three characters"},
                     RefusedCase{"octet_c1_and_bad_byte", {"\xc2\x9b\xff\"\\", "6"},
                                 "octet \"\\xc2\\x9b\\xff\\\"\\\\\" is longer than three characters"},
-                    RefusedCase{"extra_operand_line_break", {"10", "2", "a\nb"}, ""}),
+                    RefusedCase{"extra_operand_line_break", {"10", "2", "a\nb"}, "not expected: a\\nb", false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ReportTool, PrintsTheReportWithLfOrCrLf) {
@@ -196,12 +189,10 @@ TEST(ReportTool, JsonWithoutClassOrHosts) {
 class UnwritableOutputTest : public testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(UnwritableOutputTest, ExitsOneSayingSo) {
-    std::vector<const char*> argv{"maskcraft-report"};
-    for (const std::string& a : GetParam()) argv.push_back(a.c_str());
     std::ostream out(nullptr);  // every write fails
-    std::ostringstream err;
-    EXPECT_EQ(1, RunReportTool(static_cast<int>(argv.size()), argv.data(), out, err));
-    EXPECT_EQ("maskcraft-report: could not write the output\n", err.str());
+    const ToolRun run = RunTool(GetParam(), out);
+    EXPECT_EQ(1, run.code);
+    EXPECT_EQ("maskcraft-report: could not write the output\n", run.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, UnwritableOutputTest,

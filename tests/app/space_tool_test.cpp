@@ -3,11 +3,10 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "report_cli.h"
+#include "tool_run.h"
 
 namespace maskcraft {
 namespace {
@@ -19,13 +18,6 @@ struct Case {
     const char* out;
     const char* err;
 };
-
-// Files of this test's own, so that tests run side by side do not share one.
-std::string OwnFile(const char* what) {
-    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name) c = c == '/' ? '_' : c;
-    return testing::TempDir() + name + "_" + what;
-}
 
 // A list file beside the test: "@FILE" in args names it.
 std::string ListFile() {
@@ -43,7 +35,7 @@ std::string BadFile() {
 class SpaceToolTest : public testing::TestWithParam<Case> {};
 
 TEST_P(SpaceToolTest, PrintsOrRefuses) {
-    std::vector<std::string> args{"maskcraft-report"};
+    std::vector<std::string> args;
     std::string expectedErr = GetParam().err;
     for (std::string arg : GetParam().args) {
         if (arg == "@FILE") arg = ListFile();
@@ -52,12 +44,10 @@ TEST_P(SpaceToolTest, PrintsOrRefuses) {
     }
     for (const auto& [mark, path] : {std::pair{std::string("@FILE"), ListFile()}, std::pair{std::string("@BAD"), BadFile()}})
         for (std::size_t at; (at = expectedErr.find(mark)) != std::string::npos;) expectedErr.replace(at, mark.size(), path);
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    EXPECT_EQ(GetParam().code, RunReportTool(static_cast<int>(argv.size()), argv.data(), out, err));
-    EXPECT_EQ(GetParam().out, out.str());
-    EXPECT_EQ(expectedErr, err.str());
+    const ToolRun run = RunTool(args);
+    EXPECT_EQ(GetParam().code, run.code);
+    EXPECT_EQ(GetParam().out, run.out);
+    EXPECT_EQ(expectedErr, run.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(

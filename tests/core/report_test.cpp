@@ -153,6 +153,61 @@ TEST_F(ReportTest, ClassCWithoutHostBitsSaysSo) {
     EXPECT_EQ(254u, RangeLines(Compose("172", "16", "0", "254")).size());
 }
 
+// The rows the composer gives are its subnet lines cut into fields: the
+// CSV built from them says what the text says.
+struct RowsCase {
+    const char* name;
+    const char* o1;
+    const char* o2;
+    const char* o3;
+    const char* count;
+};
+
+class RangeRowsTest : public ReportTest, public testing::WithParamInterface<RowsCase> {};
+
+TEST_P(RangeRowsTest, OneRowPerSubnetLine) {
+    const RowsCase& c = GetParam();
+    const Captions captions = RefreshPlan(c.o1, c.count, plan);
+    std::vector<RangeRow> rows{{99, "stale", "stale"}};
+    const std::string report = ComposeRangeReport(
+        {c.o1, c.o2, c.o3, "0", c.count, captions.AddressClass, captions.SubnetMask, captions.Increment}, plan, &rows);
+    std::vector<std::string> subnetLines;
+    for (const std::string& line : RangeLines(report))
+        if (line.starts_with("SubNet ")) subnetLines.push_back(line);
+    ASSERT_EQ(subnetLines.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string start = "SubNet " + std::to_string(i + 1) + ": \t" + rows[i].FirstHost;
+        EXPECT_EQ(static_cast<std::int32_t>(i + 1), rows[i].Number);
+        EXPECT_TRUE(subnetLines[i] == start + "\t to\t" + rows[i].LastHost ||
+                    subnetLines[i] == start + "\tto\t" + rows[i].LastHost)
+            << subnetLines[i];
+    }
+    // The composer without rows writes the same text.
+    NetworkPlan again;
+    RefreshPlan(c.o1, c.count, again);
+    EXPECT_EQ(report, ComposeRangeReport({c.o1, c.o2, c.o3, "0", c.count, captions.AddressClass, captions.SubnetMask,
+                                          captions.Increment},
+                                         again));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, RangeRowsTest,
+                         testing::Values(RowsCase{"class_a", "10", "0", "0", "6"},
+                                         RowsCase{"class_b_most", "172", "16", "0", "254"},
+                                         RowsCase{"class_c", "192", "168", "1", "62"},
+                                         RowsCase{"whole_network", "172", "16", "0", "1"},
+                                         RowsCase{"empty_octets", "192", "", "", "2"},
+                                         RowsCase{"blank_and_comma_octets", "172", "1 ,", "0", "2"},
+                                         RowsCase{"no_usable_hosts", "192", "168", "1", "126"},
+                                         RowsCase{"no_class", "127", "0", "0", "6"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(RangeRowsCsv, HeaderThenOneQuotedWhereNeededLinePerRow) {
+    EXPECT_EQ((std::vector<std::string>{"number,first_host,last_host\r\n"}), RangeRowsCsv({}));
+    EXPECT_EQ((std::vector<std::string>{"number,first_host,last_host\r\n", "1,172.16.32.1,172.16.63.254\r\n",
+                                        "2,\"172.1,.64.1\",\"1\"\"2.0.0.1\"\r\n", "3,192 .1.1,192..1\r\n"}),
+              RangeRowsCsv({{1, "172.16.32.1", "172.16.63.254"}, {2, "172.1,.64.1", "1\"2.0.0.1"}, {3, "192 .1.1", "192..1"}}));
+}
+
 TEST(AppendReportLine, EndsEachLineWithCrLf) {
     std::string report = "a\r\n";
     AppendReportLine(report, "");

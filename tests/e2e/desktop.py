@@ -5,6 +5,7 @@ windows as a screen reader does, and a screenshot of every step."""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -34,11 +35,36 @@ def wait_for(predicate, timeout, what):
     raise AssertionError(f"timed out after {timeout} s waiting for {what}")
 
 
-def free_display():
-    for number in range(90, 200):
-        if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
-            return number
-    raise AssertionError("no free X display number from :90 to :199")
+PRIVATE_X = os.path.join(os.path.dirname(os.path.abspath(__file__)), "private_x.sh")
+
+
+def start_private_x(log, screen="1024x768x24"):
+    """Xvfb on a free display, as the shell tests start it: (number, pid)."""
+    started = subprocess.run(["sh", PRIVATE_X, log, screen], capture_output=True, text=True, timeout=60)
+    if started.returncode != 0:
+        raise AssertionError(f"no private X server: {started.stderr.strip()}")
+    number, pid = started.stdout.split()
+    return int(number), int(pid)
+
+
+def ended(pid):
+    # Not our child: where nothing reaps it, it stays a zombie.
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
+def stop_private_x(pid):
+    """Ends the server start_private_x started, killing it when it lingers."""
+    try:
+        os.kill(pid, signal.SIGTERM)
+        wait_for(lambda: ended(pid), 5, "the X server to end")
+    except ProcessLookupError:
+        pass
+    except AssertionError:
+        os.kill(pid, signal.SIGKILL)
 
 
 class Desktop:
@@ -50,15 +76,13 @@ class Desktop:
         os.chmod(self.runtime, 0o700)
         self.processes = []
         self.step = 0
-        number = free_display()
-        self.display = f":{number}"
-        # -noreset: otherwise every client that leaves resets the server.
-        self.xvfb = self._start(["Xvfb", self.display, "-screen", "0", "1024x768x24", "-noreset", "-nolisten", "tcp"])
+        self.xvfb = None
         try:
-            wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{number}"), 10, "Xvfb")
+            number, self.xvfb = start_private_x(os.path.join(self.runtime, "xvfb.log"))
         except AssertionError:
             self.close()
             raise
+        self.display = f":{number}"
         self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.runtime, HOME=self.runtime)
         self.env.pop("QT_QPA_PLATFORM", None)
         self.env.pop("WAYLAND_DISPLAY", None)
@@ -80,6 +104,9 @@ class Desktop:
                     process.wait(5)
                 except subprocess.TimeoutExpired:
                     process.kill()
+        if self.xvfb:
+            stop_private_x(self.xvfb)
+            self.xvfb = None
         shutil.rmtree(self.runtime, ignore_errors=True)
 
     def __enter__(self):

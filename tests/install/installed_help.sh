@@ -27,24 +27,11 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-# A free display: neither socket nor lock file. Another test may grab the
-# same number between the check and the start, so a server that dies is
-# followed by the next number.
-n=90
-while [ "$n" -lt 190 ]; do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-    Xvfb ":$n" -noreset -nolisten tcp -screen 0 1280x1024x24 >"$scratch/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    tries=0
-    while [ ! -S "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2>/dev/null && [ "$tries" -lt 100 ]; do
-      sleep 0.1; tries=$((tries + 1))
-    done
-    [ -S "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2>/dev/null && break
-    kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=''
-  fi
-  n=$((n + 1))
-done
-[ -n "$xvfb_pid" ] || { echo "no X server could be started"; cat "$scratch/xvfb.log"; exit 1; }
+# A private X server, started as the end-to-end tests start theirs.
+server=$(sh "$(dirname "$0")/../e2e/private_x.sh" "$scratch/xvfb.log" 1280x1024x24 2>&1) ||
+  { echo "$server"; exit 1; }
+n=${server% *}
+xvfb_pid=${server#* }
 export DISPLAY=":$n"
 
 # Private runtime and settings folders; started from the scratch folder so

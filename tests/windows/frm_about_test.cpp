@@ -143,12 +143,19 @@ void FrmAboutTest::oneBoxLookingUpOnlyWhenCreated() {
     QVERIFY(Button(box_, "cmd_SysInfo")->isVisible());
 }
 
+// The failure notice, top-level as every failure notice is, when one is shown.
+QMessageBox* SysInfoNotice() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("sysInfoFailed") && w->isVisible()) return qobject_cast<QMessageBox*>(w);
+    return nullptr;
+}
+
 void FrmAboutTest::sysInfoStartsTheProgram() {
     InstallFakeSysInfo();
     box_ = frm_About::showAbout();
     QTest::mouseClick(Button(box_, "cmd_SysInfo"), Qt::LeftButton);
     QTRY_VERIFY(QFile::exists(marker_));
-    QVERIFY(!box_->findChild<QMessageBox*>());
+    QVERIFY(!SysInfoNotice());
 }
 
 void FrmAboutTest::sysInfoFailureIsReported() {
@@ -156,9 +163,8 @@ void FrmAboutTest::sysInfoFailureIsReported() {
     box_ = frm_About::showAbout();
     QVERIFY(QFile::remove(box_->SysInfoPath));
     QTest::mouseClick(Button(box_, "cmd_SysInfo"), Qt::LeftButton);
-    auto* message = box_->findChild<QMessageBox*>(QStringLiteral("sysInfoFailed"));
+    QMessageBox* message = SysInfoNotice();
     QVERIFY(message);
-    QVERIFY(message->isVisible());
     QVERIFY(message->text().contains(binDir_));
     QVERIFY(box_->isVisible());
 }

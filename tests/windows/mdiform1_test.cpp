@@ -14,6 +14,7 @@
 
 #include "blockplan.h"
 #include "mdiform1.h"
+#include "report_content.h"
 #include "modal_answer.h"
 #include "report.h"
 
@@ -29,6 +30,7 @@ private slots:
     void showAddressesWithEmptyFields();
     void reportMenusReplaceFramesWhileActive();
     void showingAgainReplacesTheText();
+    void csvListsTheRangesShown();
     void reportViewFitsTheWindow();
     void frameStaysWithinTheDesktop();
     void exitClosesEverything();
@@ -152,6 +154,30 @@ void MDIForm1Test::showingAgainReplacesTheText() {
     Type("Text5", "2");
     Trigger("calcmenu");
     QVERIFY(ViewText().endsWith("SubNet 2: \t192.168.1.129\tto\t192.168.1.190\n"));
+}
+
+// The CSV comes from the composer's rows, not from the text: the octets as
+// typed, and a comma in one kept inside its field.
+void MDIForm1Test::csvListsTheRangesShown() {
+    const auto csv = [this] {
+        maskcraft::StringOutput out;
+        const maskcraft::PartWriter write = frame_->reportWindow()->content().Writer(maskcraft::ListingFormat::Csv);
+        while (write(out, 1000)) {
+        }
+        return QString::fromStdString(out.Text());
+    };
+    Type("Text1", "172");
+    Type("Text2", "16");
+    Type("Text5", "2");
+    Trigger("calcmenu");
+    QCOMPARE(csv(), QStringLiteral("number,first_host,last_host\r\n1,172.16.64.1,172.16.127.254\r\n"
+                                   "2,172.16.128.1,172.16.191.254\r\n"));
+    Trigger("netmenu");
+    Type("Text2", "1,");
+    Trigger("calcmenu");
+    QVERIFY(ViewText().contains("SubNet 1: \t172.1,.64.1\t to\t172.1,.127.254\n"));
+    QCOMPARE(csv(), QStringLiteral("number,first_host,last_host\r\n1,\"172.1,.64.1\",\"172.1,.127.254\"\r\n"
+                                   "2,\"172.1,.128.1\",\"172.1,.191.254\"\r\n"));
 }
 
 void MDIForm1Test::reportViewFitsTheWindow() {

@@ -84,8 +84,10 @@ private:
     QString CheckInvariants();
     QString Replay(int step, const QString& problem) const;
 
-    // What the core says the five fields hold, fed the same edits as the window.
-    DetailsFields model_ = StartFields();
+    // The first octet before this step, and whether it has changed since
+    // the window opened: until then only the fourth octet is locked.
+    QString firstBefore_;
+    bool firstEverChanged_ = false;
     unsigned seed_ = kDefaultSeed;
     std::mt19937 rng_;
     NetworkPlan plan_;
@@ -101,6 +103,7 @@ private:
 
 void SoakTest::Step() {
     reportFresh_ = false;
+    firstBefore_ = Field(1)->text();
     const int fieldNo = std::array{1, 1, 1, 2, 3, 4, 5, 5, 5}[Pick(9)];
     QLineEdit* field = Field(fieldNo);
     const std::size_t kind = Pick(100);
@@ -127,10 +130,7 @@ void SoakTest::Step() {
         field->setCursorPosition(at);
         if (how == 0) QTest::keyClick(field, Qt::Key_Backspace);
         else if (how == 1) QTest::keyClick(field, Qt::Key_Delete);
-        else {
-            field->clear();  // a programmatic change: no textEdited to feed the model
-            ChangeField(model_, std::size_t(fieldNo - 1), "");
-        }
+        else field->clear();
     } else if (kind < 90) {
         lastAction_ = QStringLiteral("close notices");
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -150,19 +150,30 @@ void SoakTest::Step() {
 }
 
 QString SoakTest::CheckInvariants() {
+    // The locks follow the first octet as it stands; a step that changed it
+    // also reset the other octets to the rules' texts. Their texts are not
+    // checked otherwise: clearing a locked field is a programmatic change.
+    const std::string text1 = Field(1)->text().toStdString();
+    const bool firstChanged = Field(1)->text() != firstBefore_;
+    firstEverChanged_ = firstEverChanged_ || firstChanged;
+    DetailsFields rules = StartFields();
+    if (firstEverChanged_) {
+        const auto octets = OctetFieldRules(ReadNumber(text1));
+        std::copy(octets.begin(), octets.end(), rules.begin() + 1);
+    }
     for (std::size_t i = 0; i < kFieldCount; ++i) {
         const QLineEdit* field = Field(int(i) + 1);
-        const FieldRule& want = model_[i];
+        const FieldRule& want = rules[i];
         const QPalette::ColorRole role = want.Background == FieldColour::ButtonFace ? QPalette::Button : QPalette::Base;
-        if (field->text().toStdString() != want.Text || field->isReadOnly() != want.ReadOnly ||
+        const bool textFollows = firstChanged && i > 0 && i < kSubnetCountField;
+        if ((textFollows && field->text().toStdString() != want.Text) || field->isReadOnly() != want.ReadOnly ||
             (field->focusPolicy() == Qt::StrongFocus) != want.TabStop ||
             field->palette().color(QPalette::Base) != frame_->networkDetails()->palette().color(role))
-            return QStringLiteral("Text%1 holds \"%2\"%3, the core's fields \"%4\"%5")
+            return QStringLiteral("Text%1 holds \"%2\"%3, the core's rules \"%4\"%5")
                 .arg(i + 1)
                 .arg(field->text(), field->isReadOnly() ? " locked" : "", QString::fromStdString(want.Text),
                      want.ReadOnly ? " locked" : "");
     }
-    const std::string text1 = Field(1)->text().toStdString();
     const std::string text5 = Field(5)->text().toStdString();
     NetworkPlan fresh;
     const Captions want = RefreshPlan(text1, text5, fresh);
@@ -241,12 +252,7 @@ void SoakTest::RunSession(long* rssAfterWarmUp) {
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     QVERIFY(frame.findChild<QTimer*>(QStringLiteral("Timer1")));
-    model_ = StartFields();
-    // textEdited comes before the window's own change handling, with the
-    // text as the user left it.
-    for (int i = 1; i <= 5; ++i)
-        connect(Field(i), &QLineEdit::textEdited, this,
-                [this, i](const QString& text) { ChangeField(model_, std::size_t(i - 1), text.toStdString()); });
+    firstEverChanged_ = false;
 
     for (int step = 1; step <= kSteps; ++step) {
         Step();

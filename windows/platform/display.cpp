@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "maskcraft/text.h"
+#include "text_conversion.h"
 
 namespace maskcraft {
 namespace {
@@ -32,8 +33,6 @@ struct OpeningState {
     std::vector<HeldMessage> held;
 };
 OpeningState* g_opening = nullptr;
-
-QString Quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
 void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     OpeningState& state = *g_opening;
@@ -73,7 +72,7 @@ bool DisplayOpening::opened() {
         // The platform's first complaint says why, e.g. a framebuffer that
         // would not open.
         QString line = state->program + QStringLiteral(": display platform ") +
-                       Quoted(QGuiApplication::platformName()) + QStringLiteral(" has no screen");
+                       FromStd(QuoteArgument(ToStd(QGuiApplication::platformName()))) + QStringLiteral(" has no screen");
         for (const HeldMessage& m : state->held) {
             const QString text = m.text.section(QLatin1Char('\n'), 0, 0).remove(QRegularExpression(QStringLiteral("^[:\\s]+"))).trimmed();
             if (m.type != QtDebugMsg && m.type != QtInfoMsg && !text.isEmpty() && !text.startsWith(QLatin1String("QStandardPaths"))) {
@@ -104,12 +103,13 @@ QString DisplayFailureCause(const QStringList& messages, const QString& platform
     QString failed;
     QString cause;
     for (const QString& message : messages) {
-        if (const auto m = notFound.match(message); m.hasMatch()) unknown << Quoted(m.captured(1));
+        if (const auto m = notFound.match(message); m.hasMatch()) unknown << FromStd(QuoteArgument(ToStd(m.captured(1))));
         if (const auto m = notLoaded.match(message); m.hasMatch()) failed = m.captured(1);
         if (const auto m = noXServer.match(message); m.hasMatch()) {
             const QString name = m.captured(1).trimmed();
-            cause = name.isEmpty() && display.isEmpty() ? QStringLiteral("cannot open an X display: DISPLAY is not set")
-                                                        : QStringLiteral("cannot open X display ") + Quoted(name);
+            cause = name.isEmpty() && display.isEmpty()
+                        ? QStringLiteral("cannot open an X display: DISPLAY is not set")
+                        : QStringLiteral("cannot open X display ") + FromStd(QuoteArgument(ToStd(name)));
         }
     }
     if (!cause.isEmpty()) return cause;
@@ -134,8 +134,9 @@ QString DisplayFailureCause(const QStringList& messages, const QString& platform
                 reason = message.section(QStringLiteral(": "), 1).section(QLatin1Char('\n'), 0, 0).trimmed();
         }
     }
-    QString text = failed.isEmpty() ? QStringLiteral("cannot open a display")
-                                    : QStringLiteral("cannot open display platform ") + Quoted(failed);
+    QString text = failed.isEmpty()
+                       ? QStringLiteral("cannot open a display")
+                       : QStringLiteral("cannot open display platform ") + FromStd(QuoteArgument(ToStd(failed)));
     if (!reason.isEmpty()) text += QStringLiteral(": ") + reason;
     return text;
 }

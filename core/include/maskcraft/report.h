@@ -32,9 +32,23 @@ void AppendReportLine(std::string& report, std::string_view line);
 // more than the mask allows. Below 1 it lists none.
 std::int32_t ListedSubnetCount(const NetworkPlan& plan) noexcept;
 
+// One subnet line of the report as data: its number and host range,
+// exactly as the line shows them.
+struct RangeRow {
+    std::int32_t Number = 0;
+    std::string FirstHost, LastHost;
+
+    friend bool operator==(const RangeRow&, const RangeRow&) = default;
+};
+
 // Sets plan.Increment from the increment caption, then composes the report
-// from plan.AddressClass, plan.SubnetCount and plan.MaxSubnets.
-std::string ComposeRangeReport(const ReportInputs& inputs, NetworkPlan& plan);
+// from plan.AddressClass, plan.SubnetCount and plan.MaxSubnets. With `rows`,
+// also gives the subnet lines as data there, in order.
+std::string ComposeRangeReport(const ReportInputs& inputs, NetworkPlan& plan, std::vector<RangeRow>* rows = nullptr);
+
+// The rows as CSV, a header first, each line ending in CR LF. A field with a
+// comma, a quote or a line break is quoted.
+std::vector<std::string> RangeRowsCsv(const std::vector<RangeRow>& rows);
 
 // One subnet of a plan as addresses, for tools that want numbers rather than
 // text (address = o1 << 24 | o2 << 16 | o3 << 8 | o4).
