@@ -19,6 +19,16 @@ UInt128 Value(const Ipv6Address& a) { return a.ToValue(); }
 
 }  // namespace
 
+std::string_view MapKindWord(MapKind kind) noexcept {
+    switch (kind) {
+    case MapKind::Subnet: return "subnet";
+    case MapKind::Partly: return "partly taken";
+    case MapKind::Taken: return "taken";
+    case MapKind::Free: return "free";
+    }
+    return {};
+}
+
 // Shares of each kind in `n` equal cells, added range by range: the cells a
 // range covers whole go into a difference array, so each range costs O(1)
 // and a split of billions of subnets costs one range.

@@ -21,6 +21,8 @@ namespace maskcraft {
 // uses (a VLSM plan's unused blocks, what a split does not list).
 enum class MapKind : std::uint8_t { Subnet, Partly, Taken, Free };
 inline constexpr std::size_t kMapKinds = 4;
+// "subnet", "partly taken", "taken", "free": the legend's words.
+std::string_view MapKindWord(MapKind kind) noexcept;
 
 struct MapSpan {
     // Offsets from the block's network, both included: ::/0 holds 2^128

@@ -1,0 +1,481 @@
+#include "address_map.h"
+
+#include <QBuffer>
+#include <QHelpEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSvgGenerator>
+#include <QToolTip>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "output_job.h"
+#include "text_conversion.h"
+
+namespace maskcraft {
+namespace {
+
+constexpr int kMaxGridRows = 64;
+constexpr double kRowGap = 3;
+constexpr int kTile = 8;  // Qt's pattern brushes repeat every 8 pixels
+constexpr std::array<MapKind, kMapKinds> kKinds = {MapKind::Subnet, MapKind::Partly, MapKind::Taken, MapKind::Free};
+
+QColor Mixed(const QColor& a, const QColor& b, double share) {
+    return QColor::fromRgbF(static_cast<float>(a.redF() * (1 - share) + b.redF() * share),
+                            static_cast<float>(a.greenF() * (1 - share) + b.greenF() * share),
+                            static_cast<float>(a.blueF() * (1 - share) + b.blueF() * share));
+}
+
+// Kinds are told apart by pattern, so the map reads in grey and in any
+// theme: subnets a light fill, partly taken a single hatch over it, taken a
+// cross hatch, free sparse dots on the background.
+struct Style {
+    explicit Style(const QPalette& palette, bool stale) {
+        const QPalette::ColorGroup group = stale ? QPalette::Disabled : QPalette::Active;
+        base = palette.color(group, QPalette::Base);
+        text = palette.color(group, QPalette::Text);
+        highlight = palette.color(group, QPalette::Highlight);
+        subnet = Mixed(base, highlight, stale ? 0.15 : 0.3);
+        outline = Mixed(base, text, 0.55);
+        ink = Mixed(base, text, 0.8);
+    }
+    QColor Fill(MapKind kind) const { return kind == MapKind::Subnet || kind == MapKind::Partly ? subnet : base; }
+    QBrush Pattern(MapKind kind) const {
+        switch (kind) {
+        case MapKind::Partly: return {ink, Qt::BDiagPattern};
+        case MapKind::Taken: return {ink, Qt::DiagCrossPattern};
+        case MapKind::Free: return {Mixed(base, text, 0.5), Qt::Dense7Pattern};
+        case MapKind::Subnet: break;
+        }
+        return {};
+    }
+    void FillRect(QPainter& painter, const QRectF& rect, MapKind kind) const {
+        painter.fillRect(rect, Fill(kind));
+        if (kind != MapKind::Subnet) painter.fillRect(rect, Pattern(kind));
+    }
+    // One repeat of the kind's look, for drawing pixel by pixel.
+    QImage Tile(MapKind kind) const {
+        QImage tile(kTile, kTile, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&tile);
+        FillRect(painter, QRectF(0, 0, kTile, kTile), kind);
+        return tile;
+    }
+    QColor base, text, highlight, subnet, outline, ink;
+};
+
+// The kind of each pixel of a cell's column, top to bottom, by the cell's
+// shares; any share at all keeps a pixel, taken from the largest.
+void StackedLevels(const MapCell& cell, std::uint8_t* kindAt, std::size_t size) {
+    const int levels = static_cast<int>(size);
+    std::array<int, kMapKinds> h{};
+    int sum = 0;
+    std::size_t largest = 0;
+    for (std::size_t k = 0; k < kMapKinds; ++k) {
+        h[k] = cell.Share[k] > 0 ? std::max(1, static_cast<int>(std::lround(cell.Share[k] * static_cast<float>(levels)))) : 0;
+        sum += h[k];
+        if (h[k] > h[largest]) largest = k;
+    }
+    h[largest] += levels - sum;
+    std::size_t y = 0;
+    for (std::size_t k = 0; k < kMapKinds; ++k)
+        for (int i = 0; i < h[k] && y < size; ++i) kindAt[y++] = static_cast<std::uint8_t>(k);
+    while (y < size) kindAt[y++] = static_cast<std::uint8_t>(largest);
+}
+
+template <class Visit>
+auto WithAddress(const AnyBlock& whole, const UInt128& offset, Visit visit) {
+    return std::visit(
+        [&](const auto& b) {
+            using Address = decltype(b.Network);
+            if constexpr (std::is_same_v<Address, Ipv4Address>)
+                return visit(Address(static_cast<std::uint32_t>(b.Network.ToValue() + offset.Low())));
+            else return visit(Address(b.Network.ToValue() + offset));
+        },
+        whole);
+}
+
+QString AddressText(const AnyBlock& whole, const UInt128& offset) {
+    return WithAddress(whole, offset, [](const auto& a) { return FromStd(a.ToString()); });
+}
+
+// Addresses from `first` to `last`, both included: 2^128 for all of IPv6.
+QString AddressCount(const UInt128& first, const UInt128& last) {
+    if (first == UInt128{} && last == UInt128::Max()) return FromStd(PowerOfTwoDecimal(128));
+    return Grouped(last - first + UInt128{1});
+}
+
+QString KindWord(MapKind kind) { return FromStd(MapKindWord(kind)); }
+
+}  // namespace
+
+struct AddressMap::Geometry {
+    QRectF grid, legend;
+    int rows = 1;   // a power of two: each grid row is an aligned part of the block
+    int width = 1;  // cells along a row
+    double rowHeight = 0;
+    std::uint64_t Cells() const { return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(rows); }
+    QRectF Row(int r) const { return {grid.left(), grid.top() + r * (rowHeight + kRowGap), double(width), rowHeight}; }
+    // The parts of cells `start` to `end` on each grid row they cross.
+    template <class Visit>
+    void Pieces(double start, double end, double least, Visit visit) const {
+        const int first = std::clamp(static_cast<int>(start / width), 0, rows - 1);
+        const int last = std::clamp(static_cast<int>(std::max(start, end - 1e-9) / width), first, rows - 1);
+        for (int r = first; r <= last; ++r) {
+            double x0 = std::max(start, double(r) * width) - double(r) * width;
+            double x1 = std::min(end, double(r + 1) * width) - double(r) * width;
+            if (x1 - x0 < least) {  // too thin to see: widened about its middle, kept on the row
+                const double middle = (x0 + x1) / 2;
+                x0 = std::clamp(middle - least / 2, 0.0, std::max(0.0, width - least));
+                x1 = x0 + least;
+            }
+            const QRectF row = Row(r);
+            visit(QRectF(row.left() + x0, row.top(), x1 - x0, row.height()));
+        }
+    }
+};
+
+AddressMap::AddressMap(QWidget* parent) : QWidget(parent), listing_(std::make_shared<PlanListing>()) {
+    map_ = std::make_unique<PlanMap>(*listing_);
+    setObjectName(QStringLiteral("addressMap"));
+    setAccessibleName(tr("Address map"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    describe();
+}
+
+AddressMap::~AddressMap() = default;
+
+void AddressMap::setListing(std::shared_ptr<const PlanListing> listing) {
+    if (!listing) listing = std::make_shared<PlanListing>();
+    auto map = std::make_unique<PlanMap>(*listing);
+    map_ = std::move(map);
+    listing_ = std::move(listing);
+    layout_ = {};
+    layoutCells_ = 0;
+    stale_ = false;
+    if (selected_ && *selected_ >= listing_->RowCount()) selected_.reset();
+    describe();
+    update();
+}
+
+void AddressMap::setStale(bool stale) {
+    if (stale == stale_) return;
+    stale_ = stale;
+    describe();
+    update();
+}
+
+void AddressMap::setSelectedRow(std::optional<UInt128> row) {
+    if (row == selected_) return;
+    selected_ = row;
+    update();
+}
+
+void AddressMap::describe() {
+    if (listing_->Empty()) {
+        setAccessibleDescription(tr("No plan to draw."));
+        return;
+    }
+    const QString block = std::visit([](const auto& b) { return FromStd(b.ToString()); }, listing_->Whole());
+    const bool dense = map_->SpanCount() > UInt128{PlanMap::kMaxSpans};
+    setAccessibleDescription(
+        tr("%1 in address order: %2 rows%3. Subnets are filled, taken space cross-hatched, free space dotted; "
+           "click a block to select its row.")
+            .arg(block, Grouped(listing_->RowCount()),
+                 dense ? tr(", too many to draw one by one, so each point shows its share of each kind") : QString()) +
+        (stale_ ? tr(" The inputs cannot be planned; this is the last plan.") : QString()));
+}
+
+const MapLayout& AddressMap::layout(std::uint64_t cells) const {
+    if (cells != layoutCells_) {
+        layout_ = map_->Layout(cells);
+        layoutCells_ = cells;
+    }
+    return layout_;
+}
+
+AddressMap::Geometry AddressMap::geometry(const QRectF& area, const QFont& font) const {
+    const QFontMetricsF metrics(font);
+    Geometry g;
+    const double line = metrics.height();
+    g.legend = QRectF(area.left(), area.bottom() - line - 4, area.width(), line + 4);
+    g.grid = QRectF(area.left() + 1, area.top() + 1, std::max(1.0, area.width() - 2),
+                    std::max(1.0, g.legend.top() - area.top() - 4));
+    g.width = std::max(1, static_cast<int>(g.grid.width()));
+    // Rows of a grid while each keeps room for a line of text; more rows
+    // than addresses would leave rows empty.
+    const double least = line + 8;
+    const int hostBits = map_->HostBits();
+    while (g.rows * 2 <= kMaxGridRows && (hostBits >= 31 || (1 << hostBits) >= g.rows * 2) &&
+           (g.grid.height() - (g.rows * 2 - 1) * kRowGap) / (g.rows * 2) >= least)
+        g.rows *= 2;
+    g.rowHeight = std::max(1.0, (g.grid.height() - (g.rows - 1) * kRowGap) / g.rows);
+    return g;
+}
+
+void AddressMap::paintMap(QPainter& painter, const QRectF& area, const QPalette& palette) const {
+    const Style style(palette, stale_);
+    painter.save();
+    painter.fillRect(area, palette.color(stale_ ? QPalette::Disabled : QPalette::Active, QPalette::Window));
+    painter.setClipRect(area);
+    const Geometry g = geometry(area, painter.font());
+    const QFontMetricsF metrics(painter.font());
+    if (listing_->Empty()) {
+        painter.setPen(palette.color(QPalette::Disabled, QPalette::Text));
+        painter.drawText(area, Qt::AlignCenter, tr("No plan"));
+        painter.restore();
+        return;
+    }
+    const std::uint64_t cells = g.Cells();
+    const MapLayout& drawn = layout(cells);
+    const double perAddress = std::ldexp(double(cells), -map_->HostBits());
+    const auto cellsOf = [&](const MapSpan& s) {
+        const double start = map_->Position(s.First) * double(cells);
+        return std::pair{start, start + ((s.Last - s.First).ToDouble() + 1) * perAddress};
+    };
+    QPen outline(style.outline, 0);
+    for (int r = 0; r < g.rows; ++r) painter.fillRect(g.Row(r), style.base);
+
+    if (drawn.Dense()) {
+        // Each cell a column of pixels stacked by kind, each kind's pixels
+        // taken from its pattern: one image a grid row, as pattern brushes
+        // cost far more a rectangle than a whole row of pixels does.
+        const int levels = std::max(1, static_cast<int>(g.rowHeight));
+        std::array<QImage, kMapKinds> tiles;
+        for (std::size_t k = 0; k < kMapKinds; ++k) tiles[k] = style.Tile(kKinds[k]);
+        QImage strip(g.width, levels, QImage::Format_ARGB32_Premultiplied);
+        const auto height = static_cast<std::size_t>(levels), width = static_cast<std::size_t>(g.width);
+        std::vector<std::uint8_t> kindAt(height * width);  // a column a cell
+        for (int r = 0; r < g.rows; ++r) {
+            const MapCell* cell = drawn.Cells.data() + static_cast<std::size_t>(r) * width;
+            for (std::size_t x = 0; x < width; ++x) StackedLevels(cell[x], kindAt.data() + x * height, height);
+            for (int y = 0; y < levels; ++y) {
+                std::array<const QRgb*, kMapKinds> pattern;
+                for (std::size_t k = 0; k < kMapKinds; ++k)
+                    pattern[k] = reinterpret_cast<const QRgb*>(tiles[k].constScanLine(y % kTile));
+                auto* line = reinterpret_cast<QRgb*>(strip.scanLine(y));
+                const std::uint8_t* kind = kindAt.data() + static_cast<std::size_t>(y);
+                for (std::size_t x = 0; x < width; ++x) line[x] = pattern[kind[x * height]][x % kTile];
+            }
+            painter.drawImage(g.Row(r), strip);
+        }
+    } else {
+        // Rectangles kind by kind, so that each brush is set up once.
+        std::vector<std::pair<QRectF, MapKind>> pieces;
+        std::vector<std::pair<QRectF, const MapSpan*>> labels;
+        pieces.reserve(drawn.Spans.size());
+        for (const MapSpan& span : drawn.Spans) {
+            const auto [start, end] = cellsOf(span);
+            QRectF widest;
+            g.Pieces(start, end, 1, [&](const QRectF& piece) {
+                pieces.emplace_back(piece, span.Kind);
+                if (piece.width() > widest.width()) widest = piece;
+            });
+            if (span.Row) labels.emplace_back(widest, &span);
+        }
+        for (const auto& [piece, kind] : pieces) painter.fillRect(piece, style.Fill(kind));
+        for (const MapKind kind : {MapKind::Partly, MapKind::Taken, MapKind::Free}) {
+            const QBrush pattern = style.Pattern(kind);
+            for (const auto& [piece, k] : pieces)
+                if (k == kind) painter.fillRect(piece, pattern);
+        }
+        QVector<QRectF> outlines;
+        outlines.reserve(static_cast<qsizetype>(pieces.size()));
+        for (const auto& piece : pieces) outlines.push_back(piece.first);
+        painter.setPen(outline);
+        painter.drawRects(outlines);
+        for (const auto& [widest, span] : labels) {
+            QString label = span->Name && !span->Name->empty()
+                                ? FromStd(*span->Name)
+                                : FromStd(listing_->Cell(*span->Row, PlanListing::NetworkColumn));
+            const double room = widest.width() - 6;
+            if (room < metrics.averageCharWidth() * 3 || widest.height() < metrics.height()) continue;
+            label = metrics.elidedText(label, Qt::ElideRight, room);
+            if (label.isEmpty() || label == QStringLiteral("\u2026")) continue;  // no room for any of it
+            // On a plain patch, so hatching never runs through the words.
+            QRectF box = metrics.boundingRect(label).adjusted(-2, 0, 2, 0);
+            box.moveCenter(widest.center());
+            painter.fillRect(box, style.Fill(span->Kind == MapKind::Partly ? MapKind::Subnet : span->Kind));
+            painter.setPen(style.text);
+            painter.drawText(box, Qt::AlignCenter, label);
+        }
+    }
+    painter.setPen(outline);
+    painter.setBrush(Qt::NoBrush);
+    for (int r = 0; r < g.rows; ++r) painter.drawRect(g.Row(r));
+
+    if (selected_) {
+        if (const auto span = map_->SpanOfRow(*selected_)) {
+            const auto [start, end] = cellsOf(*span);
+            painter.setPen(QPen(style.highlight, 3));
+            g.Pieces(start, end, 4, [&](const QRectF& piece) { painter.drawRect(piece.adjusted(1, 1, -1, -1)); });
+        }
+    }
+
+    // The legend: a swatch and a word a kind; partly taken only where a split has statuses.
+    double x = g.legend.left() + 1;
+    const double swatch = std::min(18.0, metrics.height() * 1.2);
+    const bool partly = listing_->HasTaken() && !listing_->Vlsm();
+    for (const MapKind kind : kKinds) {
+        if (kind == MapKind::Partly && !partly) continue;
+        const QRectF box(x, g.legend.center().y() - metrics.height() * 0.35, swatch, metrics.height() * 0.7);
+        style.FillRect(painter, box, kind);
+        painter.setPen(outline);
+        painter.drawRect(box);
+        painter.setPen(style.text);
+        const QString word = KindWord(kind);
+        painter.drawText(QPointF(box.right() + 4, g.legend.center().y() + metrics.ascent() / 2 - 1), word);
+        x = box.right() + 4 + metrics.horizontalAdvance(word) + 14;
+    }
+    // The block, and when drawn by shares, what a pixel stands for: the longest that fits.
+    const QString block = std::visit([](const auto& b) { return FromStd(b.ToString()); }, listing_->Whole());
+    QStringList captions;
+    if (drawn.Dense()) {
+        const UInt128 perCell = UInt128::PowerOfTwo(std::min(127, map_->HostBits())).DividedBy(cells) *
+                                (map_->HostBits() >= 128 ? 2 : 1);
+        captions << tr("%1: %2 rows, about %3 addresses a pixel").arg(block, Grouped(listing_->RowCount()), Grouped(perCell))
+                 << tr("%1: %2 rows").arg(block, Grouped(listing_->RowCount()));
+    }
+    captions << block;
+    painter.setPen(style.text);
+    for (const QString& caption : captions) {
+        if (x + metrics.horizontalAdvance(caption) >= g.legend.right()) continue;
+        painter.drawText(g.legend.adjusted(x - g.legend.left(), 0, -1, 0), Qt::AlignRight | Qt::AlignVCenter, caption);
+        break;
+    }
+    painter.restore();
+}
+
+QImage AddressMap::image(QSize size) const {
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(palette().color(QPalette::Window));
+    QPainter painter(&picture);
+    painter.setFont(font());
+    paintMap(painter, QRectF(QPointF(), QSizeF(size)));
+    return picture;
+}
+
+QByteArray AddressMap::svg(QSize size) const {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(), size));
+    generator.setTitle(accessibleName());
+    generator.setDescription(accessibleDescription());
+    {
+        QPainter painter(&generator);
+        painter.setFont(font());
+        paintMap(painter, QRectF(QPointF(), QSizeF(size)));
+    }
+    return buffer.data();
+}
+
+std::optional<UInt128> AddressMap::offsetAt(const QPointF& point, const QRectF& area) const {
+    if (listing_->Empty()) return std::nullopt;
+    const Geometry g = geometry(area, font());
+    if (!g.grid.adjusted(0, 0, 0, 1).contains(point) || point.x() >= g.grid.left() + g.width) return std::nullopt;
+    const int r = std::clamp(static_cast<int>((point.y() - g.grid.top()) / (g.rowHeight + kRowGap)), 0, g.rows - 1);
+    const double cell = double(r) * g.width + (point.x() - g.grid.left());
+    return map_->OffsetAt(cell / double(g.Cells()));
+}
+
+std::optional<UInt128> AddressMap::rowAt(const QPoint& point) const {
+    const auto offset = offsetAt(QPointF(point) + QPointF(0.5, 0.5), rect());
+    return offset ? map_->RowAt(*offset) : std::nullopt;
+}
+
+QString AddressMap::toolTipAt(const QPoint& point) const {
+    const auto offset = offsetAt(QPointF(point) + QPointF(0.5, 0.5), rect());
+    if (!offset) return {};
+    const MapSpan span = map_->SpanAt(*offset);
+    const AnyBlock whole = listing_->Whole();
+    QStringList lines;
+    if (span.Name && !span.Name->empty()) lines << FromStd(*span.Name);
+    QString what;
+    if (span.Row) {
+        lines << FromStd(listing_->Cell(*span.Row, PlanListing::NetworkColumn));
+        const PlanListing::Row row = listing_->RowAt(*span.Row);
+        what = row.Kind == PlanListing::RowKind::Subnet ? tr("subnet %1").arg(Grouped(row.Number)) : KindWord(span.Kind);
+        if (!span.Status.empty() && row.Kind == PlanListing::RowKind::Subnet) what += QStringLiteral(", ") + FromStd(span.Status);
+    } else {
+        what = tr("%1, not listed").arg(KindWord(span.Kind));
+    }
+    lines << what;
+    lines << tr("%1 to %2, %3 addresses")
+                 .arg(AddressText(whole, span.First), AddressText(whole, span.Last), AddressCount(span.First, span.Last));
+    const Geometry g = geometry(rect(), font());
+    const MapLayout& drawn = layout(g.Cells());
+    if (drawn.Dense()) {
+        // What the point under the pointer stands for.
+        const double cell = map_->Position(*offset) * double(g.Cells());
+        const auto index = std::min<std::uint64_t>(static_cast<std::uint64_t>(cell), drawn.Cells.size() - 1);
+        QStringList shares;
+        for (const MapKind kind : kKinds) {
+            const double share = drawn.Cells[index][kind];
+            if (share > 0) shares << tr("%1% %2").arg(share * 100, 0, 'g', 3).arg(KindWord(kind));
+        }
+        lines << tr("Here: %1").arg(shares.join(QStringLiteral(", ")));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool AddressMap::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = toolTipAt(help->pos());
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), text, this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void AddressMap::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintMap(painter, rect());
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
+
+void AddressMap::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    if (const auto row = rowAt(event->position().toPoint())) emit rowClicked(*row);
+}
+
+void AddressMap::keyPressEvent(QKeyEvent* event) {
+    const UInt128 rows = listing_->RowCount();
+    if (rows == UInt128{}) return QWidget::keyPressEvent(event);
+    std::optional<UInt128> row;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        row = !selected_ || *selected_ == UInt128{} ? UInt128{} : *selected_ - UInt128{1};
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        row = !selected_ ? UInt128{} : std::min(*selected_ + UInt128{1}, rows - UInt128{1});
+        break;
+    case Qt::Key_Home: row = UInt128{}; break;
+    case Qt::Key_End: row = rows - UInt128{1}; break;
+    default: return QWidget::keyPressEvent(event);
+    }
+    emit rowClicked(*row);
+}
+
+QSize AddressMap::sizeHint() const { return {480, fontMetrics().height() * 8}; }
+
+QSize AddressMap::minimumSizeHint() const { return {120, fontMetrics().height() * 3}; }
+
+}  // namespace maskcraft
