@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kMaxGridRows = 64;
 constexpr double kRowGap = 3;
-constexpr int kTile = 8;  // Qt's pattern brushes repeat every 8 pixels
+constexpr int kTile = 8;  // patterns repeat every 8 pixels
 constexpr std::array<MapKind, kMapKinds> kKinds = {MapKind::Subnet, MapKind::Partly, MapKind::Taken, MapKind::Free};
 
 QColor Mixed(const QColor& a, const QColor& b, double share) {
@@ -32,40 +32,76 @@ QColor Mixed(const QColor& a, const QColor& b, double share) {
 
 // Kinds are told apart by pattern, so the map reads in grey and in any
 // theme: subnets a light fill, partly taken a single hatch over it, taken a
-// cross hatch, free sparse dots on the background.
+// cross hatch, free sparse dots on the background. The patterns are drawn
+// as lines and points rather than Qt's pattern brushes, which PDF viewers
+// draw at the page's resolution and SVG has no match for.
 struct Style {
-    explicit Style(const QPalette& palette, bool stale) {
+    Style(const QPalette& palette, bool stale, double unitSize) : unit(unitSize) {
         const QPalette::ColorGroup group = stale ? QPalette::Disabled : QPalette::Active;
         base = palette.color(group, QPalette::Base);
         text = palette.color(group, QPalette::Text);
         highlight = palette.color(group, QPalette::Highlight);
         subnet = Mixed(base, highlight, stale ? 0.15 : 0.3);
         outline = Mixed(base, text, 0.55);
-        ink = Mixed(base, text, 0.8);
+        ink = Mixed(base, text, 0.75);
     }
     QColor Fill(MapKind kind) const { return kind == MapKind::Subnet || kind == MapKind::Partly ? subnet : base; }
-    QBrush Pattern(MapKind kind) const {
-        switch (kind) {
-        case MapKind::Partly: return {ink, Qt::BDiagPattern};
-        case MapKind::Taken: return {ink, Qt::DiagCrossPattern};
-        case MapKind::Free: return {Mixed(base, text, 0.5), Qt::Dense7Pattern};
-        case MapKind::Subnet: break;
+
+    // The pattern of `kind` over `rect`, kept in step with its neighbours'
+    // (lines x + y and x - y at multiples of the spacing, points on its grid).
+    struct Marks {
+        QVector<QLineF> lines;
+        QVector<QPointF> points;
+    };
+    void AddPattern(Marks& marks, const QRectF& r, MapKind kind) const {
+        const double step = kTile * unit;
+        if (kind == MapKind::Free) {
+            const double dots = step / 2;  // closer, so that a legend's swatch shows some
+            for (double y = std::ceil(r.top() / dots) * dots + dots / 2; y < r.bottom(); y += dots)
+                for (double x = std::ceil(r.left() / dots) * dots + dots / 2; x < r.right(); x += dots)
+                    marks.points.push_back({x, y});
+            return;
         }
-        return {};
+        if (kind == MapKind::Subnet) return;
+        for (double c = std::ceil((r.left() + r.top()) / step) * step; c <= r.right() + r.bottom(); c += step) {
+            const double x0 = std::max(r.left(), c - r.bottom()), x1 = std::min(r.right(), c - r.top());
+            if (x0 <= x1) marks.lines.push_back({x0, c - x0, x1, c - x1});
+        }
+        if (kind != MapKind::Taken) return;
+        for (double c = std::ceil((r.left() - r.bottom()) / step) * step; c <= r.right() - r.top(); c += step) {
+            const double x0 = std::max(r.left(), c + r.top()), x1 = std::min(r.right(), c + r.bottom());
+            if (x0 <= x1) marks.lines.push_back({x0, x0 - c, x1, x1 - c});
+        }
+    }
+    void Draw(QPainter& painter, const Marks& marks) const {
+        painter.setPen(QPen(ink, unit));
+        painter.drawLines(marks.lines);
+        painter.setPen(QPen(Mixed(base, text, 0.6), 1.5 * unit));
+        painter.drawPoints(marks.points.data(), static_cast<int>(marks.points.size()));
     }
     void FillRect(QPainter& painter, const QRectF& rect, MapKind kind) const {
         painter.fillRect(rect, Fill(kind));
-        if (kind != MapKind::Subnet) painter.fillRect(rect, Pattern(kind));
+        Marks marks;
+        AddPattern(marks, rect, kind);
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+        Draw(painter, marks);
+        painter.restore();
     }
-    // One repeat of the kind's look, for drawing pixel by pixel.
+    // One repeat of the kind's look at a pixel a unit, for drawing pixel by pixel.
     QImage Tile(MapKind kind) const {
         QImage tile(kTile, kTile, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&tile);
-        FillRect(painter, QRectF(0, 0, kTile, kTile), kind);
+        Style(*this, 1).FillRect(painter, tile.rect(), kind);
         return tile;
     }
+    Style(const Style& other, double unitSize) : Style(other) { unit = unitSize; }
+
+    double unit;
     QColor base, text, highlight, subnet, outline, ink;
 };
+
+double Unit(const QPaintDevice* device) { return device ? device->logicalDpiX() / 96.0 : 1.0; }
 
 // The kind of each pixel of a cell's column, top to bottom, by the cell's
 // shares; any share at all keeps a pixel, taken from the largest.
@@ -112,13 +148,15 @@ QString KindWord(MapKind kind) { return FromStd(MapKindWord(kind)); }
 
 }  // namespace
 
+// Sizes are in pixels of a screen at 96 dpi, `unit` painter units each, so
+// that a page at 1200 dpi gets the same map as the screen, not a finer one.
 struct AddressMap::Geometry {
     QRectF grid, legend;
     int rows = 1;   // a power of two: each grid row is an aligned part of the block
     int width = 1;  // cells along a row
-    double rowHeight = 0;
+    double unit = 1, cell = 1, rowHeight = 0, gap = 0;
     std::uint64_t Cells() const { return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(rows); }
-    QRectF Row(int r) const { return {grid.left(), grid.top() + r * (rowHeight + kRowGap), double(width), rowHeight}; }
+    QRectF Row(int r) const { return {grid.left(), grid.top() + r * (rowHeight + gap), width * cell, rowHeight}; }
     // The parts of cells `start` to `end` on each grid row they cross.
     template <class Visit>
     void Pieces(double start, double end, double least, Visit visit) const {
@@ -133,7 +171,7 @@ struct AddressMap::Geometry {
                 x1 = x0 + least;
             }
             const QRectF row = Row(r);
-            visit(QRectF(row.left() + x0, row.top(), x1 - x0, row.height()));
+            visit(QRectF(row.left() + x0 * cell, row.top(), (x1 - x0) * cell, row.height()));
         }
     }
 };
@@ -198,32 +236,34 @@ const MapLayout& AddressMap::layout(std::uint64_t cells) const {
     return layout_;
 }
 
-AddressMap::Geometry AddressMap::geometry(const QRectF& area, const QFont& font) const {
-    const QFontMetricsF metrics(font);
+AddressMap::Geometry AddressMap::geometry(const QRectF& area, const QFontMetricsF& metrics, double unit) const {
     Geometry g;
+    g.unit = unit;
+    g.gap = kRowGap * unit;
     const double line = metrics.height();
-    g.legend = QRectF(area.left(), area.bottom() - line - 4, area.width(), line + 4);
-    g.grid = QRectF(area.left() + 1, area.top() + 1, std::max(1.0, area.width() - 2),
-                    std::max(1.0, g.legend.top() - area.top() - 4));
-    g.width = std::max(1, static_cast<int>(g.grid.width()));
+    g.legend = QRectF(area.left(), area.bottom() - line - 4 * unit, area.width(), line + 4 * unit);
+    g.grid = QRectF(area.left() + unit, area.top() + unit, std::max(unit, area.width() - 2 * unit),
+                    std::max(unit, g.legend.top() - area.top() - 4 * unit));
+    g.width = std::max(1, static_cast<int>(g.grid.width() / unit));
+    g.cell = g.grid.width() / g.width;
     // Rows of a grid while each keeps room for a line of text; more rows
     // than addresses would leave rows empty.
-    const double least = line + 8;
+    const double least = line + 8 * unit;
     const int hostBits = map_->HostBits();
     while (g.rows * 2 <= kMaxGridRows && (hostBits >= 31 || (1 << hostBits) >= g.rows * 2) &&
-           (g.grid.height() - (g.rows * 2 - 1) * kRowGap) / (g.rows * 2) >= least)
+           (g.grid.height() - (g.rows * 2 - 1) * g.gap) / (g.rows * 2) >= least)
         g.rows *= 2;
-    g.rowHeight = std::max(1.0, (g.grid.height() - (g.rows - 1) * kRowGap) / g.rows);
+    g.rowHeight = std::max(unit, (g.grid.height() - (g.rows - 1) * g.gap) / g.rows);
     return g;
 }
 
 void AddressMap::paintMap(QPainter& painter, const QRectF& area, const QPalette& palette) const {
-    const Style style(palette, stale_);
     painter.save();
     painter.fillRect(area, palette.color(stale_ ? QPalette::Disabled : QPalette::Active, QPalette::Window));
     painter.setClipRect(area);
-    const Geometry g = geometry(area, painter.font());
-    const QFontMetricsF metrics(painter.font());
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    const Geometry g = geometry(area, metrics, Unit(painter.device()));
+    const Style style(palette, stale_, g.unit);
     if (listing_->Empty()) {
         painter.setPen(palette.color(QPalette::Disabled, QPalette::Text));
         painter.drawText(area, Qt::AlignCenter, tr("No plan"));
@@ -244,7 +284,7 @@ void AddressMap::paintMap(QPainter& painter, const QRectF& area, const QPalette&
         // Each cell a column of pixels stacked by kind, each kind's pixels
         // taken from its pattern: one image a grid row, as pattern brushes
         // cost far more a rectangle than a whole row of pixels does.
-        const int levels = std::max(1, static_cast<int>(g.rowHeight));
+        const int levels = std::max(1, static_cast<int>(g.rowHeight / g.unit));
         std::array<QImage, kMapKinds> tiles;
         for (std::size_t k = 0; k < kMapKinds; ++k) tiles[k] = style.Tile(kKinds[k]);
         QImage strip(g.width, levels, QImage::Format_ARGB32_Premultiplied);
@@ -277,12 +317,12 @@ void AddressMap::paintMap(QPainter& painter, const QRectF& area, const QPalette&
             });
             if (span.Row) labels.emplace_back(widest, &span);
         }
-        for (const auto& [piece, kind] : pieces) painter.fillRect(piece, style.Fill(kind));
-        for (const MapKind kind : {MapKind::Partly, MapKind::Taken, MapKind::Free}) {
-            const QBrush pattern = style.Pattern(kind);
-            for (const auto& [piece, k] : pieces)
-                if (k == kind) painter.fillRect(piece, pattern);
+        Style::Marks marks;
+        for (const auto& [piece, kind] : pieces) {
+            painter.fillRect(piece, style.Fill(kind));
+            style.AddPattern(marks, piece, kind);
         }
+        style.Draw(painter, marks);
         QVector<QRectF> outlines;
         outlines.reserve(static_cast<qsizetype>(pieces.size()));
         for (const auto& piece : pieces) outlines.push_back(piece.first);
@@ -311,14 +351,14 @@ void AddressMap::paintMap(QPainter& painter, const QRectF& area, const QPalette&
     if (selected_) {
         if (const auto span = map_->SpanOfRow(*selected_)) {
             const auto [start, end] = cellsOf(*span);
-            painter.setPen(QPen(style.highlight, 3));
-            g.Pieces(start, end, 4, [&](const QRectF& piece) { painter.drawRect(piece.adjusted(1, 1, -1, -1)); });
+            painter.setPen(QPen(style.highlight, 3 * g.unit));
+            g.Pieces(start, end, 4, [&](const QRectF& piece) { painter.drawRect(piece.adjusted(g.unit, g.unit, -g.unit, -g.unit)); });
         }
     }
 
     // The legend: a swatch and a word a kind; partly taken only where a split has statuses.
-    double x = g.legend.left() + 1;
-    const double swatch = std::min(18.0, metrics.height() * 1.2);
+    double x = g.legend.left() + g.unit;
+    const double swatch = std::min(18 * g.unit, metrics.height() * 1.2);
     const bool partly = listing_->HasTaken() && !listing_->Vlsm();
     for (const MapKind kind : kKinds) {
         if (kind == MapKind::Partly && !partly) continue;
@@ -328,8 +368,8 @@ void AddressMap::paintMap(QPainter& painter, const QRectF& area, const QPalette&
         painter.drawRect(box);
         painter.setPen(style.text);
         const QString word = KindWord(kind);
-        painter.drawText(QPointF(box.right() + 4, g.legend.center().y() + metrics.ascent() / 2 - 1), word);
-        x = box.right() + 4 + metrics.horizontalAdvance(word) + 14;
+        painter.drawText(QPointF(box.right() + 4 * g.unit, g.legend.center().y() + metrics.ascent() / 2 - g.unit), word);
+        x = box.right() + metrics.horizontalAdvance(word) + 18 * g.unit;
     }
     // The block, and when drawn by shares, what a pixel stands for: the longest that fits.
     const QString block = std::visit([](const auto& b) { return FromStd(b.ToString()); }, listing_->Whole());
@@ -350,6 +390,17 @@ void AddressMap::paintMap(QPainter& painter, const QRectF& area, const QPalette&
     painter.restore();
 }
 
+QPalette AddressMap::paperPalette() {
+    QPalette paper(Qt::black, Qt::white);  // window text, window
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        paper.setColor(group, QPalette::Base, Qt::white);
+        paper.setColor(group, QPalette::Text, Qt::black);
+        paper.setColor(group, QPalette::Highlight, QColor(0x30, 0x60, 0xc0));
+    }
+    paper.setColor(QPalette::Disabled, QPalette::Text, Qt::gray);
+    return paper;
+}
+
 QImage AddressMap::image(QSize size) const {
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(palette().color(QPalette::Window));
@@ -365,6 +416,7 @@ QByteArray AddressMap::svg(QSize size) const {
     QSvgGenerator generator;
     generator.setOutputDevice(&buffer);
     generator.setSize(size);
+    generator.setResolution(96);  // a user unit a pixel, as on the screen
     generator.setViewBox(QRect(QPoint(), size));
     generator.setTitle(accessibleName());
     generator.setDescription(accessibleDescription());
@@ -378,10 +430,10 @@ QByteArray AddressMap::svg(QSize size) const {
 
 std::optional<UInt128> AddressMap::offsetAt(const QPointF& point, const QRectF& area) const {
     if (listing_->Empty()) return std::nullopt;
-    const Geometry g = geometry(area, font());
-    if (!g.grid.adjusted(0, 0, 0, 1).contains(point) || point.x() >= g.grid.left() + g.width) return std::nullopt;
-    const int r = std::clamp(static_cast<int>((point.y() - g.grid.top()) / (g.rowHeight + kRowGap)), 0, g.rows - 1);
-    const double cell = double(r) * g.width + (point.x() - g.grid.left());
+    const Geometry g = geometry(area, QFontMetricsF(font(), this), Unit(this));
+    if (!g.grid.adjusted(0, 0, 0, 1).contains(point)) return std::nullopt;
+    const int r = std::clamp(static_cast<int>((point.y() - g.grid.top()) / (g.rowHeight + g.gap)), 0, g.rows - 1);
+    const double cell = double(r) * g.width + std::min((point.x() - g.grid.left()) / g.cell, g.width - 1e-9);
     return map_->OffsetAt(cell / double(g.Cells()));
 }
 
@@ -409,7 +461,7 @@ QString AddressMap::toolTipAt(const QPoint& point) const {
     lines << what;
     lines << tr("%1 to %2, %3 addresses")
                  .arg(AddressText(whole, span.First), AddressText(whole, span.Last), AddressCount(span.First, span.Last));
-    const Geometry g = geometry(rect(), font());
+    const Geometry g = geometry(rect(), QFontMetricsF(font(), this), Unit(this));
     const MapLayout& drawn = layout(g.Cells());
     if (drawn.Dense()) {
         // What the point under the pointer stands for.

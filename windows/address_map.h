@@ -13,6 +13,7 @@
 
 #include "maskcraft/plan_map.h"
 
+class QFontMetricsF;
 class QPainter;
 
 namespace maskcraft {
@@ -37,6 +38,8 @@ public:
     // with `palette`'s colours (a page wants a light one whatever the theme).
     void paintMap(QPainter& painter, const QRectF& area, const QPalette& palette) const;
     void paintMap(QPainter& painter, const QRectF& area) const { paintMap(painter, area, palette()); }
+    // Dark on white whatever the desktop's theme, for pages.
+    static QPalette paperPalette();
     // The map as a picture of `size` pixels, for the clipboard or a PNG, and
     // as an SVG document of `size` user units.
     QImage image(QSize size) const;
@@ -62,7 +65,7 @@ protected:
 
 private:
     struct Geometry;
-    Geometry geometry(const QRectF& area, const QFont& font) const;
+    Geometry geometry(const QRectF& area, const QFontMetricsF& metrics, double unit) const;
     // The layout for `cells`, kept while the plan and the cells stay the same.
     const MapLayout& layout(std::uint64_t cells) const;
     std::optional<UInt128> offsetAt(const QPointF& point, const QRectF& area) const;

@@ -2,12 +2,15 @@
 // drawn highlighted, huge plans paint, and the SVG carries the labels.
 #include <QHelpEvent>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 
 #include "address_map.h"
 #include "maskcraft/plan_input.h"
+#include "pdf_words.h"
 
 using maskcraft::AddressMap;
 using maskcraft::PlanListing;
@@ -63,6 +66,7 @@ private slots:
     void hugePlansPaint_data();
     void hugePlansPaint();
     void svgCarriesTheLabels();
+    void pdfPageCarriesTheLabels();
     void arrowKeysMoveTheSelection();
     void staleMapIsGreyed();
 };
@@ -168,6 +172,22 @@ void AddressMapTest::svgCarriesTheLabels() {
     QVERIFY(svg.startsWith(QLatin1String("<?xml")));
     for (const char* text : {">a<", ">b<", ">c<", "10.0.0.64/28", "10.0.0.0/24", ">taken<", ">free<", ">subnet<"})
         QVERIFY2(svg.contains(QLatin1String(text)), text);
+}
+
+void AddressMapTest::pdfPageCarriesTheLabels() {
+    AddressMap map;
+    map.setListing(SmallPlan());
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("map.pdf"));
+    {
+        QPdfWriter pdf(path);
+        QPainter painter(&pdf);
+        const QRect page = painter.viewport();
+        map.paintMap(painter, QRectF(page.left(), page.top(), page.width(), page.height() / 3.0), AddressMap::paperPalette());
+    }
+    const QString text = PdfText(path);
+    for (const char* word : {"10.0.0.64/28", "10.0.0.96/27", "10.0.0.0/24", "taken", "free", "subnet"})
+        QVERIFY2(text.contains(QLatin1String(word)), qPrintable(word + QStringLiteral(" in ") + text));
 }
 
 void AddressMapTest::arrowKeysMoveTheSelection() {
