@@ -76,7 +76,7 @@ struct Style {
     void Draw(QPainter& painter, const Marks& marks) const {
         painter.setPen(QPen(ink, unit));
         painter.drawLines(marks.lines);
-        painter.setPen(QPen(Mixed(base, text, 0.6), 1.5 * unit));
+        painter.setPen(QPen(Mixed(base, text, 0.7), unit));  // a pixel wide on screen: drawn fastest
         painter.drawPoints(marks.points.data(), static_cast<int>(marks.points.size()));
     }
     void FillRect(QPainter& painter, const QRectF& rect, MapKind kind) const {
