@@ -10,6 +10,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -151,7 +152,7 @@ QString KindWord(MapKind kind) { return FromStd(MapKindWord(kind)); }
 // Sizes are in pixels of a screen at 96 dpi, `unit` painter units each, so
 // that a page at 1200 dpi gets the same map as the screen, not a finer one.
 struct AddressMap::Geometry {
-    QRectF grid, legend;
+    QRectF grid, legend, starts;  // starts: the grid rows' first addresses, if there is room
     int rows = 1;   // a power of two: each grid row is an aligned part of the block
     int width = 1;  // cells along a row
     double unit = 1, cell = 1, rowHeight = 0, gap = 0;
@@ -244,8 +245,6 @@ AddressMap::Geometry AddressMap::geometry(const QRectF& area, const QFontMetrics
     g.legend = QRectF(area.left(), area.bottom() - line - 4 * unit, area.width(), line + 4 * unit);
     g.grid = QRectF(area.left() + unit, area.top() + unit, std::max(unit, area.width() - 2 * unit),
                     std::max(unit, g.legend.top() - area.top() - 4 * unit));
-    g.width = std::max(1, static_cast<int>(g.grid.width() / unit));
-    g.cell = g.grid.width() / g.width;
     // Rows of a grid while each keeps room for a line of text; more rows
     // than addresses would leave rows empty.
     const double least = line + 8 * unit;
@@ -254,7 +253,24 @@ AddressMap::Geometry AddressMap::geometry(const QRectF& area, const QFontMetrics
            (g.grid.height() - (g.rows * 2 - 1) * g.gap) / (g.rows * 2) >= least)
         g.rows *= 2;
     g.rowHeight = std::max(unit, (g.grid.height() - (g.rows - 1) * g.gap) / g.rows);
+    // A grid's rows say where they start, when that leaves the map most of the width.
+    if (g.rows > 1 && !listing_->Empty()) {
+        double widest = 0;
+        for (int r = 0; r < g.rows; ++r) widest = std::max(widest, metrics.horizontalAdvance(rowStart(g, r)));
+        const double margin = widest + 6 * unit;
+        if (margin <= g.grid.width() / 4) {
+            g.starts = QRectF(g.grid.left(), g.grid.top(), margin - 4 * unit, g.grid.height());
+            g.grid.setLeft(g.grid.left() + margin);
+        }
+    }
+    g.width = std::max(1, static_cast<int>(g.grid.width() / unit));
+    g.cell = g.grid.width() / g.width;
     return g;
+}
+
+QString AddressMap::rowStart(const Geometry& g, int r) const {
+    const int rowBits = std::countr_zero(static_cast<unsigned>(g.rows));
+    return AddressText(listing_->Whole(), UInt128{static_cast<std::uint64_t>(r)} << (map_->HostBits() - rowBits));
 }
 
 void AddressMap::paintMap(QPainter& painter, const QRectF& area, const QPalette& palette) const {
@@ -347,6 +363,14 @@ void AddressMap::paintMap(QPainter& painter, const QRectF& area, const QPalette&
     painter.setPen(outline);
     painter.setBrush(Qt::NoBrush);
     for (int r = 0; r < g.rows; ++r) painter.drawRect(g.Row(r));
+    if (!g.starts.isEmpty()) {
+        painter.setPen(style.text);
+        for (int r = 0; r < g.rows; ++r) {
+            const QRectF row = g.Row(r);
+            painter.drawText(QRectF(g.starts.left(), row.top(), g.starts.width(), row.height()),
+                             Qt::AlignRight | Qt::AlignVCenter, rowStart(g, r));
+        }
+    }
 
     if (selected_) {
         if (const auto span = map_->SpanOfRow(*selected_)) {
@@ -359,7 +383,7 @@ void AddressMap::paintMap(QPainter& painter, const QRectF& area, const QPalette&
     // The legend: a swatch and a word a kind; partly taken only where a split has statuses.
     double x = g.legend.left() + g.unit;
     const double swatch = std::min(18 * g.unit, metrics.height() * 1.2);
-    const bool partly = listing_->HasTaken() && !listing_->Vlsm();
+    const bool partly = listing_->HasTaken() && (listing_->Ipv4SplitPlan() || listing_->Ipv6SplitPlan());
     for (const MapKind kind : kKinds) {
         if (kind == MapKind::Partly && !partly) continue;
         const QRectF box(x, g.legend.center().y() - metrics.height() * 0.35, swatch, metrics.height() * 0.7);

@@ -66,6 +66,7 @@ protected:
 private:
     struct Geometry;
     Geometry geometry(const QRectF& area, const QFontMetricsF& metrics, double unit) const;
+    QString rowStart(const Geometry& g, int r) const;
     // The layout for `cells`, kept while the plan and the cells stay the same.
     const MapLayout& layout(std::uint64_t cells) const;
     std::optional<UInt128> offsetAt(const QPointF& point, const QRectF& area) const;
