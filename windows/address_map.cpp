@@ -151,7 +151,7 @@ QString KindWord(MapKind kind) { return FromStd(MapKindWord(kind)); }
 
 // Sizes are in pixels of a screen at 96 dpi, `unit` painter units each, so
 // that a page at 1200 dpi gets the same map as the screen, not a finer one.
-struct AddressMap::Geometry {
+struct AddressMapPicture::Geometry {
     QRectF grid, legend, starts;  // starts: the grid rows' first addresses, if there is room
     int rows = 1;   // a power of two: each grid row is an aligned part of the block
     int width = 1;  // cells along a row
@@ -177,59 +177,13 @@ struct AddressMap::Geometry {
     }
 };
 
-AddressMap::AddressMap(QWidget* parent) : QWidget(parent), listing_(std::make_shared<PlanListing>()) {
-    map_ = std::make_unique<PlanMap>(*listing_);
-    setObjectName(QStringLiteral("addressMap"));
-    setAccessibleName(tr("Address map"));
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    describe();
-}
+AddressMapPicture::AddressMapPicture() : AddressMapPicture(nullptr) {}
 
-AddressMap::~AddressMap() = default;
+AddressMapPicture::AddressMapPicture(std::shared_ptr<const PlanListing> listing)
+    : listing_(listing ? std::move(listing) : std::make_shared<const PlanListing>()),
+      map_(std::make_shared<const PlanMap>(*listing_)) {}
 
-void AddressMap::setListing(std::shared_ptr<const PlanListing> listing) {
-    if (!listing) listing = std::make_shared<PlanListing>();
-    auto map = std::make_unique<PlanMap>(*listing);
-    map_ = std::move(map);
-    listing_ = std::move(listing);
-    layout_ = {};
-    layoutCells_ = 0;
-    stale_ = false;
-    if (selected_ && *selected_ >= listing_->RowCount()) selected_.reset();
-    describe();
-    update();
-}
-
-void AddressMap::setStale(bool stale) {
-    if (stale == stale_) return;
-    stale_ = stale;
-    describe();
-    update();
-}
-
-void AddressMap::setSelectedRow(std::optional<UInt128> row) {
-    if (row == selected_) return;
-    selected_ = row;
-    update();
-}
-
-void AddressMap::describe() {
-    if (listing_->Empty()) {
-        setAccessibleDescription(tr("No plan to draw."));
-        return;
-    }
-    const QString block = std::visit([](const auto& b) { return FromStd(b.ToString()); }, listing_->Whole());
-    const bool dense = map_->SpanCount() > UInt128{PlanMap::kMaxSpans};
-    setAccessibleDescription(
-        tr("%1 in address order: %2 rows%3. Subnets are filled, taken space cross-hatched, free space dotted; "
-           "click a block to select its row.")
-            .arg(block, Grouped(listing_->RowCount()),
-                 dense ? tr(", too many to draw one by one, so each point shows its share of each kind") : QString()) +
-        (stale_ ? tr(" The inputs cannot be planned; this is the last plan.") : QString()));
-}
-
-const MapLayout& AddressMap::layout(std::uint64_t cells) const {
+const MapLayout& AddressMapPicture::layout(std::uint64_t cells) const {
     if (cells != layoutCells_) {
         layout_ = map_->Layout(cells);
         layoutCells_ = cells;
@@ -237,7 +191,7 @@ const MapLayout& AddressMap::layout(std::uint64_t cells) const {
     return layout_;
 }
 
-AddressMap::Geometry AddressMap::geometry(const QRectF& area, const QFontMetricsF& metrics, double unit) const {
+AddressMapPicture::Geometry AddressMapPicture::geometry(const QRectF& area, const QFontMetricsF& metrics, double unit) const {
     Geometry g;
     g.unit = unit;
     g.gap = kRowGap * unit;
@@ -268,12 +222,12 @@ AddressMap::Geometry AddressMap::geometry(const QRectF& area, const QFontMetrics
     return g;
 }
 
-QString AddressMap::rowStart(const Geometry& g, int r) const {
+QString AddressMapPicture::rowStart(const Geometry& g, int r) const {
     const int rowBits = std::countr_zero(static_cast<unsigned>(g.rows));
     return AddressText(listing_->Whole(), UInt128{static_cast<std::uint64_t>(r)} << (map_->HostBits() - rowBits));
 }
 
-void AddressMap::paintMap(QPainter& painter, const QRectF& area, const QPalette& palette) const {
+void AddressMapPicture::paint(QPainter& painter, const QRectF& area, const QPalette& palette) const {
     painter.save();
     painter.fillRect(area, palette.color(stale_ ? QPalette::Disabled : QPalette::Active, QPalette::Window));
     painter.setClipRect(area);
@@ -414,7 +368,7 @@ void AddressMap::paintMap(QPainter& painter, const QRectF& area, const QPalette&
     painter.restore();
 }
 
-QPalette AddressMap::paperPalette() {
+QPalette AddressMapPicture::paperPalette() {
     QPalette paper(Qt::black, Qt::white);  // window text, window
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         paper.setColor(group, QPalette::Base, Qt::white);
@@ -425,16 +379,17 @@ QPalette AddressMap::paperPalette() {
     return paper;
 }
 
-QImage AddressMap::image(QSize size) const {
+QImage AddressMapPicture::image(QSize size, const QPalette& palette, const QFont& font) const {
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(palette().color(QPalette::Window));
+    picture.fill(palette.color(QPalette::Window));
     QPainter painter(&picture);
-    painter.setFont(font());
-    paintMap(painter, QRectF(QPointF(), QSizeF(size)));
+    painter.setFont(font);
+    paint(painter, QRectF(QPointF(), QSizeF(size)), palette);
     return picture;
 }
 
-QByteArray AddressMap::svg(QSize size) const {
+QByteArray AddressMapPicture::svg(QSize size, const QPalette& palette, const QFont& font, const QString& title,
+                                  const QString& description) const {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
@@ -442,41 +397,107 @@ QByteArray AddressMap::svg(QSize size) const {
     generator.setSize(size);
     generator.setResolution(96);  // a user unit a pixel, as on the screen
     generator.setViewBox(QRect(QPoint(), size));
-    generator.setTitle(accessibleName());
-    generator.setDescription(accessibleDescription());
+    generator.setTitle(title);
+    generator.setDescription(description);
     {
         QPainter painter(&generator);
-        painter.setFont(font());
-        paintMap(painter, QRectF(QPointF(), QSizeF(size)));
+        painter.setFont(font);
+        paint(painter, QRectF(QPointF(), QSizeF(size)), palette);
     }
     return buffer.data();
 }
 
-std::optional<UInt128> AddressMap::offsetAt(const QPointF& point, const QRectF& area) const {
+std::optional<UInt128> AddressMapPicture::offsetAt(const QPointF& point, const QRectF& area, const QFont& font,
+                                                   const QPaintDevice* device) const {
     if (listing_->Empty()) return std::nullopt;
-    const Geometry g = geometry(area, QFontMetricsF(font(), this), Unit(this));
+    const Geometry g = geometry(area, QFontMetricsF(font, device), Unit(device));
     if (!g.grid.adjusted(0, 0, 0, 1).contains(point)) return std::nullopt;
     const int r = std::clamp(static_cast<int>((point.y() - g.grid.top()) / (g.rowHeight + g.gap)), 0, g.rows - 1);
     const double cell = double(r) * g.width + std::min((point.x() - g.grid.left()) / g.cell, g.width - 1e-9);
     return map_->OffsetAt(cell / double(g.Cells()));
 }
 
+std::optional<MapCell> AddressMapPicture::sharesAt(const UInt128& offset, const QRectF& area, const QFont& font,
+                                                   const QPaintDevice* device) const {
+    const Geometry g = geometry(area, QFontMetricsF(font, device), Unit(device));
+    const MapLayout& drawn = layout(g.Cells());
+    if (!drawn.Dense()) return std::nullopt;
+    const double cell = map_->Position(offset) * double(g.Cells());
+    return drawn.Cells[std::min<std::uint64_t>(static_cast<std::uint64_t>(cell), drawn.Cells.size() - 1)];
+}
+
+AddressMap::AddressMap(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("addressMap"));
+    setAccessibleName(tr("Address map"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    describe();
+}
+
+AddressMap::~AddressMap() = default;
+
+void AddressMap::setListing(std::shared_ptr<const PlanListing> listing) {
+    std::optional<UInt128> selected = picture_.selectedRow();
+    picture_ = AddressMapPicture(std::move(listing));
+    if (selected && *selected < picture_.listing()->RowCount()) picture_.setSelectedRow(selected);
+    describe();
+    update();
+}
+
+void AddressMap::setStale(bool stale) {
+    if (stale == picture_.stale()) return;
+    picture_.setStale(stale);
+    describe();
+    update();
+}
+
+void AddressMap::setSelectedRow(std::optional<UInt128> row) {
+    if (row == picture_.selectedRow()) return;
+    picture_.setSelectedRow(row);
+    update();
+}
+
+void AddressMap::describe() {
+    const PlanListing& listing = *picture_.listing();
+    if (listing.Empty()) {
+        setAccessibleDescription(tr("No plan to draw."));
+        return;
+    }
+    const QString block = std::visit([](const auto& b) { return FromStd(b.ToString()); }, listing.Whole());
+    const bool dense = picture_.planMap().SpanCount() > UInt128{PlanMap::kMaxSpans};
+    setAccessibleDescription(
+        tr("%1 in address order: %2 rows%3. Subnets are filled, taken space cross-hatched, free space dotted; "
+           "click a block to select its row.")
+            .arg(block, Grouped(listing.RowCount()),
+                 dense ? tr(", too many to draw one by one, so each point shows its share of each kind") : QString()) +
+        (picture_.stale() ? tr(" The inputs cannot be planned; this is the last plan.") : QString()));
+}
+
+QByteArray AddressMap::svg(QSize size) const {
+    return picture_.svg(size, palette(), font(), accessibleName(), accessibleDescription());
+}
+
+std::optional<UInt128> AddressMap::offsetAt(const QPoint& point) const {
+    return picture_.offsetAt(QPointF(point) + QPointF(0.5, 0.5), rect(), font(), this);
+}
+
 std::optional<UInt128> AddressMap::rowAt(const QPoint& point) const {
-    const auto offset = offsetAt(QPointF(point) + QPointF(0.5, 0.5), rect());
-    return offset ? map_->RowAt(*offset) : std::nullopt;
+    const auto offset = offsetAt(point);
+    return offset ? picture_.planMap().RowAt(*offset) : std::nullopt;
 }
 
 QString AddressMap::toolTipAt(const QPoint& point) const {
-    const auto offset = offsetAt(QPointF(point) + QPointF(0.5, 0.5), rect());
+    const auto offset = offsetAt(point);
     if (!offset) return {};
-    const MapSpan span = map_->SpanAt(*offset);
-    const AnyBlock whole = listing_->Whole();
+    const PlanListing& listing = *picture_.listing();
+    const MapSpan span = picture_.planMap().SpanAt(*offset);
+    const AnyBlock whole = listing.Whole();
     QStringList lines;
     if (span.Name && !span.Name->empty()) lines << FromStd(*span.Name);
     QString what;
     if (span.Row) {
-        lines << FromStd(listing_->Cell(*span.Row, PlanListing::NetworkColumn));
-        const PlanListing::Row row = listing_->RowAt(*span.Row);
+        lines << FromStd(listing.Cell(*span.Row, PlanListing::NetworkColumn));
+        const PlanListing::Row row = listing.RowAt(*span.Row);
         what = row.Kind == PlanListing::RowKind::Subnet ? tr("subnet %1").arg(Grouped(row.Number)) : KindWord(span.Kind);
         if (!span.Status.empty() && row.Kind == PlanListing::RowKind::Subnet) what += QStringLiteral(", ") + FromStd(span.Status);
     } else {
@@ -485,15 +506,11 @@ QString AddressMap::toolTipAt(const QPoint& point) const {
     lines << what;
     lines << tr("%1 to %2, %3 addresses")
                  .arg(AddressText(whole, span.First), AddressText(whole, span.Last), AddressCount(span.First, span.Last));
-    const Geometry g = geometry(rect(), QFontMetricsF(font(), this), Unit(this));
-    const MapLayout& drawn = layout(g.Cells());
-    if (drawn.Dense()) {
+    if (const auto cell = picture_.sharesAt(*offset, rect(), font(), this)) {
         // What the point under the pointer stands for.
-        const double cell = map_->Position(*offset) * double(g.Cells());
-        const auto index = std::min<std::uint64_t>(static_cast<std::uint64_t>(cell), drawn.Cells.size() - 1);
         QStringList shares;
         for (const MapKind kind : kKinds) {
-            const double share = drawn.Cells[index][kind];
+            const double share = (*cell)[kind];
             if (share > 0) shares << tr("%1% %2").arg(share * 100, 0, 'g', 3).arg(KindWord(kind));
         }
         lines << tr("Here: %1").arg(shares.join(QStringLiteral(", ")));
@@ -531,17 +548,18 @@ void AddressMap::mousePressEvent(QMouseEvent* event) {
 }
 
 void AddressMap::keyPressEvent(QKeyEvent* event) {
-    const UInt128 rows = listing_->RowCount();
+    const UInt128 rows = picture_.listing()->RowCount();
+    const std::optional<UInt128>& selected = picture_.selectedRow();
     if (rows == UInt128{}) return QWidget::keyPressEvent(event);
     std::optional<UInt128> row;
     switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Up:
-        row = !selected_ || *selected_ == UInt128{} ? UInt128{} : *selected_ - UInt128{1};
+        row = !selected || *selected == UInt128{} ? UInt128{} : *selected - UInt128{1};
         break;
     case Qt::Key_Right:
     case Qt::Key_Down:
-        row = !selected_ ? UInt128{} : std::min(*selected_ + UInt128{1}, rows - UInt128{1});
+        row = !selected ? UInt128{} : std::min(*selected + UInt128{1}, rows - UInt128{1});
         break;
     case Qt::Key_Home: row = UInt128{}; break;
     case Qt::Key_End: row = rows - UInt128{1}; break;
