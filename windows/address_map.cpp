@@ -380,6 +380,7 @@ QPalette AddressMapPicture::paperPalette() {
 }
 
 QImage AddressMapPicture::image(QSize size, const QPalette& palette, const QFont& font) const {
+    if (size.isEmpty()) return {};
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(palette.color(QPalette::Window));
     QPainter painter(&picture);

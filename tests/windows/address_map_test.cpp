@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
+#include <thread>
 
 #include "address_map.h"
 #include "maskcraft/plan_input.h"
@@ -67,6 +68,7 @@ private slots:
     void hugePlansPaint();
     void svgCarriesTheLabels();
     void pdfPageCarriesTheLabels();
+    void pictureDrawsOnAnotherThread();
     void arrowKeysMoveTheSelection();
     void staleMapIsGreyed();
 };
@@ -155,6 +157,8 @@ void AddressMapTest::hugePlansPaint() {
     map.setPalette(Marked(map.palette()));
     const QImage image = map.image(QSize(800, 300));
     QVERIFY(RedPixels(image, 760, 800) > 0);  // the last row, drawn wide enough to see
+    QVERIFY(map.image(QSize()).isNull());
+    QCOMPARE(map.image(QSize(3, 3)).size(), QSize(3, 3));  // no room for anything, and no harm
     const QString tip = map.toolTipAt(QPoint(kBarWidth - 2, 20));
     QVERIFY2(tip.contains(lastAddress), qPrintable(tip));
     QVERIFY2(tip.contains(QLatin1String("Here: 100% subnet")), qPrintable(tip));
@@ -188,6 +192,25 @@ void AddressMapTest::pdfPageCarriesTheLabels() {
     const QString text = PdfText(path);
     for (const char* word : {"10.0.0.64/28", "10.0.0.96/27", "10.0.0.0/24", "taken", "free", "subnet"})
         QVERIFY2(text.contains(QLatin1String(word)), qPrintable(word + QStringLiteral(" in ") + text));
+}
+
+// As printing does: a copy drawn off the window's thread while the window
+// draws its own and then moves on to another plan.
+void AddressMapTest::pictureDrawsOnAnotherThread() {
+    AddressMap map;
+    map.setListing(SmallPlan());
+    map.setSelectedRow(UInt128{2});
+    const QSize size(kBarWidth, 200);
+    const QImage expected = map.image(size);
+    QImage drawn;
+    std::thread printer([copy = map.picture(), &drawn, size, palette = map.palette(), font = map.font()] {
+        drawn = copy.image(size, palette, font);
+    });
+    const QImage meanwhile = map.image(size);
+    map.setListing(Split("10.0.0.0/8", "/30"));
+    printer.join();
+    QCOMPARE(meanwhile, expected);
+    QCOMPARE(drawn, expected);
 }
 
 void AddressMapTest::arrowKeysMoveTheSelection() {
