@@ -62,6 +62,7 @@ class AddressMapTest : public QObject {
 private slots:
     void clickGivesTheRowThere_data();
     void clickGivesTheRowThere();
+    void clickInAGridGivesTheRowDrawnThere();
     void tooltipNamesTheRow();
     void selectedRowIsHighlighted();
     void hugePlansPaint_data();
@@ -99,6 +100,31 @@ void AddressMapTest::clickGivesTheRowThere() {
     // The legend under the bar is no row.
     QTest::mouseClick(&map, Qt::LeftButton, {}, QPoint(BarPoint(offset).x(), kBarHeight - 3));
     QCOMPARE(clicked.count(), 1);
+}
+
+// Each row's highlight, drawn in a grid with its rows' addresses beside it,
+// is where a click gives that row.
+void AddressMapTest::clickInAGridGivesTheRowDrawnThere() {
+    AddressMap map;
+    map.resize(kBarWidth, 300);
+    map.setPalette(Marked(map.palette()));
+    map.setListing(SmallPlan());
+    map.show();
+    QSignalSpy clicked(&map, &AddressMap::rowClicked);
+    for (std::uint64_t row = 0; row < 5; ++row) {
+        map.setSelectedRow(UInt128{row});
+        const QImage image = map.image(map.size());
+        QRect drawn;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == QColor(255, 0, 0)) drawn |= QRect(x, y, 1, 1);
+        QVERIFY2(drawn.left() > 40, "the rows' addresses stand left of the grid");
+        QTest::mouseClick(&map, Qt::LeftButton, {}, drawn.center());
+        QCOMPARE(clicked.count(), int(row) + 1);
+        QCOMPARE(clicked.at(int(row)).at(0).value<UInt128>(), UInt128{row});
+    }
+    QTest::mouseClick(&map, Qt::LeftButton, {}, QPoint(10, 20));  // on an address beside the grid
+    QCOMPARE(clicked.count(), 5);
 }
 
 void AddressMapTest::tooltipNamesTheRow() {
