@@ -213,6 +213,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 __import__("classless_rows").measure(row, run, build)
 __import__("planner_rows").measure(row, run, build)
 __import__("output_rows").measure(row, run, build)
+__import__("map_rows").measure(row, run, build)
 __import__("space_rows").measure(row, run, build)
 
 cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "unknown CPU")

@@ -367,6 +367,15 @@ UInt128 PlanListing::SubnetCount() const noexcept {
         plan_);
 }
 
+AnyBlock PlanListing::Whole() const {
+    return std::visit(
+        [](const auto& plan) -> AnyBlock {
+            if constexpr (std::is_same_v<std::decay_t<decltype(plan)>, std::monostate>) return Ipv4Block{};
+            else return plan.Whole();
+        },
+        plan_);
+}
+
 UInt128 PlanListing::RowCount() const noexcept { return TableRowCount() + UInt128{unused_.size()}; }
 
 PlanListing::Row PlanListing::RowAt(const UInt128& i) const {

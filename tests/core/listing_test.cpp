@@ -10,50 +10,10 @@
 #include "maskcraft/address_set.h"
 #include "maskcraft/plan_input.h"
 #include "maskcraft/text.h"
+#include "plan_words.h"
 
 namespace maskcraft {
 namespace {
-
-// A plan as the companion's operands give it: "split BLOCK SIZE [--rfc950]
-// [--all]" or "vlsm BLOCK REQUEST...", either with "--taken=CIDR" words.
-PlanListing Listing(const std::vector<std::string>& given) {
-    std::vector<std::string> words;
-    std::vector<AnyBlock> taken;
-    for (const std::string& word : given) {
-        if (word.starts_with("--taken=")) taken.push_back(*ParseBlock(word.substr(8)));
-        else words.push_back(word);
-    }
-    const auto takenSet = [&taken](const auto& b) {
-        using Block = std::decay_t<decltype(b)>;
-        std::vector<Block> blocks;
-        for (const AnyBlock& t : taken) blocks.push_back(std::get<Block>(t));
-        return AddressSet<decltype(b.Network)>::Of(blocks);
-    };
-    const auto block = ParseBlock(words.at(1));
-    EXPECT_TRUE(block) << block.Error();
-    if (words[0] == "vlsm") {
-        std::vector<HostRequest> requests;
-        for (std::size_t i = 2; i < words.size(); ++i) requests.push_back(*ParseHostRequest(words[i]));
-        const auto arranged = VlsmRequests::Arrange(std::make_shared<const std::vector<HostRequest>>(requests));
-        auto plan = VlsmPlan::Place(std::get<Ipv4Block>(*block), *arranged, takenSet(std::get<Ipv4Block>(*block)));
-        EXPECT_TRUE(plan) << plan.Error();
-        return PlanListing(std::move(*plan));
-    }
-    SplitOptions options;
-    for (std::size_t i = 3; i < words.size(); ++i) {
-        options.Rfc950 = options.Rfc950 || words[i] == "--rfc950";
-        options.All = options.All || words[i] == "--all";
-    }
-    return std::visit(
-        [&](const auto& b) {
-            auto plan = ParseSplitSize(b, words.at(2), options);
-            EXPECT_TRUE(plan) << plan.Error();
-            if (std::find(words.begin(), words.end(), "--free-only") != words.end())
-                return PlanListing::FreeOnly(*plan, takenSet(b));
-            return taken.empty() ? PlanListing(*plan) : PlanListing(*plan, takenSet(b));
-        },
-        *block);
-}
 
 std::string Written(const PlanListing& listing, ListingFormat format, std::uint64_t rowsAtATime = 1 << 20) {
     StringOutput out;

@@ -61,6 +61,23 @@ public:
     // A VLSM plan around taken space lists the taken blocks among its subnets.
     bool HasTaken() const noexcept { return hasTaken_; }
 
+    // What a drawing of the plan needs without listing every row: the block,
+    // the split (null for other plans) with the taken space its statuses
+    // come from, and where a VLSM plan's unused blocks begin.
+    AnyBlock Whole() const;
+    const Ipv4Split* Ipv4SplitPlan() const noexcept { return std::get_if<Ipv4Split>(&plan_); }
+    const Ipv6Split* Ipv6SplitPlan() const noexcept { return std::get_if<Ipv6Split>(&plan_); }
+    const Ipv4Set& SplitTaken4() const noexcept { return splitTaken4_; }
+    const Ipv6Set& SplitTaken6() const noexcept { return splitTaken6_; }
+    UInt128 FirstUnusedRow() const noexcept { return TableRowCount(); }
+    // Free-only: each run of free subnets as its first network and the
+    // number of free subnets before it; empty for other listings.
+    struct FreeRun {
+        UInt128 Start, Before;
+    };
+    const std::vector<FreeRun>& FreeRuns() const noexcept { return freeRuns_; }
+    bool FreeOnlyListing() const noexcept { return freeOnly_; }
+
     // The subnets, then (VLSM) the unused blocks after them.
     UInt128 RowCount() const noexcept;
     UInt128 SubnetCount() const noexcept;
@@ -111,11 +128,6 @@ private:
     std::vector<std::int64_t> tableOrder_;
     Ipv4Set splitTaken4_;
     Ipv6Set splitTaken6_;
-    // Free-only: each run of free subnets as its first network and the
-    // number of free subnets before it.
-    struct FreeRun {
-        UInt128 Start, Before;
-    };
     template <class Split, class Set>
     void KeepFree(const Split& split, const Set& taken);
     bool freeOnly_ = false;

@@ -1,0 +1,127 @@
+// The address map of a plan: the block drawn in address order, as one bar
+// or as rows of a grid when there is height, each subnet, taken block and
+// free block a rectangle of its size, told apart by pattern and word. A
+// plan of millions of rows is drawn as each pixel's share of subnet, taken
+// and free space. The drawing goes onto the widget, a page, an image or an
+// SVG alike through paintMap().
+#pragma once
+
+#include <QCoreApplication>
+#include <QMetaType>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "maskcraft/plan_map.h"
+
+class QFontMetricsF;
+class QPaintDevice;
+class QPainter;
+
+namespace maskcraft {
+
+// The drawing apart from any widget. Copies share the plan and nothing
+// else, so a copy can be drawn on another thread (a page being printed)
+// while the window goes on with its own.
+class AddressMapPicture {
+    Q_DECLARE_TR_FUNCTIONS(AddressMapPicture)
+
+public:
+    AddressMapPicture();
+    explicit AddressMapPicture(std::shared_ptr<const PlanListing> listing);
+
+    const std::shared_ptr<const PlanListing>& listing() const { return listing_; }
+    const PlanMap& planMap() const { return *map_; }
+    void setStale(bool stale) { stale_ = stale; }
+    bool stale() const { return stale_; }
+    void setSelectedRow(std::optional<UInt128> row) { selected_ = row; }
+    const std::optional<UInt128>& selectedRow() const { return selected_; }
+
+    // The map, its legend under it, drawn in `area` in the painter's units
+    // with `palette`'s colours and the painter's font.
+    void paint(QPainter& painter, const QRectF& area, const QPalette& palette) const;
+    QImage image(QSize size, const QPalette& palette, const QFont& font) const;
+    QByteArray svg(QSize size, const QPalette& palette, const QFont& font, const QString& title,
+                   const QString& description) const;
+    // Dark on white whatever the desktop's theme, for pages.
+    static QPalette paperPalette();
+
+    // The address offset drawn at `point` of `area` on `device`; nothing off the map.
+    std::optional<UInt128> offsetAt(const QPointF& point, const QRectF& area, const QFont& font,
+                                    const QPaintDevice* device) const;
+    // The shares of the point at `offset` when the plan is drawn by shares there.
+    std::optional<MapCell> sharesAt(const UInt128& offset, const QRectF& area, const QFont& font,
+                                    const QPaintDevice* device) const;
+
+private:
+    struct Geometry;
+    Geometry geometry(const QRectF& area, const QFontMetricsF& metrics, double unit) const;
+    QString rowStart(const Geometry& g, int r) const;
+    // The layout for `cells`, kept while the cells stay the same.
+    const MapLayout& layout(std::uint64_t cells) const;
+
+    std::shared_ptr<const PlanListing> listing_;
+    std::shared_ptr<const PlanMap> map_;  // refers to *listing_
+    std::optional<UInt128> selected_;
+    bool stale_ = false;
+    mutable MapLayout layout_;
+    mutable std::uint64_t layoutCells_ = 0;
+};
+
+class AddressMap : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AddressMap(QWidget* parent = nullptr);
+    ~AddressMap() override;
+
+    void setListing(std::shared_ptr<const PlanListing> listing);
+    std::shared_ptr<const PlanListing> listing() const { return picture_.listing(); }
+    // Greyed while the inputs cannot be planned: the map is of the last plan.
+    void setStale(bool stale);
+    bool stale() const { return picture_.stale(); }
+    // The listing row drawn highlighted; nothing for none.
+    void setSelectedRow(std::optional<UInt128> row);
+    std::optional<UInt128> selectedRow() const { return picture_.selectedRow(); }
+
+    // What the map draws, to copy for drawing elsewhere (another thread too).
+    const AddressMapPicture& picture() const { return picture_; }
+    // The map as the widget draws it, in `area` of any painter.
+    void paintMap(QPainter& painter, const QRectF& area, const QPalette& palette) const {
+        picture_.paint(painter, area, palette);
+    }
+    void paintMap(QPainter& painter, const QRectF& area) const { paintMap(painter, area, palette()); }
+    static QPalette paperPalette() { return AddressMapPicture::paperPalette(); }
+    // The map as a picture of `size` pixels, for the clipboard or a PNG, and
+    // as an SVG document of `size` user units, in the widget's colours and font.
+    QImage image(QSize size) const { return picture_.image(size, palette(), font()); }
+    QByteArray svg(QSize size) const;
+    // The listing row drawn at `point` of the widget, if any.
+    std::optional<UInt128> rowAt(const QPoint& point) const;
+    // The text of the tooltip at `point`: the row's name, block, kind and
+    // addresses; empty off the map.
+    QString toolTipAt(const QPoint& point) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // A click (or the arrow keys) on a row: the listing row to select.
+    void rowClicked(const maskcraft::UInt128& row);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::optional<UInt128> offsetAt(const QPoint& point) const;
+    void describe();
+
+    AddressMapPicture picture_;
+};
+
+}  // namespace maskcraft
+
+Q_DECLARE_METATYPE(maskcraft::UInt128)
