@@ -26,6 +26,7 @@
 #include <climits>
 #include <functional>
 
+#include "address_map.h"
 #include "host_list_model.h"
 #include "maskcraft/plan_input.h"
 #include "maskcraft/text.h"
@@ -171,6 +172,7 @@ BlockPlan::BlockPlan(QWidget* parent)
       moreRows_(new QLabel(this)),
       model_(new SubnetTableModel(this)),
       table_(new QTableView(this)),
+      map_(new AddressMap(this)),
       scroll_(new QScrollBar(Qt::Vertical, this)),
       scrollArea_(new QScrollArea(this)),
       content_(new QWidget) {
@@ -244,9 +246,15 @@ BlockPlan::BlockPlan(QWidget* parent)
     auto* results = new QGroupBox(tr("Results"), this);
     results->setLayout(figures);
 
+    // The map beside the inputs, under the figures: the table below needs
+    // the whole width for its columns.
+    map_->setObjectName(QStringLiteral("addressMap"));
+    auto* figuresAndMap = new QVBoxLayout;
+    figuresAndMap->addWidget(results);
+    figuresAndMap->addWidget(map_, 1);
     auto* top = new QHBoxLayout;
     top->addLayout(inputs, 3);
-    top->addWidget(results, 2, Qt::AlignTop);
+    top->addLayout(figuresAndMap, 2);
 
     subnetCount_->setObjectName(QStringLiteral("subnetCount"));
     moreRows_->setObjectName(QStringLiteral("moreRows"));
@@ -279,6 +287,8 @@ BlockPlan::BlockPlan(QWidget* parent)
     scroll_->setObjectName(QStringLiteral("tableScroll"));
     scroll_->setAccessibleName(tr("Subnets scroll bar"));
     connect(scroll_, &QScrollBar::valueChanged, this, &BlockPlan::fitWindow);
+    connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, &BlockPlan::updateMapSelection);
+    connect(map_, &AddressMap::rowClicked, this, &BlockPlan::showRow);
     auto* tableRow = new QHBoxLayout;
     tableRow->setSpacing(0);
     tableRow->addWidget(table_, 1);
@@ -359,6 +369,9 @@ void BlockPlan::createMenus() {
     QAction* copy = AddMenuItem(editmenu, "copymenu", tr("&Copy"));
     copy->setShortcut(QKeySequence::Copy);
     connect(copy, &QAction::triggered, this, &BlockPlan::copy);
+    QAction* copyMap = AddMenuItem(editmenu, "copymapmenu", tr("Copy &Map"));
+    connect(copyMap, &QAction::triggered, this, &BlockPlan::copyMap);
+    planActions_.append(copyMap);
 
     QMenu* viewmenu = CreateMenu(this, "viewmenu", tr("&View"));
     connect(AddMenuItem(viewmenu, "netmenu", tr("&Network Details")), &QAction::triggered, this,
@@ -468,8 +481,12 @@ void BlockPlan::replan() {
     showError(sizeError_, by == PlanBy::Hosts ? QString() : sizeError);
     showError(hostsError_, by == PlanBy::Hosts ? hostsError : QString());
     showError(takenError_, takenError);
-    if (listing) showPlan(std::move(listing));
-    else model_->setStale(true);
+    if (listing) {
+        showPlan(std::move(listing));
+    } else {
+        model_->setStale(true);
+        map_->setStale(true);
+    }
     // A greyed plan is not what the inputs say: it is neither saved nor
     // printed, and the text under the field says why.
     const bool planned = !model_->listing().Empty() && !model_->stale();
@@ -487,6 +504,8 @@ void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
     unused_->setValue(FromStd(figures.AddressesUnused));
     const bool ipv6 = listing->Ipv6(), vlsm = listing->Vlsm(), hasTaken = listing->HasTaken();
     const UInt128 rows = listing->RowCount();
+    map_->setListing(listing);
+    map_->setStale(false);
     model_->setListing(std::move(listing));
     table_->setColumnHidden(PlanListing::NameColumn, !vlsm);
     table_->setColumnHidden(PlanListing::MaskColumn, ipv6);
@@ -528,6 +547,23 @@ void BlockPlan::fitWindow() {
     scroll_->setPageStep(visible);
     scroll_->setSingleStep(1);
     model_->setWindow(scroll_->value(), visible + 1);
+    updateMapSelection();
+}
+
+void BlockPlan::updateMapSelection() {
+    const QModelIndex current = table_->currentIndex();
+    if (!current.isValid()) return map_->setSelectedRow(std::nullopt);
+    map_->setSelectedRow(UInt128{static_cast<std::uint64_t>(model_->first()) + static_cast<std::uint64_t>(current.row())});
+}
+
+void BlockPlan::showRow(const UInt128& row) {
+    // The table scrolls through at most INT_MAX rows; past them a click shows the last it can.
+    const UInt128 last{static_cast<std::uint64_t>(std::max(0, model_->scrollableRows() - 1))};
+    const int target = static_cast<int>(std::min(row, last).Low());
+    const int first = model_->first(), shown = std::max(1, scroll_->pageStep());
+    if (target < first || target >= first + shown) scroll_->setValue(std::clamp(target - shown / 2, 0, scroll_->maximum()));
+    const int column = std::max(table_->currentIndex().column(), int(PlanListing::NetworkColumn));
+    table_->setCurrentIndex(model_->index(target - model_->first(), column));
 }
 
 // The keys that move past the shown rows move the window instead.
@@ -604,6 +640,13 @@ QString BlockPlan::selectionText() const {
 void BlockPlan::copy() {
     const QString text = selectionText();
     if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+}
+
+void BlockPlan::copyMap() {
+    if (model_->listing().Empty()) return;
+    const AddressMapPicture& picture = map_->picture();
+    QApplication::clipboard()->setImage(
+        picture.image(QSize(kMapImageWidth, kMapImageHeight), AddressMapPicture::paperPalette(), font()));
 }
 
 ReportContent BlockPlan::content() const { return PlanContent(model_->sharedListing()); }

@@ -26,6 +26,7 @@ class QTableView;
 
 namespace maskcraft {
 
+class AddressMap;
 class HostListModel;
 class TakenListModel;
 class OutputLabel;
@@ -59,6 +60,7 @@ public:
 
     QList<QMenu*> menus() const { return menus_; }
     const SubnetTableModel& model() const { return *model_; }
+    const AddressMap& map() const { return *map_; }
     // The plan as the files and pages give it.
     ReportContent content() const;
     // The selected cells as tab-separated lines.
@@ -82,6 +84,8 @@ public slots:
     bool savePlanTo(const QString& path);
     void replan();
     void copy();
+    // Copies the plan's map as an image.
+    void copyMap();
     void saveAs();
     void print();
     void printPreview();
@@ -107,6 +111,9 @@ private:
     void scheduleReplan();
     void fitWindow();
     bool scrollKey(QKeyEvent* key);
+    // Shows row `row` of the plan in the table and makes it current.
+    void showRow(const UInt128& row);
+    void updateMapSelection();
     PlanBy mode() const;
 
     QLineEdit* const blockEdit_;
@@ -128,6 +135,7 @@ private:
     QLabel* const moreRows_;
     SubnetTableModel* const model_;
     QTableView* const table_;
+    AddressMap* const map_;
     QScrollBar* const scroll_;
     QScrollArea* const scrollArea_;
     QWidget* const content_;

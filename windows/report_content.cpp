@@ -1,6 +1,7 @@
 #include "report_content.h"
 
 #include <QObject>
+#include <QPainter>
 
 namespace maskcraft {
 
@@ -18,6 +19,10 @@ ReportContent PlanContent(std::shared_ptr<const PlanListing> listing) {
     content.Pages.Lines = {listing->TextLineCount(), [listing](const UInt128& i) { return listing->TextLine(i); }};
     content.Pages.HeadingAndTitles = true;
     content.Pages.WidestLine = listing->WidestTextLine();
+    content.Map.emplace(listing);
+    content.Pages.Cover = [map = *content.Map](QPainter& painter, const QRectF& area) {
+        map.paint(painter, area, AddressMapPicture::paperPalette());
+    };
     return content;
 }
 

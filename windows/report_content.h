@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "address_map.h"
 #include "line_pages.h"
 #include "maskcraft/listing.h"
 
@@ -24,6 +25,9 @@ struct ReportContent {
     std::function<double(ListingFormat)> EstimatedBytes;
     std::function<PartWriter(ListingFormat)> Writer;
     PageText Pages;
+    // A plan's map: the first page, and what Save As writes as PNG or SVG.
+    // A copy of its own draws on any thread.
+    std::optional<AddressMapPicture> Map;
 };
 
 // A plan's listing as a report; the content shares the listing, so an edit

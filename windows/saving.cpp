@@ -10,7 +10,6 @@
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QSvgGenerator>
 
 #include "platform/failure_notice.h"
 #include "platform/file_sync.h"
@@ -161,25 +160,16 @@ JobResult WritePdf(CheckedSaveFile& file, const ReportContent& content, JobContr
 
 JobResult WriteMap(CheckedSaveFile& file, SaveFormat format, const ReportContent& content, JobControl& control) {
     control.SetTotal(UInt128{1});
-    const QRectF area(0, 0, kMapImageWidth, kMapImageHeight);
+    const QSize size(kMapImageWidth, kMapImageHeight);
+    const QPalette paper = AddressMapPicture::paperPalette();
     if (format == SaveFormat::Svg) {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&file);
-        svg.setSize(area.size().toSize());
-        svg.setViewBox(area);
-        svg.setTitle(content.Title);
-        QPainter painter;
-        if (!painter.begin(&svg)) return JobResult::Failure(QObject::tr("the SVG drawing could not be started"));
-        content.Pages.Cover(painter, area);
-        painter.end();
+        const QByteArray svg = content.Map->svg(size, paper, QFont(), content.Title,
+                                                QString::fromStdString(content.Map->listing()->Heading()));
+        file.write(svg);
     } else {
-        QImage image(area.size().toSize(), QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        content.Pages.Cover(painter, area);
-        painter.end();
         QImageWriter writer(&file, "png");
-        if (!writer.write(image) && file.failure().isEmpty()) return JobResult::Failure(writer.errorString());
+        if (!writer.write(content.Map->image(size, paper, QFont())) && file.failure().isEmpty())
+            return JobResult::Failure(writer.errorString());
     }
     control.SetDone(UInt128{1});
     return Finish(file);
@@ -241,7 +231,7 @@ JobResult WriteReport(const QString& path, SaveFormat format, const ReportConten
     // Unbuffered: the parts are large already, and a failed write then says
     // why at once (a full disk) instead of at a later flush.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return JobResult::Failure(file.errorString());
-    if (InfoOf(format).map && !content.Pages.Cover) return JobResult::Failure(QObject::tr("there is no map to save"));
+    if (InfoOf(format).map && !content.Map) return JobResult::Failure(QObject::tr("there is no map to save"));
     JobResult result = format == SaveFormat::Pdf ? WritePdf(file, content, control, paper, pages)
                        : InfoOf(format).map      ? WriteMap(file, format, content, control)
                                                  : WriteLines(file, format, content, control);
@@ -310,7 +300,7 @@ void SaveReportAs(QWidget* parent, const QString& suggestedName, const ReportCon
     QStringList filters;
     std::vector<const FormatInfo*> offered;
     for (const FormatInfo& info : kFormats) {
-        if (info.map && !content.Pages.Cover) continue;
+        if (info.map && !content.Map) continue;
         filters << FilterOf(info);
         offered.push_back(&info);
     }
