@@ -87,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"vlsm_one_address_short", {"vlsm", "10.0.0.0/24", "126", "62", "30", "14", "6", "2", "2", "1"},
                     "BLOCK \"10.0.0.0/24\": the plan needs 260 addresses; 10.0.0.0/24 has 256; the smallest block "
                     "that holds it is a /23"},
-        RefusedCase{"vlsm_ipv6", {"vlsm", "2001:db8::/64", "5"},
-                    "BLOCK \"2001:db8::/64\": vlsm plans IPv4 blocks; expected a block such as 10.0.0.0/16"},
+        RefusedCase{"vlsm_ipv6_by_hosts", {"vlsm", "2001:db8::/48", "/64", "5"},
+                    "BLOCK \"2001:db8::/48\": request 2 asks for 5 hosts; give IPv6 subnets a prefix length such as /64"},
         RefusedCase{"json_and_csv", {"split", "10.0.0.0/8", "2", "--json", "--csv"}, ""},
         RefusedCase{"missing_size", {"split", "10.0.0.0/8"}, ""},
         RefusedCase{"missing_requests", {"vlsm", "10.0.0.0/8"}, ""},
