@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "maskcraft/address_set.h"
+#include "maskcraft/listing.h"
 #include "maskcraft/refresh.h"
 #include "maskcraft/report.h"
 #include "maskcraft/vlsm.h"
@@ -204,6 +205,14 @@ std::shared_ptr<const std::vector<HostRequest>> ManyRequests() {
     return requests;
 }
 
+// Every fourth /20 taken, so that free space comes in pieces.
+Ipv4Set EveryFourthSlash20(const Ipv4Block& block) {
+    std::vector<Ipv4Set::Range> ranges;
+    for (std::uint32_t at = block.Network.ToValue(); at <= block.Last().ToValue() - 4095; at += 4 * 4096)
+        ranges.push_back({at, at + 4095});
+    return Ipv4Set(std::move(ranges));
+}
+
 void BM_VlsmArrange200k(benchmark::State& state) {
     const auto requests = ManyRequests();
     for (auto _ : state) {
@@ -228,11 +237,7 @@ BENCHMARK(BM_VlsmPlace200k)->Unit(benchmark::kMillisecond);
 void BM_VlsmPlaceAroundTaken200k(benchmark::State& state) {
     const auto arranged = *VlsmRequests::Arrange(ManyRequests());
     const Ipv4Block block = *ParseIpv4Block("10.0.0.0/8");
-    // Every fourth /20 taken, so that free space comes in pieces.
-    std::vector<Ipv4Set::Range> ranges;
-    for (std::uint32_t at = block.Network.ToValue(); at <= block.Last().ToValue() - 4095; at += 4 * 4096)
-        ranges.push_back({at, at + 4095});
-    const Ipv4Set taken(std::move(ranges));
+    const Ipv4Set taken = EveryFourthSlash20(block);
     for (auto _ : state) {
         auto plan = VlsmPlan::Place(block, arranged, taken);
         std::uint64_t sum = 0;
@@ -241,6 +246,20 @@ void BM_VlsmPlaceAroundTaken200k(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_VlsmPlaceAroundTaken200k)->Unit(benchmark::kMillisecond);
+
+// The listing of that plan as CSV: the taken blocks among the subnets, then the free rest.
+void BM_VlsmListAroundTaken200k(benchmark::State& state) {
+    const auto arranged = *VlsmRequests::Arrange(ManyRequests());
+    const Ipv4Block block = *ParseIpv4Block("10.0.0.0/8");
+    const VlsmPlan plan = *VlsmPlan::Place(block, arranged, EveryFourthSlash20(block));
+    for (auto _ : state) {
+        const PlanListing listing(plan);
+        StringOutput out;
+        ListingWriter(listing, ListingFormat::Csv).WriteAll(out);
+        benchmark::DoNotOptimize(out.Text().data());
+    }
+}
+BENCHMARK(BM_VlsmListAroundTaken200k)->Unit(benchmark::kMillisecond);
 
 // The console table, then the composer's time as a multiple of the bare loop's.
 class RatioReporter : public benchmark::ConsoleReporter {
