@@ -90,8 +90,6 @@ std::string ReadInput(const std::string& path) {
 }
 
 PlanListing ReadVlsm(const ClasslessArguments& args, const AnyBlock& block, const TakenSpace* taken) {
-    const auto* b4 = std::get_if<Ipv4Block>(&block);
-    if (!b4) Refuse("BLOCK", QuoteArgument(args.block) + ": vlsm plans IPv4 blocks; expected a block such as 10.0.0.0/16");
     std::vector<HostRequest> requests;
     for (const std::string& text : args.requests) {
         auto request = ParseHostRequest(text);
@@ -106,11 +104,12 @@ PlanListing ReadVlsm(const ClasslessArguments& args, const AnyBlock& block, cons
         requests.insert(requests.end(), listed->begin(), listed->end());
     }
     if (requests.empty()) throw Refused{"vlsm needs a REQUEST or --requests FILE"};
-    auto arranged = VlsmRequests::Arrange(std::make_shared<const std::vector<HostRequest>>(std::move(requests)));
-    if (!arranged) Refuse("REQUEST", arranged.Error());
-    auto plan = VlsmPlan::Place(*b4, *arranged, taken ? taken->V4 : Ipv4Set());
+    static const TakenSpace kNone;
+    const TakenSpace& around = taken ? *taken : kNone;
+    // The core's refusal names the request when one is at fault; the block is what it is planned against.
+    auto plan = PlanVlsm(block, std::make_shared<const std::vector<HostRequest>>(std::move(requests)), around.V4, around.V6);
     if (!plan) Refuse("BLOCK", QuoteArgument(args.block) + ": " + plan.Error());
-    return PlanListing(std::move(*plan));
+    return std::move(*plan);
 }
 
 PlanListing ReadPlan(const std::string& path, std::string& notes) {

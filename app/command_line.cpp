@@ -40,14 +40,15 @@ const std::string kVlsmFooter = R"(Examples:
   maskcraft-report vlsm 10.0.0.0/24 sales=100 office=50 link=2
   maskcraft-report vlsm 192.168.0.0/16 500 200 200 --csv
   maskcraft-report vlsm 10.0.0.0/16 --requests sites.csv -o plan.txt
+  maskcraft-report vlsm 2001:db8::/32 core=/48 vlan10=/64 vlan20=/64
 Each request gets the smallest block with room for its hosts (or the prefix
 it names, /26); blocks are placed largest first, equal sizes in the order
 given, each at the lowest free aligned place, around any --taken blocks, and
 listed in address order, followed by the unused rest as the fewest aligned
-blocks.
+blocks. An IPv6 block takes requests by prefix only (/64, vlan10=/64).
 --requests FILE ("-" for standard input) reads one request a line: NAME=HOSTS,
-HOSTS, or CSV NAME,HOSTS with an optional header row; blank lines and lines
-starting with "#" are skipped. Its requests follow those on the command line;
+HOSTS, or CSV NAME,HOSTS with an optional header row, a /PREFIX standing for
+HOSTS in any of them; blank lines and lines starting with "#" are skipped. Its requests follow those on the command line;
 either may be left out, not both. A refused line is named by its number.
 A plan that does not fit is refused (exit status 2).
 )" + kNameLimit + kOutputNote;
@@ -142,8 +143,9 @@ void DescribeClassless(CLI::App& app, ClasslessArguments& args) {
     AddTaken(*split, args);
     AddOutputs(*split, args, kSplitFooter);
 
-    CLI::App* vlsm = app.add_subcommand("vlsm", "Give each request the smallest subnet for its hosts (IPv4).");
-    vlsm->add_option("BLOCK", args.block, "a.b.c.d/n, a.b.c.d/mask or a.b.c.d (its class's prefix)")->required();
+    CLI::App* vlsm = app.add_subcommand("vlsm", "Give each request the smallest subnet for its hosts or prefix.");
+    vlsm->add_option("BLOCK", args.block, "a.b.c.d/n, a.b.c.d/mask, a.b.c.d (its class's prefix) or IPv6 x:x::/n")
+        ->required();
     vlsm->add_option("REQUEST", args.requests, "HOSTS, /PREFIX or NAME=HOSTS, such as 500, /26 or sales=500");
     vlsm->add_option("--requests", args.requestsFile, "read requests from FILE, one a line (\"-\": standard input)")
         ->type_name("FILE");

@@ -18,13 +18,17 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "maskcraft/address_set.h"
+#include "maskcraft/listing.h"
 #include "maskcraft/refresh.h"
 #include "maskcraft/report.h"
+#include "maskcraft/vlsm.h"
 
 namespace {
 
@@ -181,6 +185,81 @@ void BM_MinimalCaptions(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MinimalCaptions);
+
+// VLSM of 200,000 requests of assorted sizes in 10.0.0.0/8: arranging them
+// (sorting by size), placing them packed, and placing them around taken
+// space (first fit). No floor: these guard against a plan growing slower.
+constexpr std::size_t kVlsmRequests = 200000;
+
+std::shared_ptr<const std::vector<HostRequest>> ManyRequests() {
+    static const auto requests = [] {
+        auto list = std::make_shared<std::vector<HostRequest>>();
+        std::uint64_t state = 1;
+        constexpr std::uint64_t kHosts[] = {2, 6, 14, 30, 62};
+        for (std::size_t i = 0; i < kVlsmRequests; ++i) {
+            state = state * 6364136223846793005u + 1442695040888963407u;  // a fixed sequence, no <random> drift
+            list->push_back({"r" + std::to_string(i), kHosts[(state >> 33) % 5]});
+        }
+        return std::shared_ptr<const std::vector<HostRequest>>(std::move(list));
+    }();
+    return requests;
+}
+
+// Every fourth /20 taken, so that free space comes in pieces.
+Ipv4Set EveryFourthSlash20(const Ipv4Block& block) {
+    std::vector<Ipv4Set::Range> ranges;
+    for (std::uint32_t at = block.Network.ToValue(); at <= block.Last().ToValue() - 4095; at += 4 * 4096)
+        ranges.push_back({at, at + 4095});
+    return Ipv4Set(std::move(ranges));
+}
+
+void BM_VlsmArrange200k(benchmark::State& state) {
+    const auto requests = ManyRequests();
+    for (auto _ : state) {
+        auto arranged = VlsmRequests::Arrange(requests);
+        benchmark::DoNotOptimize(arranged);
+    }
+}
+BENCHMARK(BM_VlsmArrange200k)->Unit(benchmark::kMillisecond);
+
+void BM_VlsmPlace200k(benchmark::State& state) {
+    const auto arranged = *VlsmRequests::Arrange(ManyRequests());
+    const Ipv4Block block = *ParseIpv4Block("10.0.0.0/8");
+    for (auto _ : state) {
+        auto plan = VlsmPlan::Place(block, arranged);
+        std::uint64_t sum = 0;
+        for (std::uint64_t i = 0; i < plan->Size(); ++i) sum += plan->SubnetAt(i).Block.Network.ToValue();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_VlsmPlace200k)->Unit(benchmark::kMillisecond);
+
+void BM_VlsmPlaceAroundTaken200k(benchmark::State& state) {
+    const auto arranged = *VlsmRequests::Arrange(ManyRequests());
+    const Ipv4Block block = *ParseIpv4Block("10.0.0.0/8");
+    const Ipv4Set taken = EveryFourthSlash20(block);
+    for (auto _ : state) {
+        auto plan = VlsmPlan::Place(block, arranged, taken);
+        std::uint64_t sum = 0;
+        for (std::uint64_t i = 0; i < plan->Size(); ++i) sum += plan->SubnetAt(i).Block.Network.ToValue();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_VlsmPlaceAroundTaken200k)->Unit(benchmark::kMillisecond);
+
+// The listing of that plan as CSV: the taken blocks among the subnets, then the free rest.
+void BM_VlsmListAroundTaken200k(benchmark::State& state) {
+    const auto arranged = *VlsmRequests::Arrange(ManyRequests());
+    const Ipv4Block block = *ParseIpv4Block("10.0.0.0/8");
+    const VlsmPlan plan = *VlsmPlan::Place(block, arranged, EveryFourthSlash20(block));
+    for (auto _ : state) {
+        const PlanListing listing(plan);
+        StringOutput out;
+        ListingWriter(listing, ListingFormat::Csv).WriteAll(out);
+        benchmark::DoNotOptimize(out.Text().data());
+    }
+}
+BENCHMARK(BM_VlsmListAroundTaken200k)->Unit(benchmark::kMillisecond);
 
 // The console table, then the composer's time as a multiple of the bare loop's.
 class RatioReporter : public benchmark::ConsoleReporter {

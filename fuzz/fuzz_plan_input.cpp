@@ -1,7 +1,7 @@
 // Pasted or saved lists of requests, and request words, from arbitrary bytes:
 // every line is read or refused with a one-line reason, a taken name obeys
-// the name rule, and a plan of what was taken lists as text in which every
-// row is one line and no name can reorder it.
+// the name rule, and a plan of what was taken, of an IPv4 or an IPv6 block,
+// lists as text in which every row is one line and no name can reorder it.
 #include "fuzz_check.h"
 #include "maskcraft/listing.h"
 #include "maskcraft/plan_input.h"
@@ -33,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::CheckRefusal(*problem);
             continue;
         }
+        if (IsPrefixText(line.Hosts)) {
+            const auto prefix = ParseRequestPrefix(line.Hosts);
+            if (!prefix) fuzz::CheckRefusal(prefix.Error());
+            else if (requests.size() < 64) requests.push_back({line.Name, 0, *prefix});
+            continue;
+        }
         const auto hosts = ParseHostCount(line.Hosts);
         if (!hosts) {
             fuzz::CheckRefusal(hosts.Error());
@@ -53,18 +59,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         requests.push_back(*request);
     }
 
-    // Around taken space when the input is long enough to ask for it.
-    const auto arranged = VlsmRequests::Arrange(std::make_shared<const std::vector<HostRequest>>(requests));
-    if (!arranged) return 0;
-    const Ipv4Set taken = size % 2 ? Ipv4Set::Of({*ParseIpv4Block("0.0.0.0/8"), *ParseIpv4Block("128.0.0.0/9")}) : Ipv4Set();
-    auto plan = VlsmPlan::Place(*ParseIpv4Block("0.0.0.0/0"), *arranged, taken);
-    if (!plan) return 0;
-    const PlanListing listing(std::move(*plan));
+    // In IPv4 or IPv6 by the input's length, packed or around taken space:
+    // planned or refused with a reason, and a plan lists one line a row.
+    const bool ipv6 = size % 4 >= 2;
+    const AnyBlock block = ipv6 ? AnyBlock(*ParseIpv6Block(size % 8 >= 4 ? "::/0" : "2001:db8::/32"))
+                                : AnyBlock(*ParseIpv4Block("0.0.0.0/0"));
+    const Ipv4Set taken4 = size % 2 ? Ipv4Set::Of({*ParseIpv4Block("0.0.0.0/8"), *ParseIpv4Block("128.0.0.0/9")}) : Ipv4Set();
+    const Ipv6Set taken6 =
+        size % 2 ? Ipv6Set::Of({*ParseIpv6Block("2001:db8::/34"), *ParseIpv6Block("2001:db8:ffff:ffff::/64")}) : Ipv6Set();
+    const auto listing = PlanVlsm(block, std::make_shared<const std::vector<HostRequest>>(requests), taken4, taken6);
+    if (!listing) {
+        fuzz::CheckRefusal(listing.Error());
+        return 0;
+    }
+    Require(listing->Ipv6() == ipv6 && listing->Vlsm(), "a VLSM listing of the wrong kind");
     StringOutput out;
-    ListingWriter(listing, ListingFormat::Text).WriteAll(out);
+    ListingWriter(*listing, ListingFormat::Text).WriteAll(out);
     const std::string& listed = out.Text();
     std::size_t lines = 0;
     for (char c : listed) lines += c == '\n';
-    Require(UInt128{lines} == listing.TextLineCount(), "a name broke a line of the listing");
+    Require(UInt128{lines} == listing->TextLineCount(), "a name broke a line of the listing");
     return 0;
 }

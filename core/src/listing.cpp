@@ -22,9 +22,9 @@ constexpr std::size_t kRowRoom = 512;
 
 template <class Plan>
 constexpr bool kIsSplit = std::is_same_v<Plan, Ipv4Split> || std::is_same_v<Plan, Ipv6Split>;
+template <class Plan>
+constexpr bool kIsVlsm = std::is_same_v<Plan, VlsmPlan> || std::is_same_v<Plan, Ipv6VlsmPlan>;
 
-std::string Decimal(std::uint64_t n) { return std::to_string(n); }
-std::string Decimal(const UInt128& n) { return n.ToDecimal(); }
 
 // 2^bits in decimal for 0 to 128, each formatted once: an IPv6 row gives
 // its size in addresses, and long division per row would cost more than
@@ -256,12 +256,30 @@ std::string SplitFiguresJson(const Plan& plan, const UInt128& listed, const std:
     return figures;
 }
 
-std::string VlsmFiguresJson(const VlsmPlan& plan) {
-    return "\"block\":" + JsonText(plan.Whole().ToString()) +
-           ",\"addresses\":" + Decimal(std::uint64_t{1} << plan.Whole().HostBits()) +
-           ",\"addresses_used\":" + Decimal(plan.AddressesUsed()) +
-           ",\"addresses_unused\":" + Decimal(plan.AddressesUnused()) +
-           (plan.HasTaken() ? ",\"addresses_taken\":" + Decimal(plan.AddressesTaken()) : std::string());
+// A VLSM plan's counts in decimal. In ::/0 the plan keeps them modulo 2^128
+// and they add up to it, so when all three read 0 one is the whole space:
+// the subnets' if there are any, else the taken space's, else the rest's.
+struct VlsmCounts {
+    std::string Addresses, Used, Unused, Taken;
+};
+
+template <class Plan>
+VlsmCounts CountsOf(const Plan& plan) {
+    VlsmCounts counts{PowerOfTwoDecimal(plan.Whole().HostBits()), Decimal(plan.AddressesUsed()),
+                      Decimal(plan.AddressesUnused()), Decimal(plan.AddressesTaken())};
+    if (plan.Whole().HostBits() == 128 && counts.Used == "0" && counts.Unused == "0" && counts.Taken == "0")
+        (plan.Size() > 0 ? counts.Used : plan.HasTaken() ? counts.Taken : counts.Unused) = counts.Addresses;
+    return counts;
+}
+
+template <class Plan>
+std::string VlsmFiguresJson(const Plan& plan) {
+    // IPv6 counts pass what a JSON number holds exactly: strings, as the split gives them.
+    const auto count = [](const std::string& n) { return std::is_same_v<Plan, Ipv6VlsmPlan> ? JsonText(n) : n; };
+    const VlsmCounts counts = CountsOf(plan);
+    return "\"block\":" + JsonText(plan.Whole().ToString()) + ",\"addresses\":" + count(counts.Addresses) +
+           ",\"addresses_used\":" + count(counts.Used) + ",\"addresses_unused\":" + count(counts.Unused) +
+           (plan.HasTaken() ? ",\"addresses_taken\":" + count(counts.Taken) : std::string());
 }
 
 }  // namespace
@@ -282,23 +300,32 @@ PlanListing::PlanListing(Ipv6Split plan) : plan_(std::move(plan)) {
     layout_.WidestHosts = layout_.BlockAddresses.size();
 }
 
-PlanListing::PlanListing(VlsmPlan plan) : plan_(std::move(plan)) {
-    const VlsmPlan& vlsm = std::get<VlsmPlan>(plan_);
+PlanListing::PlanListing(VlsmPlan plan) : plan_(std::move(plan)) { ListVlsm(std::get<VlsmPlan>(plan_)); }
+
+PlanListing::PlanListing(Ipv6VlsmPlan plan) : plan_(std::move(plan)) { ListVlsm(std::get<Ipv6VlsmPlan>(plan_)); }
+
+template <class Plan>
+void PlanListing::ListVlsm(const Plan& vlsm) {
+    using Block = typename Plan::Block;
     layout_.NumberWidth = Decimal(vlsm.Size()).size();
     layout_.NameWidth = std::max(layout_.NameWidth, vlsm.Requests().NameWidth());
-    layout_.WidestHosts = Decimal(maskcraft::UsableHosts(Ipv4Block{{}, vlsm.Requests().WidestPrefix(), {}})).size();
-    for (const Ipv4Block& b : vlsm.Unused()) unused_.push_back(b);
+    const Block widest{{}, vlsm.Requests().WidestPrefix(), {}};
+    if constexpr (std::is_same_v<Block, Ipv4Block>) layout_.WidestHosts = Decimal(maskcraft::UsableHosts(widest)).size();
+    else layout_.WidestHosts = AddressesText(widest.HostBits()).size();
+    for (const Block& b : vlsm.Unused()) unused_.push_back(b);
     if (!vlsm.HasTaken()) return;
     hasTaken_ = true;
-    for (const Ipv4Block& b : vlsm.Taken().Cover()) taken_.push_back(b);
-    tableOrder_.reserve(vlsm.Size() + taken_.size());
+    std::vector<Block> taken;
+    for (const Block& b : vlsm.Taken().Cover()) taken.push_back(b);
+    tableOrder_.reserve(vlsm.Size() + taken.size());
     std::size_t k = 0;
     for (std::uint64_t i = 0; i < vlsm.Size(); ++i) {
-        const std::uint32_t at = vlsm.SubnetAt(i).Block.Network.ToValue();
-        for (; k < taken_.size() && taken_[k].Network.ToValue() < at; ++k) tableOrder_.push_back(-1 - static_cast<std::int64_t>(k));
+        const auto at = vlsm.SubnetAt(i).Block.Network;
+        for (; k < taken.size() && taken[k].Network < at; ++k) tableOrder_.push_back(-1 - static_cast<std::int64_t>(k));
         tableOrder_.push_back(static_cast<std::int64_t>(i));
     }
-    for (; k < taken_.size(); ++k) tableOrder_.push_back(-1 - static_cast<std::int64_t>(k));
+    for (; k < taken.size(); ++k) tableOrder_.push_back(-1 - static_cast<std::int64_t>(k));
+    taken_.assign(taken.begin(), taken.end());
 }
 
 PlanListing::PlanListing(Ipv4Split plan, Ipv4Set taken) : PlanListing(std::move(plan)) {
@@ -403,7 +430,12 @@ PlanListing::Row PlanListing::RowAt(const UInt128& i) const {
         const Ipv6Subnet s = v6->SubnetAt(i);
         return {RowKind::Subnet, s.Number, nullptr, s.Block, hasTaken_ ? SplitStatus(s.Block) : ""};
     }
-    const VlsmPlan& vlsm = std::get<VlsmPlan>(plan_);
+    if (const auto* v4 = std::get_if<VlsmPlan>(&plan_)) return VlsmRowAt(*v4, i);
+    return VlsmRowAt(std::get<Ipv6VlsmPlan>(plan_), i);
+}
+
+template <class Plan>
+PlanListing::Row PlanListing::VlsmRowAt(const Plan& vlsm, const UInt128& i) const {
     const UInt128 table = TableRowCount();
     const std::string_view status = hasTaken_ ? "free" : "";
     if (i >= table) return {RowKind::Unused, {}, nullptr, unused_[(i - table).Low()], status};
@@ -413,7 +445,7 @@ PlanListing::Row PlanListing::RowAt(const UInt128& i) const {
         if (which < 0) return {RowKind::Taken, {}, nullptr, taken_[static_cast<std::size_t>(-1 - which)], "taken"};
         index = static_cast<std::uint64_t>(which);
     }
-    const VlsmSubnet s = vlsm.SubnetAt(index);
+    const typename Plan::Subnet s = vlsm.SubnetAt(index);
     return {RowKind::Subnet, UInt128{s.Number}, s.Name, s.Block, hasTaken_ ? "allocated" : ""};
 }
 
@@ -458,21 +490,21 @@ std::string PlanListing::Cell(const UInt128& i, Column column) const {
 
 PlanListing::Figures PlanListing::Summary() const {
     Figures f;
-    if (const auto* vlsm = std::get_if<VlsmPlan>(&plan_)) {
-        const int widest = vlsm->Requests().WidestPrefix(), narrowest = vlsm->Requests().NarrowestPrefix();
-        f.NewPrefix = "/" + std::to_string(widest);
-        if (widest != narrowest) f.NewPrefix += " to /" + std::to_string(narrowest);
-        f.Mask = "varies";
-        f.Available = Decimal(vlsm->Size());
-        f.UsableHosts = "varies";
-        f.AddressesUsed = Decimal(vlsm->AddressesUsed());
-        f.AddressesUnused = Decimal(vlsm->AddressesUnused());
-        return f;
-    }
     std::visit(
         [&](const auto& plan) {
             using Plan = std::decay_t<decltype(plan)>;
-            if constexpr (kIsSplit<Plan>) {
+            if constexpr (kIsVlsm<Plan>) {
+                const int widest = plan.Requests().WidestPrefix(), narrowest = plan.Requests().NarrowestPrefix();
+                f.NewPrefix = "/" + std::to_string(widest);
+                if (widest != narrowest) f.NewPrefix += " to /" + std::to_string(narrowest);
+                // An IPv6 plan has no mask, as its split has none.
+                if constexpr (std::is_same_v<Plan, VlsmPlan>) f.Mask = "varies";
+                f.Available = Decimal(plan.Size());
+                f.UsableHosts = "varies";
+                VlsmCounts counts = CountsOf(plan);
+                f.AddressesUsed = std::move(counts.Used);
+                f.AddressesUnused = std::move(counts.Unused);
+            } else if constexpr (kIsSplit<Plan>) {
                 const auto first = plan.SubnetAt(0).Block;
                 f.NewPrefix = "/" + std::to_string(plan.NewPrefix());
                 f.Available = Decimal(plan.Available());
@@ -487,17 +519,16 @@ PlanListing::Figures PlanListing::Summary() const {
 }
 
 std::string PlanListing::Heading() const {
-    if (const auto* vlsm = std::get_if<VlsmPlan>(&plan_)) {
-        return "Block " + vlsm->Whole().ToString() + ", " + Counted(Decimal(vlsm->Size()), "subnet", "subnets") +
-               ", " + Decimal(vlsm->AddressesUsed()) + " of " + Decimal(std::uint64_t{1} << vlsm->Whole().HostBits()) +
-               " addresses used, " + Decimal(vlsm->AddressesUnused()) + " unused" +
-               (vlsm->HasTaken() ? ", " + Decimal(vlsm->AddressesTaken()) + " taken" : std::string());
-    }
     std::string heading;
     std::visit(
         [&](const auto& plan) {
             using Plan = std::decay_t<decltype(plan)>;
-            if constexpr (kIsSplit<Plan>) {
+            if constexpr (kIsVlsm<Plan>) {
+                const VlsmCounts counts = CountsOf(plan);
+                heading = "Block " + plan.Whole().ToString() + ", " + Counted(Decimal(plan.Size()), "subnet", "subnets") +
+                          ", " + counts.Used + " of " + counts.Addresses + " addresses used, " + counts.Unused +
+                          " unused" + (plan.HasTaken() ? ", " + counts.Taken + " taken" : std::string());
+            } else if constexpr (kIsSplit<Plan>) {
                 constexpr bool ipv6 = std::is_same_v<Plan, Ipv6Split>;
                 heading = "Block " + plan.Whole().ToString() + ", new prefix /" + std::to_string(plan.NewPrefix());
                 if constexpr (!ipv6) heading += ", mask " + plan.SubnetAt(0).Block.Mask().ToString();
@@ -615,7 +646,7 @@ void ListingWriter::Begin(OutputBuffer& out) const {
             [&](const auto& plan) {
                 using Plan = std::decay_t<decltype(plan)>;
                 if constexpr (kIsSplit<Plan>) figures = SplitFiguresJson(plan, listing_.SubnetCount(), listing_.layout_.BlockAddresses);
-                else if constexpr (std::is_same_v<Plan, VlsmPlan>) figures = VlsmFiguresJson(plan);
+                else if constexpr (kIsVlsm<Plan>) figures = VlsmFiguresJson(plan);
             },
             listing_.plan_);
         out.Write("{" + figures + ",\"subnets\":[");
@@ -696,6 +727,26 @@ bool ListingWriter::WriteSome(OutputBuffer& out, std::uint64_t rows) {
 void ListingWriter::WriteAll(OutputBuffer& out) {
     while (WriteSome(out, std::uint64_t{1} << 20)) {
     }
+}
+
+// --- Planning.
+
+Parsed<PlanListing> PlanVlsm(const AnyBlock& block, std::shared_ptr<const std::vector<HostRequest>> requests,
+                             const Ipv4Set& taken4, const Ipv6Set& taken6) {
+    return std::visit(
+        [&](const auto& b) -> Parsed<PlanListing> {
+            using Address = std::decay_t<decltype(b.Network)>;
+            auto arranged = BasicVlsmRequests<Address>::Arrange(std::move(requests));
+            if (!arranged) return Parsed<PlanListing>::Refused(arranged.Error());
+            const auto& taken = [&]() -> const AddressSet<Address>& {
+                if constexpr (std::is_same_v<Address, Ipv4Address>) return taken4;
+                else return taken6;
+            }();
+            auto plan = BasicVlsmPlan<Address>::Place(b, *arranged, taken);
+            if (!plan) return Parsed<PlanListing>::Refused(plan.Error());
+            return PlanListing(std::move(*plan));
+        },
+        block);
 }
 
 }  // namespace maskcraft

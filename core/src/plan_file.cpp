@@ -205,22 +205,22 @@ Parsed<PlanListing> PlanFromInputs(const PlanInputs& inputs) {
         const Ipv6Set set6(std::move(taken6));
         const bool hasTaken = !inputs.Taken.empty();
         if (inputs.By == PlanBy::Hosts) {
-            if (!ipv4) Refuse("block", QuoteArgument(inputs.Block) + ": hosts per subnet plans IPv4 blocks");
             if (inputs.Requests.empty()) Refuse("requests", "expected at least one request");
+            const int widest = ipv4 ? Ipv4Address::kBits : Ipv6Address::kBits;
             for (std::size_t i = 0; i < inputs.Requests.size(); ++i) {
                 const std::string path = "requests[" + std::to_string(i) + "]";
                 if (auto problem = RequestNameProblem(inputs.Requests[i].Name)) Refuse(path + ".name", *problem);
-                if (inputs.Requests[i].Prefix > 32) Refuse(path + ".prefix", "an IPv4 prefix length is at most 32");
-                if (inputs.Requests[i].Prefix >= 0) continue;
+                if (inputs.Requests[i].Prefix > widest)
+                    Refuse(path + ".prefix", std::string(ipv4 ? "an IPv4" : "an IPv6") + " prefix length is at most " +
+                                                 std::to_string(widest));
+                // Hosts in an IPv6 plan are the core's to refuse, naming the request.
+                if (inputs.Requests[i].Prefix >= 0 || !ipv4) continue;
                 const auto hosts = ParseHostCount(std::to_string(inputs.Requests[i].Hosts));
                 if (!hosts) Refuse(path + ".hosts", hosts.Error());
             }
-            auto arranged =
-                VlsmRequests::Arrange(std::make_shared<const std::vector<HostRequest>>(inputs.Requests));
-            if (!arranged) Refuse("requests", arranged.Error());
-            auto plan = VlsmPlan::Place(std::get<Ipv4Block>(*block), *arranged, set4);
+            auto plan = PlanVlsm(*block, std::make_shared<const std::vector<HostRequest>>(inputs.Requests), set4, set6);
             if (!plan) Refuse("requests", plan.Error());
-            return PlanListing(std::move(*plan));
+            return std::move(*plan);
         }
         const SplitOptions options{ipv4 && !inputs.SubnetZero, inputs.ListAll && inputs.By == PlanBy::Count};
         // With taken space, each subnet is marked free, taken or partly taken.

@@ -102,14 +102,21 @@ std::optional<std::string> RequestNameProblem(std::string_view name) {
     return std::nullopt;
 }
 
+// "/26": the prefix length of a request, up to IPv6's width; whether the
+// block's family takes it is the plan's to say.
+Parsed<int> ParseRequestPrefix(std::string_view text) {
+    const auto prefix = ReadWholeNumber(text.substr(1));
+    if (!prefix) return Parsed<int>::Refused("expected a prefix length such as /26 after \"/\"");
+    if (prefix->TooLarge || prefix->Value > UInt128{128u}) return Parsed<int>::Refused("a prefix length is at most /128");
+    return static_cast<int>(prefix->Value.Low());
+}
+
 Parsed<HostRequest> ParseRequestSize(std::string_view text) {
     HostRequest request;
     if (IsPrefixText(text)) {
-        const auto prefix = ReadWholeNumber(text.substr(1));
-        if (!prefix) return Parsed<HostRequest>::Refused("expected a prefix length such as /26 after \"/\"");
-        if (prefix->TooLarge || prefix->Value > UInt128{128u})
-            return Parsed<HostRequest>::Refused("a prefix length is at most /128");
-        request.Prefix = static_cast<int>(prefix->Value.Low());
+        const auto prefix = ParseRequestPrefix(text);
+        if (!prefix) return Parsed<HostRequest>::Refused(prefix.Error());
+        request.Prefix = *prefix;
         return request;
     }
     if (!ReadWholeNumber(text))
@@ -184,6 +191,12 @@ Parsed<std::vector<HostRequest>> ParseRequestLines(std::string_view text) {
     for (RequestLine& line : SplitRequestLines(text)) {
         const std::string where = "line " + std::to_string(line.Line) + ": ";
         if (auto problem = RequestNameProblem(line.Name)) return Parsed<std::vector<HostRequest>>::Refused(where + *problem);
+        if (IsPrefixText(line.Hosts)) {
+            const auto prefix = ParseRequestPrefix(line.Hosts);
+            if (!prefix) return Parsed<std::vector<HostRequest>>::Refused(where + QuoteArgument(line.Hosts) + ": " + prefix.Error());
+            requests.push_back({std::move(line.Name), 0, *prefix});
+            continue;
+        }
         const auto hosts = ParseHostCount(line.Hosts);
         if (!hosts) return Parsed<std::vector<HostRequest>>::Refused(where + QuoteArgument(line.Hosts) + ": " + hosts.Error());
         requests.push_back({std::move(line.Name), *hosts});

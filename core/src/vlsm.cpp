@@ -16,140 +16,222 @@ std::optional<int> PrefixForHosts(std::uint64_t hosts) noexcept {
     return 32 - std::max(2, static_cast<int>(std::bit_width(hosts + 1)));
 }
 
-Parsed<std::shared_ptr<const VlsmRequests>> VlsmRequests::Arrange(
+namespace {
+
+constexpr bool IsIpv6(int bits) noexcept { return bits == Ipv6Address::kBits; }
+
+// "request 3", with its name when it has one: "request 3 (\"lab\")".
+std::string Which(const std::vector<HostRequest>& requests, std::size_t i) {
+    const std::string number = "request " + std::to_string(i + 1);
+    return requests[i].Name.empty() ? number : number + " (" + QuoteArgument(requests[i].Name) + ")";
+}
+
+// The start of a block `offset` addresses into `whole`.
+template <class Address>
+Address At(const BasicBlock<Address>& whole, const typename BasicVlsmRequests<Address>::Count& offset) noexcept {
+    using Value = typename Address::Value;
+    return Address(static_cast<Value>(typename BasicVlsmRequests<Address>::Count{whole.Network.ToValue()} + offset));
+}
+
+}  // namespace
+
+template <class Address>
+Parsed<std::shared_ptr<const BasicVlsmRequests<Address>>> BasicVlsmRequests<Address>::Arrange(
     std::shared_ptr<const std::vector<HostRequest>> shared) {
-    using Result = Parsed<std::shared_ptr<const VlsmRequests>>;
+    using Result = Parsed<std::shared_ptr<const BasicVlsmRequests>>;
+    constexpr int kBits = Address::kBits;
     const std::vector<HostRequest>& requests = *shared;
-    auto arranged = std::make_shared<VlsmRequests>();
+    auto arranged = std::make_shared<BasicVlsmRequests>();
     // Largest first keeps every block aligned with nothing between them;
-    // equal sizes keep the order they were asked in. A prefix is one of 33,
-    // so the requests are sorted by counting, in one pass each way.
-    std::array<std::size_t, 34> start{};
-    std::vector<std::int8_t> prefixes(requests.size());
+    // equal sizes keep the order they were asked in. A prefix is one of
+    // kBits + 1, so the requests are sorted by counting, in one pass each way.
+    std::array<std::size_t, kBits + 2> start{};
+    std::vector<std::uint8_t> prefixes(requests.size());
     for (std::size_t i = 0; i < requests.size(); ++i) {
         const bool byPrefix = requests[i].Prefix >= 0;
+        if (IsIpv6(kBits) && !byPrefix)
+            return Result::Refused(Which(requests, i) + " asks for " +
+                                   Counted(std::to_string(requests[i].Hosts), "host", "hosts") +
+                                   "; give IPv6 subnets a prefix length such as /64");
         const auto prefix = byPrefix ? std::optional<int>(requests[i].Prefix) : PrefixForHosts(requests[i].Hosts);
-        const auto which = [i] { return "request " + std::to_string(i + 1); };
-        if (byPrefix && *prefix > 32)
-            return Result::Refused(which() + " asks for a /" + std::to_string(*prefix) +
-                                   "; an IPv4 prefix length is at most /32");
-        if (!byPrefix && requests[i].Hosts == 0) return Result::Refused(which() + " asks for 0 hosts; expected at least 1");
+        if (byPrefix && *prefix > kBits)
+            return Result::Refused(Which(requests, i) + " asks for a /" + std::to_string(*prefix) + "; an IPv" +
+                                   (IsIpv6(kBits) ? "6" : "4") + " prefix length is at most /" + std::to_string(kBits));
+        if (!byPrefix && requests[i].Hosts == 0)
+            return Result::Refused(Which(requests, i) + " asks for 0 hosts; expected at least 1");
         if (!prefix)
-            return Result::Refused(which() + " asks for " + std::to_string(requests[i].Hosts) +
+            return Result::Refused(Which(requests, i) + " asks for " + std::to_string(requests[i].Hosts) +
                                    " hosts; an IPv4 subnet holds at most 4294967294");
-        prefixes[i] = static_cast<std::int8_t>(*prefix);
+        prefixes[i] = static_cast<std::uint8_t>(*prefix);
         ++start[static_cast<std::size_t>(*prefix) + 1];
         arranged->nameWidth_ = std::max(arranged->nameWidth_, DisplayWidth(requests[i].Name));
     }
     for (std::size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
     arranged->order_.resize(requests.size());
     for (std::size_t i = 0; i < requests.size(); ++i)
-        arranged->order_[start[static_cast<std::size_t>(prefixes[i])]++] = {static_cast<std::uint32_t>(i), 0, prefixes[i]};
-    std::uint64_t offset = 0;
+        arranged->order_[start[prefixes[i]]++] = {static_cast<std::uint32_t>(i), Count{}, prefixes[i]};
+    Count offset{};
     for (Placed& placed : arranged->order_) {
         placed.Offset = offset;
-        offset += std::uint64_t{1} << (32 - placed.Prefix);
+        if constexpr (IsIpv6(kBits)) {
+            // 2^128 (a /0) is 0 here; the wraps say how often the total passed it.
+            const Count size = Family<Address>::PowerOfTwo(kBits - placed.Prefix);
+            offset += size;
+            if (offset < size || size == Count{}) ++arranged->wraps_;
+        } else {
+            offset += Family<Address>::PowerOfTwo(kBits - placed.Prefix);
+        }
     }
     arranged->used_ = offset;
     arranged->requests_ = std::move(shared);
-    return std::shared_ptr<const VlsmRequests>(std::move(arranged));
+    return std::shared_ptr<const BasicVlsmRequests>(std::move(arranged));
 }
 
-Parsed<VlsmPlan> VlsmPlan::Place(const Ipv4Block& block, std::vector<HostRequest> requests) {
-    auto arranged = VlsmRequests::Arrange(std::make_shared<const std::vector<HostRequest>>(std::move(requests)));
-    if (!arranged) return Parsed<VlsmPlan>::Refused(arranged.Error());
+// Why a request by prefix cannot be planned in `block`: its prefix is
+// shorter than the block's. Requests by hosts are left to the count of
+// addresses, which says what block would hold them.
+template <class Address>
+std::optional<std::string> WiderThanBlock(const BasicBlock<Address>& block, const std::vector<HostRequest>& requests,
+                                          int widest) {
+    if (widest >= block.Prefix) return std::nullopt;
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        if (requests[i].Prefix >= 0 && requests[i].Prefix < block.Prefix)
+            return Which(requests, i) + " asks for a /" + std::to_string(requests[i].Prefix) + ", larger than " +
+                   block.ToString() + "; expected a prefix from /" + std::to_string(block.Prefix) + " to /" +
+                   std::to_string(Address::kBits);
+    return std::nullopt;
+}
+
+template <class Address>
+Parsed<BasicVlsmPlan<Address>> BasicVlsmPlan<Address>::Place(const Block& block, std::vector<HostRequest> requests) {
+    auto arranged = Arranged::Arrange(std::make_shared<const std::vector<HostRequest>>(std::move(requests)));
+    if (!arranged) return Parsed<BasicVlsmPlan>::Refused(arranged.Error());
     return Place(block, *arranged);
 }
 
-Parsed<VlsmPlan> VlsmPlan::Place(const Ipv4Block& block, std::shared_ptr<const VlsmRequests> arranged) {
-    const std::uint64_t needed = arranged->used_, size = std::uint64_t{1} << block.HostBits();
-    if (needed > size) {
-        std::string why = "the plan needs " + std::to_string(needed) + " addresses; " + block.ToString() + " has " +
-                          std::to_string(size);
-        if (needed > (std::uint64_t{1} << 32)) return Parsed<VlsmPlan>::Refused(why + ", and IPv4 has only 4294967296");
-        const int fits = 32 - static_cast<int>(std::bit_width(needed - 1));
-        return Parsed<VlsmPlan>::Refused(why + "; the smallest block that holds it is a /" + std::to_string(fits));
+template <class Address>
+Parsed<BasicVlsmPlan<Address>> BasicVlsmPlan<Address>::Place(const Block& block,
+                                                             std::shared_ptr<const Arranged> arranged) {
+    using Result = Parsed<BasicVlsmPlan>;
+    constexpr int kBits = Address::kBits;
+    if (auto wider = WiderThanBlock(block, *arranged->requests_, arranged->WidestPrefix()))
+        return Result::Refused(*wider);
+    const Count needed = arranged->used_;
+    const Count size = Family<Address>::PowerOfTwo(block.HostBits());  // 0 for ::/0
+    bool fits = false;
+    if constexpr (IsIpv6(kBits)) {
+        fits = block.HostBits() == kBits ? arranged->wraps_ == 0 || (arranged->wraps_ == 1 && needed == Count{})
+                                         : arranged->wraps_ == 0 && needed <= size;
+    } else {
+        fits = needed <= size;
     }
-    VlsmPlan plan;
+    if (!fits) {
+        std::string why = "the plan needs ";
+        if constexpr (IsIpv6(kBits)) {
+            const bool whole = arranged->wraps_ == 1 && needed == Count{};
+            why += arranged->wraps_ == 0 ? Decimal(needed) : whole ? PowerOfTwoDecimal(kBits) : "more than " + PowerOfTwoDecimal(kBits);
+            why += " addresses; " + block.ToString() + " has " + PowerOfTwoDecimal(block.HostBits());
+            if (arranged->wraps_ != 0 && !whole) return Result::Refused(why + ", and IPv6 has only " + PowerOfTwoDecimal(kBits));
+            const int fitsIn = whole ? 0 : kBits - BitWidth(needed - Count{1});
+            return Result::Refused(why + "; the smallest block that holds it is a /" + std::to_string(fitsIn));
+        } else {
+            why += Decimal(needed) + " addresses; " + block.ToString() + " has " + Decimal(size);
+            if (needed > (std::uint64_t{1} << 32)) return Result::Refused(why + ", and IPv4 has only 4294967296");
+            const int fitsIn = kBits - static_cast<int>(std::bit_width(needed - 1));
+            return Result::Refused(why + "; the smallest block that holds it is a /" + std::to_string(fitsIn));
+        }
+    }
+    BasicVlsmPlan plan;
     plan.whole_ = block;
-    if (needed < size) {
-        const std::uint32_t start = block.Network.ToValue();
-        plan.rest_ = Ipv4Set({{static_cast<std::uint32_t>(start + needed), block.Last().ToValue()}});
-    }
+    // ::/0 has a size of 0 by Count, and so has a plan that fills it.
+    const bool full = size == Count{} ? needed == Count{} && !arranged->order_.empty() : needed == size;
+    if (!full) plan.rest_ = Set({{At(block, needed).ToValue(), block.Last().ToValue()}});
     plan.arranged_ = std::move(arranged);
     return plan;
 }
 
-Parsed<VlsmPlan> VlsmPlan::Place(const Ipv4Block& block, std::shared_ptr<const VlsmRequests> arranged,
-                                 const Ipv4Set& taken) {
+template <class Address>
+Parsed<BasicVlsmPlan<Address>> BasicVlsmPlan<Address>::Place(const Block& block,
+                                                             std::shared_ptr<const Arranged> arranged,
+                                                             const Set& taken) {
+    using Value = typename Address::Value;
+    constexpr int kBits = Address::kBits;
     if (taken.Empty()) return Place(block, std::move(arranged));
+    if (auto wider = WiderThanBlock(block, *arranged->requests_, arranged->WidestPrefix()))
+        return Parsed<BasicVlsmPlan>::Refused(*wider);
     auto around = std::make_shared<Around>();
     around->Taken = taken;
-    for (const auto& r : taken.Ranges()) around->TakenCount += std::uint64_t{r.Last - r.First} + 1;
-    const Ipv4Set open = Difference(Ipv4Set({Ipv4Set::Range::Of(block)}), taken);
+    for (const auto& r : taken.Ranges()) around->TakenCount += Count{r.Last - r.First} + Count{1};
+    const Set open = Difference(Set({Set::Range::Of(block)}), taken);
 
     // Free aligned blocks by host bits, each list in address order. Requests
     // come largest first, so a block once wide enough stays so: it joins a
     // heap by address when the requests shrink to its size, and what is
     // left of one after a placement is its buddies, no narrower than the
     // request just placed.
-    std::array<std::vector<std::uint32_t>, 33> waiting;
-    for (const Ipv4Block& b : open.Cover()) waiting[static_cast<std::size_t>(b.HostBits())].push_back(b.Network.ToValue());
-    using Slot = std::pair<std::uint32_t, int>;  // start, host bits
+    std::array<std::vector<Value>, kBits + 1> waiting;
+    for (const Block& b : open.Cover()) waiting[static_cast<std::size_t>(b.HostBits())].push_back(b.Network.ToValue());
+    using Slot = std::pair<Value, int>;  // start, host bits
     std::priority_queue<Slot, std::vector<Slot>, std::greater<>> ready;
-    int joined = 33;  // host bits of the narrowest list in the heap
+    int joined = kBits + 1;  // host bits of the narrowest list in the heap
     around->Placed.reserve(arranged->order_.size());
-    for (const VlsmRequests::Placed& p : arranged->order_) {
-        const int bits = 32 - p.Prefix;
+    for (const typename Arranged::Placed& p : arranged->order_) {
+        const int bits = kBits - p.Prefix;
         for (; joined > bits; --joined)
-            for (const std::uint32_t start : waiting[static_cast<std::size_t>(joined - 1)]) ready.push({start, joined - 1});
+            for (const Value start : waiting[static_cast<std::size_t>(joined - 1)]) ready.push({start, joined - 1});
         if (ready.empty()) {
             const HostRequest& request = (*arranged->requests_)[p.Request];
             std::string why = "a request for " +
                               (request.Prefix >= 0 ? "a /" + std::to_string(request.Prefix)
                                                    : Counted(std::to_string(request.Hosts), "host", "hosts")) +
-                              " needs " +
-                              std::to_string(std::uint64_t{1} << bits) + " addresses; ";
+                              " needs " + PowerOfTwoDecimal(bits) + " addresses; ";
             int widest = bits - 1;
             while (widest >= 0 && waiting[static_cast<std::size_t>(widest)].empty()) --widest;
-            if (widest < 0) return Parsed<VlsmPlan>::Refused(why + "no addresses of " + block.ToString() + " are free");
-            const Ipv4Address at(waiting[static_cast<std::size_t>(widest)].front());
-            return Parsed<VlsmPlan>::Refused(why + "the largest free slot of " + block.ToString() + " is " +
-                                             Ipv4Block{at, 32 - widest, at}.ToString() + " (" +
-                                             std::to_string(std::uint64_t{1} << widest) + " addresses)");
+            if (widest < 0) return Parsed<BasicVlsmPlan>::Refused(why + "no addresses of " + block.ToString() + " are free");
+            const Address at(waiting[static_cast<std::size_t>(widest)].front());
+            return Parsed<BasicVlsmPlan>::Refused(why + "the largest free slot of " + block.ToString() + " is " +
+                                                  Block{at, kBits - widest, at}.ToString() + " (" +
+                                                  PowerOfTwoDecimal(widest) + " addresses)");
         }
         const auto [start, have] = ready.top();
         ready.pop();
-        around->Placed.push_back({p.Request, std::uint64_t{start} - block.Network.ToValue(), p.Prefix});
-        for (int b = bits; b < have; ++b) ready.push({start + (std::uint32_t{1} << b), b});
+        around->Placed.push_back({p.Request, Count{start} - Count{block.Network.ToValue()}, p.Prefix});
+        for (int b = bits; b < have; ++b) ready.push({start + (Value{1} << b), b});
     }
     std::sort(around->Placed.begin(), around->Placed.end(),
               [](const auto& a, const auto& b) { return a.Offset < b.Offset; });
-    std::vector<Ipv4Set::Range> used;
+    std::vector<typename Set::Range> used;
     used.reserve(around->Placed.size());
     for (const auto& p : around->Placed) {
-        const auto first = static_cast<std::uint32_t>(block.Network.ToValue() + p.Offset);
-        used.push_back({first, first | LowOnes(std::uint32_t{}, 32 - p.Prefix)});
+        const Value first = At(block, p.Offset).ToValue();
+        used.push_back({first, first | LowOnes(Value{}, kBits - p.Prefix)});
     }
-    around->Free = Difference(open, Ipv4Set(std::move(used)));
+    around->Free = Difference(open, Set(std::move(used)));
 
-    VlsmPlan plan;
+    BasicVlsmPlan plan;
     plan.whole_ = block;
     plan.arranged_ = std::move(arranged);
     plan.around_ = std::move(around);
     return plan;
 }
 
-const Ipv4Set& VlsmPlan::Taken() const noexcept {
-    static const Ipv4Set kNone;
+template <class Address>
+const AddressSet<Address>& BasicVlsmPlan<Address>::Taken() const noexcept {
+    static const Set kNone;
     return around_ ? around_->Taken : kNone;
 }
 
-VlsmSubnet VlsmPlan::SubnetAt(Index i) const noexcept {
-    const VlsmRequests::Placed& placed = around_ ? around_->Placed[i] : arranged_->order_[i];
-    const Ipv4Address network(static_cast<std::uint32_t>(whole_.Network.ToValue() + placed.Offset));
+template <class Address>
+BasicVlsmSubnet<Address> BasicVlsmPlan<Address>::SubnetAt(Index i) const noexcept {
+    const typename Arranged::Placed& placed = around_ ? around_->Placed[i] : arranged_->order_[i];
+    const Address network = At(whole_, placed.Offset);
     const HostRequest& request = (*arranged_->requests_)[placed.Request];
     return {i + 1, {network, placed.Prefix, network}, &request.Name, request.Hosts};
 }
+
+template class BasicVlsmRequests<Ipv4Address>;
+template class BasicVlsmRequests<Ipv6Address>;
+template class BasicVlsmPlan<Ipv4Address>;
+template class BasicVlsmPlan<Ipv6Address>;
 
 }  // namespace maskcraft

@@ -75,8 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"vlsm_one_address_short", {"vlsm", "10.0.0.0/24", "126", "62", "30", "14", "6", "2", "2", "1"},
                     "BLOCK \"10.0.0.0/24\": the plan needs 260 addresses; 10.0.0.0/24 has 256; the smallest block "
                     "that holds it is a /23"},
-        RefusedCase{"vlsm_ipv6", {"vlsm", "2001:db8::/64", "5"},
-                    "BLOCK \"2001:db8::/64\": vlsm plans IPv4 blocks; expected a block such as 10.0.0.0/16"},
+        RefusedCase{"vlsm_ipv6_by_hosts", {"vlsm", "2001:db8::/48", "/64", "5"},
+                    "BLOCK \"2001:db8::/48\": request 2 asks for 5 hosts; give IPv6 subnets a prefix length such as /64"},
+        RefusedCase{"vlsm_ipv6_prefix_shorter_than_the_block", {"vlsm", "2001:db8::/32", "wan=/16"},
+                    "BLOCK \"2001:db8::/32\": request 1 (\"wan\") asks for a /16, larger than 2001:db8::/32; expected "
+                    "a prefix from /32 to /128"},
+        RefusedCase{"vlsm_ipv6_one_address_short", {"vlsm", "2001:db8::/127", "/128", "/128", "/128"},
+                    "BLOCK \"2001:db8::/127\": the plan needs 3 addresses; 2001:db8::/127 has 2; the smallest block "
+                    "that holds it is a /126"},
         RefusedCase{"json_and_csv", {"split", "10.0.0.0/8", "2", "--json", "--csv"}, "--json excludes --csv", false},
         RefusedCase{"missing_size", {"split", "10.0.0.0/8"}, "SIZE is required", false},
         RefusedCase{"missing_requests", {"vlsm", "10.0.0.0/8"}, "vlsm needs a REQUEST or --requests FILE"},
@@ -126,6 +132,17 @@ TEST(ClasslessTool, JsonShapeScriptsCanRelyOn) {
     EXPECT_TRUE(vlsm["subnets"][1]["name"].is_null());
     EXPECT_EQ(28, vlsm["subnets"][1]["prefix_length"]);
     EXPECT_EQ((nlohmann::json{"10.0.0.144/28", "10.0.0.160/27", "10.0.0.192/26"}), vlsm["unused"]);
+
+    // IPv6 counts as strings of digits, as the split gives them.
+    const auto vlsm6 = nlohmann::json::parse(Classless({"vlsm", "2001:db8::/62", "lan=/64", "--json"}).out);
+    EXPECT_EQ("73786976294838206464", vlsm6["addresses"]);
+    EXPECT_EQ("18446744073709551616", vlsm6["addresses_used"]);
+    EXPECT_EQ("55340232221128654848", vlsm6["addresses_unused"]);
+    EXPECT_EQ("lan", vlsm6["subnets"][0]["name"]);
+    EXPECT_TRUE(vlsm6["subnets"][0]["subnet_mask"].is_null());
+    EXPECT_EQ("2001:db8::", vlsm6["subnets"][0]["network"]);
+    EXPECT_EQ("18446744073709551616", vlsm6["subnets"][0]["usable_hosts"]);
+    EXPECT_EQ((nlohmann::json{"2001:db8:0:1::/64", "2001:db8:0:2::/63"}), vlsm6["unused"]);
 }
 
 TEST(ClasslessTool, HostBitsAreClearedWithANoteOnStderr) {

@@ -27,5 +27,7 @@ check '{"maskcraft_plan": 1, "block": "2001:db8::/32", "plan_by": "prefix", "pre
 check '{"maskcraft_plan": 1, "block": "2001:db8::/32", "plan_by": "count", "count": "5"}' split 2001:db8::/32 5
 check '{"maskcraft_plan": 1, "block": "172.20.8.0/21", "plan_by": "hosts", "requests": [{"name": "Sales", "hosts": 300}, {"hosts": 120}]}' \
   vlsm 172.20.8.0/21 Sales=300 120
+check '{"maskcraft_plan": 1, "block": "2001:db8::/32", "plan_by": "hosts", "requests": [{"name": "core", "prefix": 48}, {"prefix": 64}], "taken": ["2001:db8::/40"]}' \
+  vlsm 2001:db8::/32 core=/48 /64 --taken 2001:db8::/40
 rm -rf "$dir"
 exit $status

@@ -106,7 +106,19 @@ INSTANTIATE_TEST_SUITE_P(
              "maskcraft-report: BLOCK \"10.0.0.0/24\": a request for 100 hosts needs 128 addresses; the largest free "
              "slot of 10.0.0.0/24 is 10.0.0.0/26 (64 addresses)\n"},
         Case{"vlsm_taken_outside", {"vlsm", "10.0.0.0/24", "100", "--taken", "10.0.1.0/26"}, 2, "",
-             "maskcraft-report: --taken \"10.0.1.0/26\": the taken block 10.0.1.0/26 is not inside 10.0.0.0/24\n"}),
+             "maskcraft-report: --taken \"10.0.1.0/26\": the taken block 10.0.1.0/26 is not inside 10.0.0.0/24\n"},
+        Case{"vlsm_ipv6_taken", {"vlsm", "2001:db8::/126", "/127", "--taken", "2001:db8::/127", "--csv"}, 0,
+             "number,status,name,network,prefix_length,first_host,last_host,usable_hosts\r\n"
+             ",taken,,2001:db8::,127,2001:db8::,2001:db8::1,2\r\n"
+             "1,allocated,,2001:db8::2,127,2001:db8::2,2001:db8::3,2\r\n",
+             ""},
+        Case{"vlsm_ipv6_taken_does_not_fit",
+             {"vlsm", "2001:db8::/32", "/33", "--taken", "2001:db8::/34", "--taken", "2001:db8:c000::/34"}, 2, "",
+             "maskcraft-report: BLOCK \"2001:db8::/32\": a request for a /33 needs 39614081257132168796771975168 "
+             "addresses; the largest free slot of 2001:db8::/32 is 2001:db8:4000::/34 (19807040628566084398385987584 "
+             "addresses)\n"},
+        Case{"vlsm_ipv6_taken_of_the_other_family", {"vlsm", "2001:db8::/32", "/64", "--taken", "10.0.0.0/8"}, 2, "",
+             "maskcraft-report: --taken \"10.0.0.0/8\": the taken block 10.0.0.0/8 is not inside 2001:db8::/32\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -219,6 +219,17 @@ TEST(VlsmTaken, SaysWhatTheFailedRequestNeededAndTheLargestFreeSlot) {
     const auto full = VlsmPlan::Place(block, *arranged, Ipv4Set::Of({block}));
     ASSERT_FALSE(full);
     EXPECT_EQ("a request for 100 hosts needs 128 addresses; no addresses of 10.0.0.0/24 are free", full.Error());
+
+    // IPv6 counts pass 64 bits.
+    const Ipv6Block block6 = *ParseIpv6Block("2001:db8::/48");
+    const auto arranged6 = Ipv6VlsmRequests::Arrange(
+        std::make_shared<const std::vector<HostRequest>>(std::vector<HostRequest>{{"a", 0, 50}, {"b", 0, 49}}));
+    const auto plan6 = Ipv6VlsmPlan::Place(
+        block6, *arranged6, Ipv6Set::Of({*ParseIpv6Block("2001:db8::/50"), *ParseIpv6Block("2001:db8:0:8000::/49")}));
+    ASSERT_FALSE(plan6);
+    EXPECT_EQ("a request for a /49 needs 604462909807314587353088 addresses; the largest free slot of 2001:db8::/48 is "
+              "2001:db8:0:4000::/50 (302231454903657293676544 addresses)",
+              plan6.Error());
 }
 
 TEST(VlsmTaken, PrefixRequestsTakeTheirOwnSize) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "maskcraft/address_set.h"
+#include "maskcraft/listing.h"
 #include "maskcraft/split.h"
 #include "maskcraft/vlsm.h"
 
@@ -169,6 +171,196 @@ TEST(ClasslessProperty, VlsmPlansAgreeWithTheOracle) {
         EXPECT_EQ(0u, coverage.Uncovered());
         EXPECT_EQ(0u, coverage.Doubled());
         EXPECT_EQ(needed, plan->AddressesUsed());
+    }
+}
+
+// IPv6 blocks of 2^8 to 2^12 addresses anywhere in the space (at its top
+// too, where a 64-bit count would not reach), by prefix length, with and
+// without taken space: each request, largest first and ties in the order
+// given, at the lowest aligned slot with no address in use. The oracle marks
+// every address.
+TEST(ClasslessProperty, Ipv6VlsmPlansAgreeWithTheOracle) {
+    const std::uint64_t seed = Seed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937_64 random(seed);
+    for (int round = 0; round < kRounds; ++round) {
+        const int prefix = std::uniform_int_distribution<int>(116, 120)(random);
+        const UInt128 anywhere = random() % 4 == 0 ? UInt128::Max() : UInt128{random(), random()};
+        const Ipv6Block block = Ipv6Block::Containing(Ipv6Address(anywhere), prefix);
+        const std::size_t space = std::size_t{1} << block.HostBits();
+        const UInt128 base = block.Network.ToValue();
+        const auto offsetOf = [&](const Ipv6Block& b) { return static_cast<std::size_t>((b.Network.ToValue() - base).Low()); };
+        const auto sizeOf = [](const Ipv6Block& b) { return std::size_t{1} << b.HostBits(); };
+
+        std::vector<Ipv6Block> takenBlocks;
+        for (std::uint64_t k = random() % 2 == 0 ? 0 : random() % 6; k > 0; --k) {
+            const int bits = std::uniform_int_distribution<int>(0, block.HostBits() - 2)(random);
+            const UInt128 at = base + UInt128{random() % space};
+            takenBlocks.push_back(Ipv6Block::Containing(Ipv6Address(at), 128 - bits));
+        }
+        std::vector<HostRequest> requests(std::uniform_int_distribution<std::size_t>(1, 12)(random));
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            // Mostly small, now and then most of the block.
+            const int shortest = random() % 4 == 0 ? prefix : std::min(128, prefix + 4);
+            requests[i] = {"r" + std::to_string(i), 0, std::uniform_int_distribution<int>(shortest, 128)(random)};
+        }
+        SCOPED_TRACE(block.ToString() + " with " + std::to_string(requests.size()) + " requests and " +
+                     std::to_string(takenBlocks.size()) + " taken");
+
+        std::vector<char> used(space, 0);
+        for (const Ipv6Block& b : takenBlocks) std::fill_n(used.begin() + static_cast<std::ptrdiff_t>(offsetOf(b)), sizeOf(b), 1);
+        const std::vector<char> taken = used;
+        std::vector<std::size_t> order(requests.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t x, std::size_t y) { return requests[x].Prefix < requests[y].Prefix; });
+        std::vector<std::string> expected(requests.size());
+        bool fits = true;
+        for (const std::size_t i : order) {
+            const std::size_t size = std::size_t{1} << (128 - requests[i].Prefix);
+            std::size_t slot = 0;
+            while (slot < space && std::find(used.begin() + static_cast<std::ptrdiff_t>(slot),
+                                             used.begin() + static_cast<std::ptrdiff_t>(slot + size), 1) !=
+                                       used.begin() + static_cast<std::ptrdiff_t>(slot + size))
+                slot += size;
+            if (slot >= space) {
+                fits = false;
+                break;
+            }
+            std::fill_n(used.begin() + static_cast<std::ptrdiff_t>(slot), size, 1);
+            const Ipv6Address at(base + UInt128{slot});
+            expected[i] = Ipv6Block{at, requests[i].Prefix, at}.ToString();
+        }
+
+        const auto arranged = Ipv6VlsmRequests::Arrange(std::make_shared<const std::vector<HostRequest>>(requests));
+        ASSERT_TRUE(arranged) << arranged.Error();
+        const auto plan = Ipv6VlsmPlan::Place(block, *arranged, Ipv6Set::Of(takenBlocks));
+        ASSERT_EQ(fits, static_cast<bool>(plan)) << (plan ? "" : plan.Error());
+        if (!plan) continue;
+
+        // Allocations in address order and where the oracle put them; with
+        // taken space and free blocks, every address exactly once.
+        std::vector<std::string> placed(requests.size());
+        std::vector<int> owners(space, 0);
+        const auto own = [&](const Ipv6Block& b) {
+            EXPECT_EQ(UInt128{}, b.Network.ToValue() & LowOnes(UInt128{}, b.HostBits())) << b.ToString() << " is not aligned";
+            ASSERT_TRUE(b.Network >= block.Network && b.Last() <= block.Last()) << b.ToString() << " leaves the block";
+            for (std::size_t a = offsetOf(b); a < offsetOf(b) + sizeOf(b); ++a) ++owners[a];
+        };
+        UInt128 previous = base;
+        std::uint64_t number = 0;
+        for (const Ipv6VlsmSubnet& s : *plan) {
+            EXPECT_EQ(++number, s.Number);
+            EXPECT_GE(s.Block.Network.ToValue(), previous) << "not in address order";
+            previous = s.Block.Network.ToValue();
+            placed[std::stoul(s.Name->substr(1))] = s.Block.ToString();
+            own(s.Block);
+        }
+        EXPECT_EQ(expected, placed);
+        for (const Ipv6Block& b : plan->Taken().Cover()) own(b);
+        std::vector<std::string> unused, oracle;
+        for (const Ipv6Block& b : plan->Unused()) {
+            unused.push_back(b.ToString());
+            own(b);
+        }
+        EXPECT_EQ(std::vector<int>(space, 1), owners);
+        // The free rest as the fewest aligned blocks: the oracle's cover of every free run.
+        for (std::size_t a = 0; a < space;) {
+            if (used[a]) {
+                ++a;
+                continue;
+            }
+            std::size_t end = a;
+            while (end < space && !used[end]) ++end;
+            std::vector<std::string> run;
+            OracleCover(0, block.HostBits(), a, end, run);  // offsets in the block, as IPv4 text
+            for (const std::string& offset : run) {
+                const Ipv4Block b = *ParseIpv4Block(offset);
+                const Ipv6Address at(base + UInt128{b.Network.ToValue()});
+                oracle.push_back(Ipv6Block{at, 128 - b.HostBits(), at}.ToString());
+            }
+            a = end;
+        }
+        EXPECT_EQ(oracle, unused);
+        std::uint64_t takenCount = 0;
+        for (const char t : taken) takenCount += t != 0;
+        EXPECT_EQ(UInt128{takenCount}, plan->AddressesTaken());
+        EXPECT_EQ(UInt128{static_cast<std::uint64_t>(std::count(used.begin(), used.end(), 0))}, plan->AddressesUnused());
+    }
+}
+
+// ::/0 is past any oracle that marks addresses, so its plans are checked by
+// arithmetic: packed largest first, the subnets, taken blocks and free
+// blocks tile the space from :: to the last address, and the listing counts
+// 2^128 where a 128-bit count reads 0.
+TEST(ClasslessProperty, Ipv6VlsmOfTheWholeSpaceTilesIt) {
+    const std::uint64_t seed = Seed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937_64 random(seed);
+    const Ipv6Block whole = *ParseIpv6Block("::/0");
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<HostRequest> requests(std::uniform_int_distribution<std::size_t>(1, 8)(random));
+        for (auto& r : requests) r.Prefix = std::uniform_int_distribution<int>(1, 128)(random);
+        // Now and then, every size once and one more address: exactly the space.
+        const bool exact = round % 10 == 0;
+        if (exact) {
+            requests.clear();
+            for (int p = 1; p <= 128; ++p) requests.push_back({"", 0, p});
+            requests.push_back({"", 0, 128});
+        }
+        std::vector<Ipv6Block> takenBlocks;
+        if (!exact && random() % 2 == 0) {
+            const int prefix = std::uniform_int_distribution<int>(2, 128)(random);
+            takenBlocks.push_back(Ipv6Block::Containing(Ipv6Address(UInt128{random(), random()}), prefix));
+        }
+        SCOPED_TRACE(std::to_string(requests.size()) + " requests, " + std::to_string(takenBlocks.size()) + " taken");
+        const auto listing = PlanVlsm(whole, std::make_shared<const std::vector<HostRequest>>(requests), Ipv4Set(),
+                                      Ipv6Set::Of(takenBlocks));
+        // Without taken space, refused exactly when the sizes add up past 2^128.
+        UInt128 sum;
+        int wraps = 0;
+        for (const auto& r : requests) {
+            const UInt128 before = sum;
+            sum += UInt128::PowerOfTwo(128 - r.Prefix);
+            wraps += sum <= before ? 1 : 0;
+        }
+        const bool past = wraps > 1 || (wraps == 1 && sum != UInt128{});
+        if (takenBlocks.empty()) ASSERT_EQ(past, !listing) << (listing ? "" : listing.Error());
+        if (!listing) continue;
+        ASSERT_TRUE(listing->Ipv6() && listing->Vlsm());
+
+        std::vector<Ipv6Block> all;
+        int previousPrefix = 0;
+        UInt128 packedEnd;
+        for (UInt128 i; i < listing->RowCount(); i += UInt128{1}) {
+            const PlanListing::Row row = listing->RowAt(i);
+            const Ipv6Block b = std::get<Ipv6Block>(row.Block);
+            EXPECT_EQ(UInt128{}, b.Network.ToValue() & LowOnes(UInt128{}, b.HostBits())) << b.ToString();
+            all.push_back(b);
+            if (row.Kind != PlanListing::RowKind::Subnet || !takenBlocks.empty()) continue;
+            // Packed: each subnet where the one before ended, the largest first.
+            EXPECT_EQ(packedEnd, b.Network.ToValue()) << b.ToString();
+            EXPECT_GE(b.Prefix, previousPrefix) << b.ToString();
+            previousPrefix = b.Prefix;
+            packedEnd = b.Last().ToValue() + UInt128{1};
+        }
+        std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.Network < b.Network; });
+        UInt128 next;
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            EXPECT_EQ(next, all[k].Network.ToValue()) << "a hole or an overlap at " << all[k].ToString();
+            next = all[k].Last().ToValue() + UInt128{1};
+            if (k + 1 == all.size()) EXPECT_EQ(UInt128::Max(), all[k].Last().ToValue());
+        }
+        const PlanListing::Figures figures = listing->Summary();
+        if (exact) {
+            EXPECT_EQ(PowerOfTwoDecimal(128), figures.AddressesUsed);
+            EXPECT_EQ("0", figures.AddressesUnused);
+        } else if (takenBlocks.empty()) {
+            UInt128 used;
+            for (const auto& r : requests) used += UInt128::PowerOfTwo(128 - r.Prefix);
+            EXPECT_EQ(used.ToDecimal(), figures.AddressesUsed);
+            EXPECT_EQ((UInt128{} - used).ToDecimal(), figures.AddressesUnused);
+        }
     }
 }
 

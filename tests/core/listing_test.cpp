@@ -226,7 +226,38 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"broadcast\":\"10.0.0.3\",\"usable_hosts\":2},\n"
                    "{\"number\":null,\"status\":\"taken\",\"name\":null,\"network\":\"10.0.0.4\",\"prefix_length\":30,"
                    "\"subnet_mask\":\"255.255.255.252\",\"first_host\":\"10.0.0.5\",\"last_host\":\"10.0.0.6\","
-                   "\"broadcast\":\"10.0.0.7\",\"usable_hosts\":2}\n],\"unused\":[]}\n"}),
+                   "\"broadcast\":\"10.0.0.7\",\"usable_hosts\":2}\n],\"unused\":[]}\n"},
+        // IPv6 VLSM: the split's IPv6 columns with the names, counts past 64 bits.
+        FormatCase{"vlsm_ipv6_text",
+                   {"vlsm", "2001:db8::/62", "lan=/64", "/63"},
+                   ListingFormat::Text,
+                   "Block 2001:db8::/62, 2 subnets, 55340232221128654848 of 73786976294838206464 addresses used, 18446744073709551616 unused\n"
+                   "#  Name  Network                                      First address                            Last address                             Addresses\n"
+                   "1        2001:db8::/63                                2001:db8::                               2001:db8:0:1:ffff:ffff:ffff:ffff         36893488147419103232\n"
+                   "2  lan   2001:db8:0:2::/64                            2001:db8:0:2::                           2001:db8:0:2:ffff:ffff:ffff:ffff         18446744073709551616\n"
+                   "Unused blocks:\n"
+                   "  2001:db8:0:3::/64\n"},
+        FormatCase{"vlsm_ipv6_csv_taken",
+                   {"vlsm", "2001:db8::/125", "a=/127", "/128", "--taken=2001:db8::/127"},
+                   ListingFormat::Csv,
+                   "number,status,name,network,prefix_length,first_host,last_host,usable_hosts\r\n"
+                   ",taken,,2001:db8::,127,2001:db8::,2001:db8::1,2\r\n"
+                   "1,allocated,a,2001:db8::2,127,2001:db8::2,2001:db8::3,2\r\n"
+                   "2,allocated,,2001:db8::4,128,2001:db8::4,2001:db8::4,1\r\n"
+                   ",free,,2001:db8::5,128,2001:db8::5,2001:db8::5,1\r\n"
+                   ",free,,2001:db8::6,127,2001:db8::6,2001:db8::7,2\r\n"},
+        // ::/0 filled: 2^128 addresses used, one more than a 128-bit count holds.
+        FormatCase{"vlsm_ipv6_json_whole_space",
+                   {"vlsm", "::/0", "/1", "top=/1"},
+                   ListingFormat::Json,
+                   "{\"block\":\"::/0\",\"addresses\":\"340282366920938463463374607431768211456\","
+                   "\"addresses_used\":\"340282366920938463463374607431768211456\",\"addresses_unused\":\"0\",\"subnets\":[\n"
+                   "{\"number\":1,\"name\":null,\"network\":\"::\",\"prefix_length\":1,\"subnet_mask\":null,\"first_host\":\"::\","
+                   "\"last_host\":\"7fff:ffff:ffff:ffff:ffff:ffff:ffff:ffff\",\"broadcast\":null,"
+                   "\"usable_hosts\":\"170141183460469231731687303715884105728\"},\n"
+                   "{\"number\":2,\"name\":\"top\",\"network\":\"8000::\",\"prefix_length\":1,\"subnet_mask\":null,\"first_host\":\"8000::\","
+                   "\"last_host\":\"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff\",\"broadcast\":null,"
+                   "\"usable_hosts\":\"170141183460469231731687303715884105728\"}\n],\"unused\":[]}\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Every plan shape, for the properties below.
@@ -239,6 +270,8 @@ const std::vector<std::vector<std::string>> kPlans = {
     {"vlsm", "10.0.0.0/24", "a=30", "b=2", "--taken=10.0.0.0/27", "--taken=10.0.0.64/28"},
     {"split", "10.0.0.0/24", "/27", "--taken=10.0.0.0/27", "--taken=10.0.0.64/28"},
     {"split", "2001:db8::/48", "/52", "--free-only", "--taken=2001:db8:0:1000::/52", "--taken=2001:db8:0:3000::/56"},
+    {"vlsm", "2001:db8::/48", "core=/52", "\xd7\xa9\xd7\xa8\xd7\xaa=/64", "/56"},
+    {"vlsm", "2001:db8::/56", "/60", "/64", "--taken=2001:db8::/62", "--taken=2001:db8:0:20::/59"},
 };
 
 // A listing written a row at a time is the listing written at once: the
@@ -271,7 +304,8 @@ TEST(PlanListing, TextLinesAreTheTextListing) {
 
 TEST(PlanListing, EstimatesItsSizeWithinOnePercent) {
     const std::vector<std::vector<std::string>> plans = {
-        {"split", "10.0.0.0/16", "/30"}, {"split", "2001:db8::/48", "/64"}, {"vlsm", "10.0.0.0/16", "500", "a=20", "2"}};
+        {"split", "10.0.0.0/16", "/30"}, {"split", "2001:db8::/48", "/64"}, {"vlsm", "10.0.0.0/16", "500", "a=20", "2"},
+        {"vlsm", "2001:db8::/32", "/48", "a=/64", "/127"}};
     for (const auto& plan : plans) {
         const PlanListing listing = Listing(plan);
         for (ListingFormat format : {ListingFormat::Text, ListingFormat::Csv, ListingFormat::Json}) {
@@ -306,7 +340,12 @@ INSTANTIATE_TEST_SUITE_P(
                     CellCase{{"split", "2001:db8::/64", "/65"}, 1, PlanListing::UsableHostsColumn, "9223372036854775808"},
                     CellCase{{"vlsm", "10.0.0.0/28", "web=2"}, 0, PlanListing::NameColumn, "web"},
                     CellCase{{"vlsm", "10.0.0.0/28", "web=2"}, 1, PlanListing::NumberColumn, "unused"},
-                    CellCase{{"vlsm", "10.0.0.0/28", "web=2"}, 2, PlanListing::NetworkColumn, "10.0.0.8/29"}));
+                    CellCase{{"vlsm", "10.0.0.0/28", "web=2"}, 2, PlanListing::NetworkColumn, "10.0.0.8/29"},
+                    CellCase{{"vlsm", "2001:db8::/62", "lan=/64"}, 0, PlanListing::MaskColumn, ""},
+                    CellCase{{"vlsm", "2001:db8::/62", "lan=/64"}, 0, PlanListing::UsableHostsColumn, "18446744073709551616"},
+                    CellCase{{"vlsm", "2001:db8::/62", "lan=/64"}, 0, PlanListing::NameColumn, "lan"},
+                    CellCase{{"vlsm", "2001:db8::/62", "lan=/64"}, 1, PlanListing::NumberColumn, "unused"},
+                    CellCase{{"vlsm", "2001:db8::/62", "lan=/64"}, 2, PlanListing::NetworkColumn, "2001:db8:0:2::/63"}));
 
 TEST(PlanListing, FiguresOfEachShape) {
     const PlanListing::Figures split = Listing({"split", "10.5.0.0/16", "6"}).Summary();
@@ -323,6 +362,11 @@ TEST(PlanListing, FiguresOfEachShape) {
     EXPECT_EQ("/25 to /30", vlsm.NewPrefix);
     EXPECT_EQ("varies", vlsm.Mask);
     EXPECT_EQ("196", vlsm.AddressesUsed);
+    const PlanListing::Figures vlsm6 = Listing({"vlsm", "::/0", "/1", "/64", "/2"}).Summary();
+    EXPECT_EQ("/1 to /64", vlsm6.NewPrefix);
+    EXPECT_EQ("", vlsm6.Mask);
+    EXPECT_EQ("255211775190703847615977699647535710208", vlsm6.AddressesUsed);
+    EXPECT_EQ("85070591730234615847396907784232501248", vlsm6.AddressesUnused);
 }
 
 }  // namespace

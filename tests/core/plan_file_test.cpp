@@ -47,6 +47,7 @@ TEST(PlanFile, WrittenFilesReadBackTheSame) {
         Hosts("172.20.8.0/21", {{"Sales", 300}, {"", 120}, {"say \"hi\" \\ caf\xc3\xa9 \xd7\xa9", 2}}),
         WithTaken(Hosts("10.20.0.0/16", {{"vlan10", 0, 24}, {"", 0, 30}, {"lab", 60}}), {"10.20.0.0/24", "10.20.9.9/23"}),
         WithTaken(Prefix("2001:db8::/32", 48), {"2001:db8::/48"}),
+        WithTaken(Hosts("2001:db8::/32", {{"core", 0, 48}, {"vlan10", 0, 64}}), {"2001:db8::/40"}),
     };
     for (const PlanInputs& plan : plans) {
         const std::string text = WritePlanFile(plan);
@@ -168,7 +169,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"requests[0].prefix\": an IPv4 prefix length is at most 32"},
         PlanCase{"no_subnets", Count("10.0.0.0/8", UInt128{}), "\"count\": a count of 0 gives no subnets"},
         PlanCase{"prefix_too_long", Prefix("10.0.0.0/8", 33), "\"prefix\": the new prefix must be from /8 to /32"},
-        PlanCase{"hosts_on_ipv6", Hosts("2001:db8::/32", {{"", 5}}), "\"block\": \"2001:db8::/32\": hosts per subnet plans"},
+        PlanCase{"hosts_on_ipv6", Hosts("2001:db8::/32", {{"", 0, 48}, {"lab", 5}}),
+                 "\"requests\": request 2 (\"lab\") asks for 5 hosts; give IPv6 subnets a prefix length such as /64"},
+        PlanCase{"ipv6_by_prefix", Hosts("2001:db8::/32", {{"core", 0, 48}, {"vlan10", 0, 64}, {"vlan20", 0, 64}}),
+                 "Block 2001:db8::/32, 3 subnets, 1208962713102776593809408 of 79228162514264337593543950336 "
+                 "addresses used"},
+        PlanCase{"ipv6_around_taken",
+                 WithTaken(Hosts("2001:db8::/32", {{"core", 0, 48}, {"", 0, 64}}), {"2001:db8::/40", "10.0.0.0/8"}),
+                 "\"taken[1]\": the taken block 10.0.0.0/8 is not inside 2001:db8::/32"},
+        PlanCase{"ipv6_prefix_past_128", Hosts("2001:db8::/32", {{"", 0, 64}, {"x", 0, 129}}),
+                 "\"requests[1].prefix\": an IPv6 prefix length is at most 128"},
+        PlanCase{"ipv6_prefix_shorter_than_the_block", Hosts("2001:db8::/32", {{"wan", 0, 16}}),
+                 "\"requests\": request 1 (\"wan\") asks for a /16, larger than 2001:db8::/32; expected a prefix "
+                 "from /32 to /128"},
+        PlanCase{"ipv6_does_not_fit_around_taken",
+                 WithTaken(Hosts("2001:db8::/32", {{"", 0, 33}}), {"2001:db8::/34", "2001:db8:c000::/34"}),
+                 "\"requests\": a request for a /33 needs 39614081257132168796771975168 addresses; the largest free "
+                 "slot of 2001:db8::/32 is 2001:db8:4000::/34 (19807040628566084398385987584 addresses)"},
         PlanCase{"no_requests", Hosts("10.0.0.0/24", {}), "\"requests\": expected at least one request"},
         PlanCase{"name_rule", Hosts("10.0.0.0/24", {{"ok", 5}, {"a\x1b[2J", 5}}),
                  "\"requests[1].name\": the name holds a control character (U+001B)"},

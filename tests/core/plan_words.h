@@ -34,10 +34,13 @@ inline PlanListing Listing(const std::vector<std::string>& given) {
     if (words[0] == "vlsm") {
         std::vector<HostRequest> requests;
         for (std::size_t i = 2; i < words.size(); ++i) requests.push_back(*ParseHostRequest(words[i]));
-        const auto arranged = VlsmRequests::Arrange(std::make_shared<const std::vector<HostRequest>>(requests));
-        auto plan = VlsmPlan::Place(std::get<Ipv4Block>(*block), *arranged, takenSet(std::get<Ipv4Block>(*block)));
+        Ipv4Set taken4;
+        Ipv6Set taken6;
+        if (const auto* b4 = std::get_if<Ipv4Block>(&*block)) taken4 = takenSet(*b4);
+        else taken6 = takenSet(std::get<Ipv6Block>(*block));
+        auto plan = PlanVlsm(*block, std::make_shared<const std::vector<HostRequest>>(requests), taken4, taken6);
         EXPECT_TRUE(plan) << plan.Error();
-        return PlanListing(std::move(*plan));
+        return plan ? *plan : PlanListing();
     }
     SplitOptions options;
     for (std::size_t i = 3; i < words.size(); ++i) {

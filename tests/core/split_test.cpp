@@ -30,9 +30,6 @@ Parsed<EqualSplit<Address>> Plan(const BasicBlock<Address>& block, const std::st
     return EqualSplit<Address>::ByCount(block, count, options);
 }
 
-std::string Decimal(std::uint64_t n) { return std::to_string(n); }
-std::string Decimal(const UInt128& n) { return n.ToDecimal(); }
-
 class SplitTest : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitTest, SizesAndListsTheSubnets) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -47,6 +48,7 @@ public:
     explicit PlanListing(Ipv4Split plan);
     explicit PlanListing(Ipv6Split plan);
     explicit PlanListing(VlsmPlan plan);
+    explicit PlanListing(Ipv6VlsmPlan plan);
     // Each subnet marked free, taken (wholly inside `taken`) or partly taken,
     // in a status column the listing has only when taken space is given.
     PlanListing(Ipv4Split plan, Ipv4Set taken);
@@ -56,8 +58,12 @@ public:
     static PlanListing FreeOnly(Ipv6Split plan, Ipv6Set taken);
 
     bool Empty() const noexcept { return std::holds_alternative<std::monostate>(plan_); }
-    bool Ipv6() const noexcept { return std::holds_alternative<Ipv6Split>(plan_); }
-    bool Vlsm() const noexcept { return std::holds_alternative<VlsmPlan>(plan_); }
+    bool Ipv6() const noexcept {
+        return std::holds_alternative<Ipv6Split>(plan_) || std::holds_alternative<Ipv6VlsmPlan>(plan_);
+    }
+    bool Vlsm() const noexcept {
+        return std::holds_alternative<VlsmPlan>(plan_) || std::holds_alternative<Ipv6VlsmPlan>(plan_);
+    }
     // A VLSM plan around taken space lists the taken blocks among its subnets.
     bool HasTaken() const noexcept { return hasTaken_; }
 
@@ -118,13 +124,18 @@ private:
     UInt128 TableRowCount() const noexcept { return SubnetCount() + UInt128{tableOrder_.empty() ? 0 : taken_.size()}; }
     std::string_view SplitStatus(const AnyBlock& block) const noexcept;
 
-    std::variant<std::monostate, Ipv4Split, Ipv6Split, VlsmPlan> plan_;
-    std::vector<Ipv4Block> unused_;  // at most one block per address bit without taken space
+    template <class Plan>
+    void ListVlsm(const Plan& vlsm);
+    template <class Plan>
+    Row VlsmRowAt(const Plan& vlsm, const UInt128& i) const;
+
+    std::variant<std::monostate, Ipv4Split, Ipv6Split, VlsmPlan, Ipv6VlsmPlan> plan_;
+    std::vector<AnyBlock> unused_;  // at most one block per address bit without taken space
     Layout layout_;
     bool hasTaken_ = false;
     // A VLSM plan's taken blocks, and its table rows in address order:
     // a subnet's index, or -1 - k for taken block k.
-    std::vector<Ipv4Block> taken_;
+    std::vector<AnyBlock> taken_;
     std::vector<std::int64_t> tableOrder_;
     Ipv4Set splitTaken4_;
     Ipv6Set splitTaken6_;
@@ -137,6 +148,15 @@ private:
 
 // Writes a listing in one format a part at a time, so that a caller can stop
 // between parts, say how far it got, or hand the parts to another thread.
+// A VLSM plan of `block`, IPv4 or IPv6, as its listing: the requests
+// arranged for the block's family and placed in it, packed or around the
+// taken space of that family (the other family's set is not looked at).
+// Refused with the core's reason: a request the family cannot take (hosts
+// in IPv6, a prefix past its width or shorter than the block's), or a plan
+// that does not fit.
+Parsed<PlanListing> PlanVlsm(const AnyBlock& block, std::shared_ptr<const std::vector<HostRequest>> requests,
+                             const Ipv4Set& taken4, const Ipv6Set& taken6);
+
 class ListingWriter {
 public:
     ListingWriter(const PlanListing& listing, ListingFormat format) noexcept : listing_(listing), format_(format) {}

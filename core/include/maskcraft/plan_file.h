@@ -4,7 +4,8 @@
 //    "requests": [{"name": "Sales", "hosts": 300}, {"hosts": 120}],
 //    "subnet_zero": true, "list_all": false}
 //
-// A request may give "prefix": 26 instead of "hosts". "taken" lists blocks
+// A request may give "prefix": 26 instead of "hosts"; an IPv6 block's
+// requests must ("prefix": 64). "taken" lists blocks
 // already in use inside the block, ["10.20.0.0/24", ...], planned around.
 // "plan_by" is "count" (with "count": 6), "prefix" (with "prefix": 30) or
 // "hosts" (with "requests", each with an optional "name"). A count past

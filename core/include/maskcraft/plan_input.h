@@ -41,6 +41,10 @@ Parsed<std::uint64_t> ParseHostCount(std::string_view text);
 // A request's name: the rule for names, as a refusal "the name ...".
 std::optional<std::string> RequestNameProblem(std::string_view name);
 
+// A request's prefix length, "/26": at most /128 here, the block's family
+// deciding the rest. The refusal is the reason alone.
+Parsed<int> ParseRequestPrefix(std::string_view text);
+
 // The size of one request as a cell of its own holds it: hosts, "500", or a
 // prefix length, "/26". The refusal is the reason alone.
 Parsed<HostRequest> ParseRequestSize(std::string_view text);
@@ -59,7 +63,7 @@ struct RequestLine {
 
 // Requests as lines: "name=hosts", "hosts", "name,hosts" (CSV, with quotes
 // where a name needs them) or "name<TAB>hosts" as a spreadsheet copies
-// them. Blank lines, lines starting with "#" and a CSV header row ("name,
+// them; a prefix length may stand for the hosts, "vlan10=/64". Blank lines, lines starting with "#" and a CSV header row ("name,
 // hosts") are skipped. Lines may end in LF or CR LF.
 std::vector<RequestLine> SplitRequestLines(std::string_view text);
 

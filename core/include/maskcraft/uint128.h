@@ -91,6 +91,10 @@ struct WholeNumber {
 };
 std::optional<WholeNumber> ReadWholeNumber(std::string_view text) noexcept;
 
+// A count in decimal, of either width.
+inline std::string Decimal(std::uint64_t n) { return std::to_string(n); }
+inline std::string Decimal(const UInt128& n) { return n.ToDecimal(); }
+
 // The exact decimal text of 2^bits for bits 0 to 128 (2^128 does not fit in
 // a UInt128 but is the size of the IPv6 space).
 std::string PowerOfTwoDecimal(int bits);

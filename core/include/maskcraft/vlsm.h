@@ -1,5 +1,6 @@
-// Variable-length subnets of an IPv4 block sized by the hosts each needs,
-// and the fewest aligned blocks that cover what is left.
+// Variable-length subnets of a block: of IPv4 sized by the hosts each needs
+// or by prefix length, of IPv6 by prefix length; and the fewest aligned
+// blocks that cover what is left.
 #pragma once
 
 #include <cstdint>
@@ -46,92 +47,125 @@ private:
     BlockCover<Ipv4Address> cover_;
 };
 
-struct VlsmSubnet {
-    std::uint64_t Number = 0;  // in address order, from 1
-    Ipv4Block Block;
+// One subnet of a plan, numbered in address order from 1.
+template <class Address>
+struct BasicVlsmSubnet {
+    std::uint64_t Number = 0;
+    BasicBlock<Address> Block;
     const std::string* Name = nullptr;  // the request's, empty when none was given
     std::uint64_t Hosts = 0;            // as requested
 };
+using VlsmSubnet = BasicVlsmSubnet<Ipv4Address>;
+using Ipv6VlsmSubnet = BasicVlsmSubnet<Ipv6Address>;
+
+template <class Address>
+class BasicVlsmPlan;
 
 // Requests in the order they are placed (largest first, equal sizes in the
 // order given) with their offsets from the start of any block: none of it
 // depends on the block, so a planner that changes only the block plans
-// again without sorting again.
-class VlsmRequests {
+// again without sorting again. Offsets and counts are of the family's
+// index type: UInt128 for IPv6, where they wrap at 2^128.
+template <class Address>
+class BasicVlsmRequests {
 public:
-    // Refused when a request is 0 or asks for more hosts than IPv4 holds.
-    static Parsed<std::shared_ptr<const VlsmRequests>> Arrange(std::shared_ptr<const std::vector<HostRequest>> requests);
+    using Count = typename Family<Address>::Index;
+
+    // Refused, naming the request, when one asks for 0 hosts, more hosts
+    // than IPv4 holds, a prefix past the family's width, or (IPv6) hosts at
+    // all: IPv6 subnets are sized by prefix length.
+    static Parsed<std::shared_ptr<const BasicVlsmRequests>> Arrange(
+        std::shared_ptr<const std::vector<HostRequest>> requests);
 
     std::size_t Size() const noexcept { return order_.size(); }
-    std::uint64_t AddressesUsed() const noexcept { return used_; }
+    // Modulo 2^128 for IPv6: a plan that fills ::/0 uses 0 by this count.
+    Count AddressesUsed() const noexcept { return used_; }
     // Prefixes of the largest and of the smallest subnet.
-    int WidestPrefix() const noexcept { return order_.empty() ? 32 : order_.front().Prefix; }
-    int NarrowestPrefix() const noexcept { return order_.empty() ? 32 : order_.back().Prefix; }
+    int WidestPrefix() const noexcept { return order_.empty() ? Address::kBits : order_.front().Prefix; }
+    int NarrowestPrefix() const noexcept { return order_.empty() ? Address::kBits : order_.back().Prefix; }
     // Columns the longest name takes.
     std::size_t NameWidth() const noexcept { return nameWidth_; }
 
 private:
-    friend class VlsmPlan;
+    friend class BasicVlsmPlan<Address>;
     struct Placed {
         std::uint32_t Request;  // index into requests_
-        std::uint64_t Offset;   // from the start of the block
+        Count Offset;           // from the start of the block
         int Prefix;
     };
     std::shared_ptr<const std::vector<HostRequest>> requests_;
     std::vector<Placed> order_;
-    std::uint64_t used_ = 0;
+    Count used_{};
+    std::uint64_t wraps_ = 0;  // times the total passed 2^128 (IPv6 only)
     std::size_t nameWidth_ = 0;
 };
+using VlsmRequests = BasicVlsmRequests<Ipv4Address>;
+using Ipv6VlsmRequests = BasicVlsmRequests<Ipv6Address>;
 
-class VlsmPlan {
+template <class Address>
+class BasicVlsmPlan {
 public:
     using Index = std::uint64_t;
-    using Subnet = VlsmSubnet;
+    using Subnet = BasicVlsmSubnet<Address>;
+    using Block = BasicBlock<Address>;
+    using Arranged = BasicVlsmRequests<Address>;
+    using Set = AddressSet<Address>;
+    using Count = typename Arranged::Count;
 
     // Places the largest blocks first, equal sizes in the order given, from
     // the start of `block`: every subnet is aligned and nothing is left
-    // between them. Refused when a request is 0 or the plan does not fit,
-    // saying what it needs and the smallest prefix that would hold it.
-    static Parsed<VlsmPlan> Place(const Ipv4Block& block, std::vector<HostRequest> requests);
-    static Parsed<VlsmPlan> Place(const Ipv4Block& block, std::shared_ptr<const VlsmRequests> arranged);
+    // between them. Refused when a request is 0, a prefix is shorter than
+    // the block's, or the plan does not fit, saying what it needs and the
+    // smallest prefix that would hold it.
+    static Parsed<BasicVlsmPlan> Place(const Block& block, std::vector<HostRequest> requests);
+    static Parsed<BasicVlsmPlan> Place(const Block& block, std::shared_ptr<const Arranged> arranged);
     // Around `taken`, which must lie inside `block`: each request in turn
     // (largest first) at the lowest aligned slot of its size that is free.
     // Refused when one finds none, saying what it needed and the largest
     // slot there was.
-    static Parsed<VlsmPlan> Place(const Ipv4Block& block, std::shared_ptr<const VlsmRequests> arranged,
-                                  const Ipv4Set& taken);
+    static Parsed<BasicVlsmPlan> Place(const Block& block, std::shared_ptr<const Arranged> arranged, const Set& taken);
 
-    const Ipv4Block& Whole() const noexcept { return whole_; }
-    const VlsmRequests& Requests() const noexcept { return *arranged_; }
+    const Block& Whole() const noexcept { return whole_; }
+    const BasicVlsmRequests<Address>& Requests() const noexcept { return *arranged_; }
     Index Size() const noexcept { return arranged_->order_.size(); }
-    std::uint64_t AddressesUsed() const noexcept { return arranged_->used_; }
-    std::uint64_t AddressesUnused() const noexcept {
-        return (std::uint64_t{1} << whole_.HostBits()) - arranged_->used_ - AddressesTaken();
+    // Counts modulo 2^128 for IPv6: one of them is 2^128 when the other
+    // two are 0 in ::/0.
+    Count AddressesUsed() const noexcept { return arranged_->used_; }
+    Count AddressesUnused() const noexcept {
+        return Family<Address>::PowerOfTwo(whole_.HostBits()) - arranged_->used_ - AddressesTaken();
     }
     bool HasTaken() const noexcept { return around_ != nullptr; }
-    std::uint64_t AddressesTaken() const noexcept { return around_ ? around_->TakenCount : 0; }
-    const Ipv4Set& Taken() const noexcept;
+    Count AddressesTaken() const noexcept { return around_ ? around_->TakenCount : Count{}; }
+    const Set& Taken() const noexcept;
 
     // Subnet i in address order, 0 <= i < Size().
     Subnet SubnetAt(Index i) const noexcept;
-    SubnetIterator<VlsmPlan> begin() const noexcept { return {this, 0}; }
-    SubnetIterator<VlsmPlan> end() const noexcept { return {this, Size()}; }
+    SubnetIterator<BasicVlsmPlan> begin() const noexcept { return {this, 0}; }
+    SubnetIterator<BasicVlsmPlan> end() const noexcept { return {this, Size()}; }
 
     // What the subnets (and taken space) leave of the block, as the fewest
     // aligned blocks.
-    BlockCover<Ipv4Address> Unused() const noexcept { return around_ ? around_->Free.Cover() : rest_.Cover(); }
+    BlockCover<Address> Unused() const noexcept { return around_ ? around_->Free.Cover() : rest_.Cover(); }
 
 private:
     // A plan around taken space: placements in address order, and the rest.
     struct Around {
-        std::vector<VlsmRequests::Placed> Placed;
-        Ipv4Set Taken, Free;
-        std::uint64_t TakenCount = 0;
+        std::vector<typename Arranged::Placed> Placed;
+        Set Taken, Free;
+        Count TakenCount{};
     };
-    Ipv4Block whole_;
-    std::shared_ptr<const VlsmRequests> arranged_;
+    Block whole_;
+    std::shared_ptr<const Arranged> arranged_;
     std::shared_ptr<const Around> around_;
-    Ipv4Set rest_;  // without taken space, the one range after the subnets
+    Set rest_;  // without taken space, the one range after the subnets
 };
+
+using VlsmPlan = BasicVlsmPlan<Ipv4Address>;
+using Ipv6VlsmPlan = BasicVlsmPlan<Ipv6Address>;
+
+extern template class BasicVlsmRequests<Ipv4Address>;
+extern template class BasicVlsmRequests<Ipv6Address>;
+extern template class BasicVlsmPlan<Ipv4Address>;
+extern template class BasicVlsmPlan<Ipv6Address>;
 
 }  // namespace maskcraft
