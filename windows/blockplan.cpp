@@ -330,7 +330,7 @@ BlockPlan::BlockPlan(QWidget* parent)
     connect(hosts_, &EditableListModel::edited, this, &BlockPlan::inputsChanged);
     connect(taken_, &EditableListModel::edited, this, &BlockPlan::inputsChanged);
     updateCaption();
-    QWidget* const order[] = {blockEdit_, planBy_, sizeEdit_, hostsList_, takenList_, subnetZero_, listAll_, table_};
+    QWidget* const order[] = {blockEdit_, planBy_, sizeEdit_, hostsList_, takenList_, subnetZero_, listAll_, table_, map_};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     replan();
 }
@@ -441,29 +441,15 @@ void BlockPlan::replan() {
     } else if (!block) {
         blockError = FromStd(block.Error());
     } else if (by == PlanBy::Hosts) {
-        if (!ipv4) {
-            blockError = FromStd(QuoteArgument(ToStd(blockText))) +
-                         tr(": hosts per subnet plans IPv4 blocks; expected a block such as 10.0.0.0/16");
-        } else {
-            const HostListModel::Requests& requests = hosts_->requests();
-            if (requests.problemRow >= 0) hostsError = tr("Row %1: ").arg(requests.problemRow + 1) + requests.problem;
-            else if (requests.list->empty())
-                hostsError = tr("Type the hosts each subnet needs, one row a subnet, or paste a column of numbers.");
-            // The requests are put in order once, not at every key typed in the block.
-            if (hostsError.isEmpty() && requests.list != arrangedFrom_) {
-                auto arranged = VlsmRequests::Arrange(requests.list);
-                arrangedFrom_ = requests.list;
-                arranged_ = arranged ? *arranged : nullptr;
-                arrangeError_ = arranged ? QString() : FromStd(arranged.Error());
-            }
-            if (hostsError.isEmpty()) hostsError = arrangeError_;
-            if (hostsError.isEmpty() && takenError.isEmpty()) {
-                const Ipv4Block& whole = std::get<Ipv4Block>(*block);
-                auto plan = taken4_.Empty() ? VlsmPlan::Place(whole, arranged_)
-                                            : VlsmPlan::Place(whole, arranged_, taken4_);
-                if (plan) listing = std::make_shared<PlanListing>(std::move(*plan));
-                else hostsError = FromStd(plan.Error());
-            }
+        const HostListModel::Requests& requests = hosts_->requests();
+        if (requests.problemRow >= 0) hostsError = tr("Row %1: ").arg(requests.problemRow + 1) + requests.problem;
+        else if (requests.list->empty())
+            hostsError = tr("Type the hosts each subnet needs, one row a subnet, or paste a column of numbers.");
+        if (hostsError.isEmpty() && takenError.isEmpty()) {
+            // The requests are put in order once per edit of the list, not at every key typed in the block.
+            auto plan = PlanVlsm(*block, requests.list, taken4_, taken6_, &arrangement_);
+            if (plan) listing = std::make_shared<PlanListing>(std::move(*plan));
+            else hostsError = FromStd(plan.Error());
         }
     } else {
         const SplitOptions options{ipv4 && !subnetZero_->isChecked(), listAll_->isChecked() && by == PlanBy::Count};

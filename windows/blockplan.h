@@ -146,9 +146,7 @@ private:
     QString planPath_;
     bool loading_ = false;
     bool replanPending_ = false;
-    std::shared_ptr<const std::vector<HostRequest>> arrangedFrom_;
-    std::shared_ptr<const VlsmRequests> arranged_;
-    QString arrangeError_;
+    VlsmArrangement arrangement_;
     std::shared_ptr<const std::vector<AnyBlock>> takenFrom_;
     Ipv4Set taken4_;
     Ipv6Set taken6_;

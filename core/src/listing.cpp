@@ -731,12 +731,28 @@ void ListingWriter::WriteAll(OutputBuffer& out) {
 
 // --- Planning.
 
+template <class Address>
+const VlsmArrangement::Arranged<Address>& VlsmArrangement::For(
+    const std::shared_ptr<const std::vector<HostRequest>>& requests) {
+    Kept<Address>& kept = [this]() -> Kept<Address>& {
+        if constexpr (std::is_same_v<Address, Ipv4Address>) return v4_;
+        else return v6_;
+    }();
+    if (!kept.arranged || kept.from != requests) {
+        kept.arranged = BasicVlsmRequests<Address>::Arrange(requests);
+        kept.from = requests;
+    }
+    return *kept.arranged;
+}
+
 Parsed<PlanListing> PlanVlsm(const AnyBlock& block, std::shared_ptr<const std::vector<HostRequest>> requests,
-                             const Ipv4Set& taken4, const Ipv6Set& taken6) {
+                             const Ipv4Set& taken4, const Ipv6Set& taken6, VlsmArrangement* kept) {
+    VlsmArrangement once;
+    VlsmArrangement& arrangement = kept ? *kept : once;
     return std::visit(
         [&](const auto& b) -> Parsed<PlanListing> {
             using Address = std::decay_t<decltype(b.Network)>;
-            auto arranged = BasicVlsmRequests<Address>::Arrange(std::move(requests));
+            const auto& arranged = arrangement.For<Address>(requests);
             if (!arranged) return Parsed<PlanListing>::Refused(arranged.Error());
             const auto& taken = [&]() -> const AddressSet<Address>& {
                 if constexpr (std::is_same_v<Address, Ipv4Address>) return taken4;

@@ -66,6 +66,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {80, 95, S, UInt128{2}, "c"},
                    {96, 127, F, UInt128{4}, ""},
                    {128, 255, S, UInt128{3}, "a"}}},
+        SpansCase{"Ipv6VlsmAroundTaken",
+                  {"vlsm", "2001:db8::/120", "a=/121", "b=/122", "--taken=2001:db8::c0/124"},
+                  256,
+                  {{0, 127, S, UInt128{0}, "a"},
+                   {128, 191, S, UInt128{1}, "b"},
+                   {192, 207, T, UInt128{2}, ""},
+                   {208, 223, F, UInt128{3}, ""},
+                   {224, 255, F, UInt128{4}, ""}}},
         // Subnet zero and the all-ones subnet are drawn, but have no row.
         SpansCase{"Rfc950",
                   {"split", "172.16.0.0/16", "6", "--rfc950"},
@@ -225,7 +233,10 @@ INSTANTIATE_TEST_SUITE_P(
                  UInt128{64}, UInt128{79}},
         EdgeCase{"VlsmLastUnused", {"vlsm", "10.0.0.0/24", "a=100", "b=50", "c=10", "--taken=10.0.0.64/28"},
                  UInt128{4}, UInt128{96}, UInt128{127}},
-        EdgeCase{"VlsmWithoutTaken", {"vlsm", "10.0.0.0/24", "a=100", "b=50"}, UInt128{2}, UInt128{192}, UInt128{255}}),
+        EdgeCase{"VlsmWithoutTaken", {"vlsm", "10.0.0.0/24", "a=100", "b=50"}, UInt128{2}, UInt128{192}, UInt128{255}},
+        EdgeCase{"Ipv6VlsmTaken", {"vlsm", "2001:db8::/120", "a=/121", "b=/122", "--taken=2001:db8::c0/124"},
+                 UInt128{2}, UInt128{192}, UInt128{207}},
+        EdgeCase{"Ipv6VlsmWholeSpaceUnusedHalf", {"vlsm", "::/0", "a=/1"}, UInt128{1}, k127, UInt128::Max()}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PlanMap, SpaceNotListedHasNoRow) {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <mutex>
 
+#include "address_map.h"
 #include "blockplan.h"
 #include "host_list_model.h"
 #include "maskcraft/plan_file.h"
@@ -177,6 +178,8 @@ private slots:
     void openRefusesWhatCannotBePlanned_data();
     void openRefusesWhatCannotBePlanned();
     void recentPlansListTheLastFive();
+    void mapFollowsThePlan();
+    void mapSavesAsImageAndDrawing();
 
 private:
     void Enter(const Inputs& in) {
@@ -229,6 +232,11 @@ void BlockPlanTest::inputsToResults_data() {
         << Inputs{"10.20.0.0/16", kHosts, "a=300\nb=120\nc=/26", true, "10.20.0.0/24\n10.20.4.0/22\n10.20.9.0/24"}
         << QStringList{"/23 to /26", "varies", "3", "varies", "704", "63296"} << "10.20.0.0/24"
         << "14 rows: the subnets and taken blocks, then the unused blocks";
+    QTest::newRow("IPv6 by prefix around taken")
+        << Inputs{"2001:db8::/48", kHosts, "core=/52\nvlan10=/64", true, "2001:db8::/56"}
+        << QStringList{"/52 to /64", "none (IPv6)", "2", "varies", "75576310469988032970752",
+                       "1128627142661771496521728"}
+        << "2001:db8::/56" << "17 rows: the subnets and taken blocks, then the unused blocks";
     QTest::newRow("split with taken space") << Inputs{"10.0.0.0/24", kCount, "4", true, "10.0.0.64/27"}
         << QStringList{"/26", "255.255.255.192", "4", "62", "256", "0"} << "10.0.0.0/26" << "4 subnets";
 }
@@ -259,8 +267,8 @@ void BlockPlanTest::refusalsUnderTheirField_data() {
     QTest::newRow("prefix shorter than block") << Inputs{"10.0.0.0/16", kPrefix, "/8"} << "sizeError" << "\"/8\": ";
     QTest::newRow("prefix not a number") << Inputs{"10.0.0.0/16", kPrefix, "/x"} << "sizeError"
                                          << "\"/x\": expected a prefix length such as /30";
-    QTest::newRow("hosts on IPv6") << Inputs{"2001:db8::/32", kHosts, "10"} << "blockError"
-                                   << "hosts per subnet plans IPv4 blocks";
+    QTest::newRow("hosts on IPv6") << Inputs{"2001:db8::/32", kHosts, "10"} << "hostsError"
+                                   << "give IPv6 subnets a prefix length such as /64";
     QTest::newRow("hosts not a number") << Inputs{"10.0.0.0/24", kHosts, "10\nlots"} << "hostsError"
                                         << "Row 2: expected a number of hosts such as 500";
     QTest::newRow("zero hosts") << Inputs{"10.0.0.0/24", kHosts, "a=0"} << "hostsError" << "Row 1: expected at least 1 host";
@@ -408,6 +416,12 @@ void BlockPlanTest::pdfHoldsTheRows() {
     const QString pages = QString::fromUtf8(text.readAllStandardOutput());
     for (const char* expected : {"Block 10.0.0.0/24, 2 subnets", "sales", "10.0.0.128/26", "Unused blocks:", "10.0.0.192/26"})
         QVERIFY2(pages.contains(expected), expected);
+    // The map is the first page, the rows follow it.
+    const QStringList sheets = pages.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    QVERIFY(sheets.size() >= 2);
+    QVERIFY2(sheets[0].contains("sales") && sheets[0].contains("free") && !sheets[0].contains("Unused blocks:"),
+             qPrintable(sheets[0]));
+    QVERIFY(sheets[1].contains("Block 10.0.0.0/24, 2 subnets"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.pdf"});
 }
 
@@ -574,10 +588,11 @@ void BlockPlanTest::tabWalksTheInputsInOrder() {
         return order;
     };
     Enter({"10.0.0.0/24", kCount, "4"});
-    QCOMPARE(walk(7), (QStringList{"blockEdit", "planBy", "sizeEdit", "takenList", "subnetZero", "listAll",
-                                   "subnetTable", "blockEdit"}));
+    QCOMPARE(walk(8), (QStringList{"blockEdit", "planBy", "sizeEdit", "takenList", "subnetZero", "listAll",
+                                   "subnetTable", "addressMap", "blockEdit"}));
     Enter({"10.0.0.0/24", kHosts, "a=5"});
-    QCOMPARE(walk(5), (QStringList{"blockEdit", "planBy", "hostsList", "takenList", "subnetTable", "blockEdit"}));
+    QCOMPARE(walk(6), (QStringList{"blockEdit", "planBy", "hostsList", "takenList", "subnetTable", "addressMap",
+                                   "blockEdit"}));
 }
 
 // Saved and opened again, a plan comes back as it was typed, names and all;
@@ -728,4 +743,84 @@ void BlockPlanTest::recentPlansListTheLastFive() {
 }
 
 QTEST_MAIN(BlockPlanTest)
+// The map shows the plan in the table: a click on a rectangle makes its row
+// current, however far down; a row made current is the one highlighted;
+// inputs that cannot be planned grey it with the table.
+void BlockPlanTest::mapFollowsThePlan() {
+    plan_->resize(1000, 800);
+    plan_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(plan_));
+    const auto& map = plan_->map();
+    const auto pointOf = [&map](const maskcraft::UInt128& row) -> std::optional<QPoint> {
+        for (int y = 0; y < map.height(); y += 2)
+            for (int x = 0; x < map.width(); x += 2)
+                if (map.rowAt({x, y}) == row) return QPoint(x, y);
+        return std::nullopt;
+    };
+    // The point that shows the plan's last row, or the farthest it reaches.
+    const auto lastPoint = [&map] {
+        std::optional<std::pair<maskcraft::UInt128, QPoint>> far;
+        for (int y = 0; y < map.height(); ++y)
+            for (int x = 0; x < map.width(); ++x)
+                if (const auto row = map.rowAt({x, y}); row && (!far || *row > far->first)) far = {{*row, {x, y}}};
+        return far;
+    };
+    const auto currentRow = [this] {
+        const QModelIndex current = plan_->findChild<QTableView*>("subnetTable")->currentIndex();
+        return maskcraft::UInt128{std::uint64_t(model().first() + current.row())};
+    };
+    Enter({"10.20.0.0/16", kHosts, "a=300\nb=120\nc=/26", true, "10.20.0.0/24\n10.20.4.0/22\n10.20.9.0/24"});
+    QCOMPARE(map.listing().get(), &model().listing());
+    QVERIFY(!map.stale());
+    for (const std::uint64_t row : {2u, 4u, 0u}) {
+        const auto point = pointOf(maskcraft::UInt128{row});
+        QVERIFY2(point, qPrintable(QString::number(row)));
+        QTest::mouseClick(const_cast<maskcraft::AddressMap*>(&map), Qt::LeftButton, {}, *point);
+        QCOMPARE(currentRow(), maskcraft::UInt128{row});
+        QCOMPARE(map.selectedRow(), maskcraft::UInt128{row});
+    }
+    // Far down a plan of four million rows: the table scrolls there.
+    Enter({"10.0.0.0/8", kPrefix, "/30"});
+    const auto last = lastPoint();
+    QVERIFY(last && last->first > maskcraft::UInt128{4'000'000});
+    QTest::mouseClick(const_cast<maskcraft::AddressMap*>(&map), Qt::LeftButton, {}, last->second);
+    QCOMPARE(currentRow(), last->first);
+    QCOMPARE(map.selectedRow(), currentRow());
+    // Past the rows the table can scroll through it shows the last it can.
+    Enter({"::/0", kPrefix, "/64"});
+    const auto beyond = lastPoint();
+    QVERIFY(beyond && beyond->first > maskcraft::UInt128{std::uint64_t(model().scrollableRows())});
+    QTest::mouseClick(const_cast<maskcraft::AddressMap*>(&map), Qt::LeftButton, {}, beyond->second);
+    QCOMPARE(currentRow(), maskcraft::UInt128{std::uint64_t(model().scrollableRows() - 1)});
+    Enter({"10.0.0.0/33", kPrefix, "/30"});
+    QVERIFY(map.stale());
+}
+
+// Save As writes the map alone as PNG and SVG; Copy Map puts it on the clipboard.
+void BlockPlanTest::mapSavesAsImageAndDrawing() {
+    Enter({"10.0.0.0/24", kHosts, "sales=100\noffice=50", true, "10.0.0.192/28"});
+    QTemporaryDir dir;
+    QVERIFY(Write(dir.filePath("map.png"), SaveFormat::Png, plan_).state == JobResult::State::Done);
+    const QImage png(dir.filePath("map.png"));
+    QCOMPARE(png.size(), QSize(maskcraft::kMapImageWidth, maskcraft::kMapImageHeight));
+    QVERIFY(Write(dir.filePath("map.svg"), SaveFormat::Svg, plan_).state == JobResult::State::Done);
+    QFile svg(dir.filePath("map.svg"));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    const QByteArray drawing = svg.readAll();
+    QVERIFY(drawing.startsWith("<?xml") && drawing.contains("sales") && drawing.contains("office"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"map.png", "map.svg"}));
+    QApplication::clipboard()->clear();
+    plan_->findChild<QAction*>("copymapmenu")->trigger();
+    QCOMPARE(QApplication::clipboard()->image().size(), png.size());
+    // The classful report has no map to save.
+    maskcraft::JobControl control;
+    const JobResult refused = maskcraft::WriteReport(
+        dir.filePath("none.png"), SaveFormat::Png,
+        maskcraft::LinesContent("report", std::make_shared<std::vector<std::string>>(),
+                                std::make_shared<std::vector<std::string>>()),
+        control);
+    QCOMPARE(refused.state, JobResult::State::Failed);
+    QVERIFY(!QFile::exists(dir.filePath("none.png")));
+}
+
 #include "blockplan_test.moc"
