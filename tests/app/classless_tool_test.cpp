@@ -134,7 +134,7 @@ TEST(ClasslessTool, JsonShapeScriptsCanRelyOn) {
     EXPECT_EQ((nlohmann::json{"10.0.0.144/28", "10.0.0.160/27", "10.0.0.192/26"}), vlsm["unused"]);
 
     // IPv6 counts as strings of digits, as the split gives them.
-    const auto vlsm6 = nlohmann::json::parse(Classless({"vlsm", "2001:db8::/62", "lan=/64", "--json"}).out);
+    const auto vlsm6 = nlohmann::json::parse(RunTool({"vlsm", "2001:db8::/62", "lan=/64", "--json"}).out);
     EXPECT_EQ("73786976294838206464", vlsm6["addresses"]);
     EXPECT_EQ("18446744073709551616", vlsm6["addresses_used"]);
     EXPECT_EQ("55340232221128654848", vlsm6["addresses_unused"]);
