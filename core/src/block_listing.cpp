@@ -3,20 +3,16 @@
 #include <charconv>
 #include <type_traits>
 
+#include "put.h"
+
 namespace maskcraft {
 namespace {
 
-char* Put(char* p, std::string_view text) {
-    for (const char c : text) *p++ = c;
-    return p;
-}
-
+using put::Text;
+char* Put(char* p, std::string_view text) { return Text(p, text); }
 template <class Address>
 char* PutQuoted(char* p, Address a) {
-    *p++ = '"';
-    p = a.FormatTo(p);
-    *p++ = '"';
-    return p;
+    return put::Quoted(p, a);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "maskcraft/text.h"
+#include "put.h"
 
 namespace maskcraft {
 namespace {
@@ -48,10 +49,7 @@ char* Spaces(char* p, char* until) {
     return p;
 }
 
-char* Put(char* p, std::string_view text) {
-    if (!text.empty()) std::memcpy(p, text.data(), text.size());  // an empty view may have no data at all
-    return p + text.size();
-}
+char* Put(char* p, std::string_view text) { return put::Text(p, text); }
 
 char* PutNumber(char* p, std::uint64_t value) { return std::to_chars(p, p + 20, value).ptr; }
 
@@ -74,16 +72,7 @@ char* Column(char* p, std::size_t width, Write write) {
     return Spaces(write(p), start + width + 2);
 }
 
-char* PutCsvField(char* p, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return Put(p, text);
-    *p++ = '"';
-    for (char c : text) {
-        if (c == '"') *p++ = '"';
-        *p++ = c;
-    }
-    *p++ = '"';
-    return p;
-}
+char* PutCsvField(char* p, std::string_view text) { return put::CsvField(p, text); }
 
 char* PutJsonString(char* p, std::string_view text) {
     // Names hold no control characters, so quotes and backslashes are all
@@ -99,10 +88,7 @@ char* PutJsonString(char* p, std::string_view text) {
 
 template <class Address>
 char* PutQuoted(char* p, Address a) {
-    *p++ = '"';
-    p = a.FormatTo(p);
-    *p++ = '"';
-    return p;
+    return put::Quoted(p, a);
 }
 
 std::string_view NameOf(const Row& row) { return row.Name ? std::string_view(*row.Name) : std::string_view(); }

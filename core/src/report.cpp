@@ -9,6 +9,8 @@
 
 #include "maskcraft/numeric.h"
 
+#include "put.h"
+
 namespace maskcraft {
 namespace {
 
@@ -179,13 +181,9 @@ namespace {
 // An octet field may hold a comma or a quote; such a field is quoted so
 // the row keeps its three columns.
 std::string CsvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
+    std::string field(2 * text.size() + 2, '\0');
+    field.resize(static_cast<std::size_t>(put::CsvField(field.data(), text) - field.data()));
+    return field;
 }
 
 }  // namespace
