@@ -508,11 +508,17 @@ void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
     moreRows_->setVisible(more != UInt128{});
 }
 
+// After a paste the row after it is current, as in a spreadsheet, so that
+// typing goes on there.
 void BlockPlan::pasteHosts(const QString& text) {
-    hosts_->paste(qMax(0, hostsList_->currentIndex().row()), SplitRequestLines(ToStd(text)));
+    const int after = hosts_->paste(qMax(0, hostsList_->currentIndex().row()), SplitRequestLines(ToStd(text)));
+    hostsList_->setCurrentIndex(hosts_->index(std::min(after, hosts_->rowCount() - 1), HostListModel::NameColumn));
 }
 
-void BlockPlan::pasteTaken(const QString& text) { taken_->pasteLines(qMax(0, takenList_->currentIndex().row()), text); }
+void BlockPlan::pasteTaken(const QString& text) {
+    const int after = taken_->pasteLines(qMax(0, takenList_->currentIndex().row()), text);
+    takenList_->setCurrentIndex(taken_->index(std::min(after, taken_->rowCount() - 1), 0));
+}
 
 void BlockPlan::scheduleReplan() {
     if (replanPending_) return;
@@ -638,8 +644,15 @@ void BlockPlan::copyMap() {
 ReportContent BlockPlan::content() const { return PlanContent(model_->sharedListing()); }
 
 QSize BlockPlan::sizeHint() const {
-    const QSize content = content_->sizeHint().expandedTo(content_->minimumSizeHint());
+    QSize content = content_->sizeHint().expandedTo(content_->minimumSizeHint());
+    // Room for the list of hosts whichever way of planning shows now, so
+    // that choosing hosts per subnet later does not make the planner scroll.
+    if (hostsList_->isHidden()) content.rheight() += hostsList_->minimumHeight() + content_->layout()->spacing();
     return content + QSize(2 * scrollArea_->frameWidth(), 2 * scrollArea_->frameWidth());
+}
+
+bool BlockPlan::scrolls() const {
+    return scrollArea_->verticalScrollBar()->isVisible() || scrollArea_->horizontalScrollBar()->isVisible();
 }
 
 std::optional<PlanInputs> BlockPlan::inputs() const {

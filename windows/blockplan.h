@@ -45,6 +45,8 @@ public:
 
     // Room for every control and ten rows of the table.
     QSize sizeHint() const override;
+    // True while the planner has less room than its controls need and scrolls.
+    bool scrolls() const;
 
     // The inputs as a plan file keeps them, while they make a plan.
     std::optional<PlanInputs> inputs() const;

@@ -77,10 +77,10 @@ void EditableListModel::changed() {
     emit edited();
 }
 
-void EditableListModel::paste(int row, const std::vector<QStringList>& lines) {
-    if (lines.empty()) return;
-    beginResetModel();
+int EditableListModel::paste(int row, const std::vector<QStringList>& lines) {
     const std::size_t first = static_cast<std::size_t>(std::clamp(row, 0, rowCount()));
+    if (lines.empty()) return static_cast<int>(first);
+    beginResetModel();
     if (rows_.size() < first + lines.size()) rows_.resize(first + lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         Row& target = rows_[first + i];
@@ -91,6 +91,7 @@ void EditableListModel::paste(int row, const std::vector<QStringList>& lines) {
     endResetModel();
     settleEnd();
     changed();
+    return static_cast<int>(first + lines.size());
 }
 
 void EditableListModel::clear(const QItemSelection& selection) {

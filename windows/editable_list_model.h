@@ -32,8 +32,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // Puts the cells of `lines` into the rows from `row` on, adding rows as needed.
-    void paste(int row, const std::vector<QStringList>& lines);
+    // Puts the cells of `lines` into the rows from `row` on, adding rows as
+    // needed; returns the row after the last one filled.
+    int paste(int row, const std::vector<QStringList>& lines);
     // Empties the cells of `selection`.
     void clear(const QItemSelection& selection);
 

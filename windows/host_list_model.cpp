@@ -26,11 +26,11 @@ void HostListModel::read(Row& row) const {
     row.value = std::move(request);
 }
 
-void HostListModel::paste(int row, const std::vector<RequestLine>& lines) {
+int HostListModel::paste(int row, const std::vector<RequestLine>& lines) {
     std::vector<QStringList> cells;
     cells.reserve(lines.size());
     for (const RequestLine& line : lines) cells.push_back({FromStd(line.Name), FromStd(line.Hosts)});
-    paste(row, cells);
+    return paste(row, cells);
 }
 
 void HostListModel::setRequests(const std::vector<HostRequest>& requests) {
@@ -65,14 +65,14 @@ void TakenListModel::read(Row& row) const {
     else if (*block) row.value = **block;
 }
 
-void TakenListModel::pasteLines(int row, const QString& text) {
+int TakenListModel::pasteLines(int row, const QString& text) {
     std::vector<QStringList> lines;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         const QString trimmed = line.trimmed();
         // Blank lines and comments hold nothing, as in a file of blocks.
         if (!trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('#'))) lines.push_back({trimmed});
     }
-    paste(row, lines);
+    return paste(row, lines);
 }
 
 void TakenListModel::setBlocks(const std::vector<std::string>& blocks) {

@@ -19,7 +19,7 @@ public:
     explicit HostListModel(QObject* parent = nullptr);
 
     using EditableListModel::paste;
-    void paste(int row, const std::vector<RequestLine>& lines);
+    int paste(int row, const std::vector<RequestLine>& lines);
     // Replaces the whole list.
     void setRequests(const std::vector<HostRequest>& requests);
 
@@ -45,8 +45,9 @@ class TakenListModel : public EditableListModel {
 public:
     explicit TakenListModel(QObject* parent = nullptr);
 
-    // Fills the rows from `row` on with the lines of `text`, one block a line.
-    void pasteLines(int row, const QString& text);
+    // Fills the rows from `row` on with the lines of `text`, one block a
+    // line; returns the row after the last one filled.
+    int pasteLines(int row, const QString& text);
     void setBlocks(const std::vector<std::string>& blocks);
 
     // The blocks of the rows that hold one, in order, with the text each

@@ -118,6 +118,13 @@ void MDIForm1::showClasslessPlan() {
         QTimer::singleShot(0, this, [this] {
             if (planner_) makeRoomFor(planner_);
         });
+        // A longer error or another way of planning may want more room:
+        // measured once laid out again.
+        connect(planner_, &BlockPlan::planned, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (planner_ && planner_->scrolls()) makeRoomFor(planner_);
+            });
+        });
     }
     plannerWindow_->showMaximized();
     mdiArea_->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(plannerWindow_.data()));

@@ -191,6 +191,7 @@ private:
         plan_->taken().setBlocks({});
         if (!in.taken.isEmpty()) plan_->pasteTaken(in.taken);
         if (in.planBy == int(BlockPlan::PlanBy::Hosts)) {
+            plan_->hosts().setRequests({});
             plan_->pasteHosts(in.size);
             QCoreApplication::processEvents();  // a list edit plans once the edit is done
         } else {
@@ -318,6 +319,16 @@ void BlockPlanTest::hostsListTakesPastedLines() {
     QCOMPARE(model().index(0, maskcraft::PlanListing::NameColumn).data().toString(), "web");
     QCOMPARE(model().index(1, maskcraft::PlanListing::NameColumn).data().toString(), "db");
     QCOMPARE(model().index(3, maskcraft::PlanListing::NumberColumn).data().toString(), "unused");
+    // Typing goes on in the row after the paste.
+    QCOMPARE(static_cast<QTableView*>(list)->currentIndex().row(), 3);
+    // The taken list takes blocks a line, comments and blank lines skipped.
+    QApplication::clipboard()->setText("10.0.0.0/26\n# in use\n\n10.0.0.192/27\n");
+    auto* taken = plan_->findChild<QTableView*>("takenList");
+    taken->setFocus();
+    QTest::keySequence(taken, QKeySequence::Paste);
+    QTRY_COMPARE(plan_->taken().taken().list->size(), std::size_t{2});
+    QCOMPARE(taken->currentIndex().row(), 2);
+    QTRY_COMPARE(model().index(0, maskcraft::PlanListing::NumberColumn).data().toString(), "taken");
 }
 
 void BlockPlanTest::lazyRowsFarDown_data() {

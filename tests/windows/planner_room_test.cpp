@@ -157,6 +157,12 @@ void PlannerRoomTest::openingGivesRoom() {
         QVERIFY(!area->horizontalScrollBar()->isVisible());
         QVERIFY(!area->verticalScrollBar()->isVisible());
         QVERIFY2(RowsShown(planner) >= 10, qPrintable(QString::number(RowsShown(planner))));
+        // Every way of planning fits the room made for the first.
+        for (const Showing& showing : kShowings) {
+            Show(showing);
+            QTRY_VERIFY2(!area->verticalScrollBar()->isVisible(), showing.name);
+            QVERIFY2(RowsShown(planner) >= 10, showing.name);
+        }
     } else {
         // Too small a screen: the planner scrolls to what does not show.
         QVERIFY(area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible());
