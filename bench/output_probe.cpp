@@ -31,7 +31,7 @@ using namespace maskcraft::bench;
 
 namespace {
 
-ReportContent Plan(const char* block, const char* prefix) {
+DocumentContent Plan(const char* block, const char* prefix) {
     const auto parsed = ParseBlock(block);
     return PlanContent(std::visit(
         [&](const auto& b) { return std::make_shared<const PlanListing>(*ParseSplitSize(b, prefix, {})); }, *parsed));
@@ -39,14 +39,14 @@ ReportContent Plan(const char* block, const char* prefix) {
 
 
 int Save(const char* block, const char* prefix, const char* format, const char* path) {
-    const ReportContent content = Plan(block, prefix);
+    const DocumentContent content = Plan(block, prefix);
     QWidget window;
     QEventLoop loop;
     const long long start = MonotonicNs();
     StartJob(
         &window, {QStringLiteral("Saving"), content.Unit},
         [&](JobControl& control) {
-            return WriteReport(QString::fromLocal8Bit(path),
+            return WriteDocument(QString::fromLocal8Bit(path),
                                std::strcmp(format, "csv") == 0 ? SaveFormat::Csv : SaveFormat::Text, content, control);
         },
         [&](const JobResult&) { loop.quit(); });
@@ -56,7 +56,7 @@ int Save(const char* block, const char* prefix, const char* format, const char* 
 }
 
 int Preview(const char* block, const char* prefix) {
-    const ReportContent content = Plan(block, prefix);
+    const DocumentContent content = Plan(block, prefix);
     malloc_trim(0);
     const long before = ResidentKiB();
     long long painted = 0;

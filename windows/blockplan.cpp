@@ -34,7 +34,7 @@
 #include "output_label.h"
 #include "platform/failure_notice.h"
 #include "print_preview.h"
-#include "print_report.h"
+#include "print_document.h"
 #include "saving.h"
 #include "subnet_table_model.h"
 #include "text_conversion.h"
@@ -641,7 +641,7 @@ void BlockPlan::copyMap() {
         picture.image(QSize(kMapImageWidth, kMapImageHeight), AddressMapPicture::paperPalette(), font()));
 }
 
-ReportContent BlockPlan::content() const { return PlanContent(model_->sharedListing()); }
+DocumentContent BlockPlan::content() const { return PlanContent(model_->sharedListing()); }
 
 QSize BlockPlan::sizeHint() const {
     QSize content = content_->sizeHint().expandedTo(content_->minimumSizeHint());
@@ -827,17 +827,17 @@ bool BlockPlan::savePlanTo(const QString& path) {
 
 void BlockPlan::saveAs() {
     if (model_->listing().Empty()) return;
-    SaveReportAs(this, tr("subnet plan"), content());
+    SaveDocumentAs(this, tr("subnet plan"), content());
 }
 
 void BlockPlan::print() {
     if (model_->listing().Empty()) return;
-    PrintReport(this, content());
+    PrintDocument(this, content());
 }
 
 void BlockPlan::printPreview() {
     if (model_->listing().Empty()) return;
-    PreviewReport(this, content());
+    PreviewDocument(this, content());
 }
 
 }  // namespace maskcraft

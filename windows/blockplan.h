@@ -32,7 +32,7 @@ class TakenListModel;
 class OutputLabel;
 class PlanListing;
 class SubnetTableModel;
-struct ReportContent;
+struct DocumentContent;
 
 class BlockPlan : public QWidget {
     Q_OBJECT
@@ -64,7 +64,7 @@ public:
     const SubnetTableModel& model() const { return *model_; }
     const AddressMap& map() const { return *map_; }
     // The plan as the files and pages give it.
-    ReportContent content() const;
+    DocumentContent content() const;
     // The selected cells as tab-separated lines.
     QString selectionText() const;
 

@@ -13,7 +13,7 @@
 #include <cmath>
 
 #include "output_job.h"
-#include "print_report.h"
+#include "print_document.h"
 #include "text_conversion.h"
 
 namespace maskcraft {
@@ -45,7 +45,7 @@ private:
     const QImage& image_;
 };
 
-PrintPreview::PrintPreview(ReportContent content, QWidget* parent)
+PrintPreview::PrintPreview(DocumentContent content, QWidget* parent)
     : QDialog(parent),
       content_(std::move(content)),
       pages_(content_.Pages, DefaultPaper()),
@@ -168,10 +168,10 @@ bool PrintPreview::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void PreviewReport(QWidget* parent, const ReportContent& content) {
+void PreviewDocument(QWidget* parent, const DocumentContent& content) {
     PrintPreview preview(content, parent);
     preview.exec();
-    if (preview.printChosen()) PrintReport(parent, content);
+    if (preview.printChosen()) PrintDocument(parent, content);
 }
 
 }  // namespace maskcraft

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "line_pages.h"
-#include "report_content.h"
+#include "document_content.h"
 
 class QAction;
 class QLabel;
@@ -21,7 +21,7 @@ class PrintPreview : public QDialog {
     Q_OBJECT
 
 public:
-    explicit PrintPreview(ReportContent content, QWidget* parent = nullptr);
+    explicit PrintPreview(DocumentContent content, QWidget* parent = nullptr);
     ~PrintPreview() override;
 
     UInt128 page() const { return page_; }
@@ -42,7 +42,7 @@ private:
     void render();
     void setZoom(Fit fit, qreal zoom);
 
-    ReportContent content_;
+    DocumentContent content_;
     LinePages pages_;
     UInt128 page_;
     Fit fit_ = Fit::Page;
@@ -56,6 +56,6 @@ private:
 };
 
 // Shows the preview; prints from it when the user asks to.
-void PreviewReport(QWidget* parent, const ReportContent& content);
+void PreviewDocument(QWidget* parent, const DocumentContent& content);
 
 }  // namespace maskcraft

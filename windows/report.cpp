@@ -6,8 +6,8 @@
 
 #include "platform/printing.h"
 #include "print_preview.h"
-#include "print_report.h"
-#include "report_content.h"
+#include "print_document.h"
+#include "document_content.h"
 #include "saving.h"
 #include "menus.h"
 #include "twips.h"
@@ -84,9 +84,9 @@ void Report::resizeEvent(QResizeEvent* event) {
 
 void Report::print() { PrintToDefaultPrinter(content(), this); }
 
-ReportContent Report::content() const { return ClassfulReportContent(reportText(), rows_); }
+DocumentContent Report::content() const { return ClassfulReportContent(reportText(), rows_); }
 
-ReportContent ClassfulReportContent(const QString& text, const std::vector<RangeRow>& rows) {
+DocumentContent ClassfulReportContent(const QString& text, const std::vector<RangeRow>& rows) {
     QString plain = text;
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     auto lines = std::make_shared<std::vector<std::string>>();
@@ -96,8 +96,8 @@ ReportContent ClassfulReportContent(const QString& text, const std::vector<Range
     return LinesContent(QObject::tr("Maskcraft report"), std::move(lines), std::move(csv));
 }
 
-void Report::printPreview() { PreviewReport(this, content()); }
+void Report::printPreview() { PreviewDocument(this, content()); }
 
-void Report::saveAs() { SaveReportAs(this, tr("subnet ranges"), content()); }
+void Report::saveAs() { SaveDocumentAs(this, tr("subnet ranges"), content()); }
 
 }  // namespace maskcraft

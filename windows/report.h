@@ -14,12 +14,12 @@ class QPlainTextEdit;
 
 namespace maskcraft {
 
-struct ReportContent;
+struct DocumentContent;
 
 // The classful report's text (lines ending in CR LF or LF) as files and
 // pages give it: the text as it stands, and CSV of `rows`, its subnet lines
 // as the composer gave them.
-ReportContent ClassfulReportContent(const QString& text, const std::vector<RangeRow>& rows = {});
+DocumentContent ClassfulReportContent(const QString& text, const std::vector<RangeRow>& rows = {});
 
 class Report : public QWidget {
     Q_OBJECT
@@ -34,7 +34,7 @@ public:
     QList<QMenu*> menus() const { return menus_; }
     // The report as files and pages give it: the text as shown, CSV of the
     // subnets' host ranges, the printed pages.
-    ReportContent content() const;
+    DocumentContent content() const;
 
 signals:
     void exitRequested();

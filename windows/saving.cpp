@@ -107,7 +107,7 @@ JobResult Finish(CheckedSaveFile& file) {
     return {};
 }
 
-JobResult WriteLines(CheckedSaveFile& file, SaveFormat format, const ReportContent& content, JobControl& control) {
+JobResult WriteLines(CheckedSaveFile& file, SaveFormat format, const DocumentContent& content, JobControl& control) {
     control.SetTotal(content.Rows);
     FileOutput out(file);
     const PartWriter write = content.Writer(ListingFormatOf(format));
@@ -125,7 +125,7 @@ JobResult WriteLines(CheckedSaveFile& file, SaveFormat format, const ReportConte
     return Finish(file);
 }
 
-JobResult WritePdf(CheckedSaveFile& file, const ReportContent& content, JobControl& control, const QPageLayout& paper,
+JobResult WritePdf(CheckedSaveFile& file, const DocumentContent& content, JobControl& control, const QPageLayout& paper,
                    std::optional<std::pair<UInt128, UInt128>> range) {
     const LinePages pages(content.Pages, paper.isValid() ? paper : DefaultPaper());
     UInt128 first, last = pages.pageCount() - UInt128{1};
@@ -158,7 +158,7 @@ JobResult WritePdf(CheckedSaveFile& file, const ReportContent& content, JobContr
     return Finish(file);
 }
 
-JobResult WriteMap(CheckedSaveFile& file, SaveFormat format, const ReportContent& content, JobControl& control) {
+JobResult WriteMap(CheckedSaveFile& file, SaveFormat format, const DocumentContent& content, JobControl& control) {
     control.SetTotal(UInt128{1});
     const QSize size(kMapImageWidth, kMapImageHeight);
     const QPalette paper = AddressMapPicture::paperPalette();
@@ -177,7 +177,7 @@ JobResult WriteMap(CheckedSaveFile& file, SaveFormat format, const ReportContent
 
 }  // namespace
 
-SizeCheck CheckSaveSize(const ReportContent& content, SaveFormat format, const QPageLayout& paper) {
+SizeCheck CheckSaveSize(const DocumentContent& content, SaveFormat format, const QPageLayout& paper) {
     const QString what = QObject::tr("Save %1 %2 as %3").arg(Grouped(content.Rows), content.Unit, FormatName(format));
     if (InfoOf(format).map) return {};  // a drawing of the same size whatever the plan
     if (format == SaveFormat::Pdf) {
@@ -223,7 +223,7 @@ bool ConfirmSize(QWidget* parent, const SizeCheck& check) {
     return box.exec() == QMessageBox::Yes;
 }
 
-JobResult WriteReport(const QString& path, SaveFormat format, const ReportContent& content, JobControl& control,
+JobResult WriteDocument(const QString& path, SaveFormat format, const DocumentContent& content, JobControl& control,
                       const QPageLayout& paper, std::optional<std::pair<UInt128, UInt128>> pages) {
     // Written beside the name and renamed over it by commit(); created with
     // the user's umask like any new file.
@@ -277,7 +277,7 @@ QString SaveFailureText(const QString& path, const QString& reason) {
     return QObject::tr("%1 could not be saved: %2.").arg(QDir::toNativeSeparators(path), reason);
 }
 
-void SaveReport(QWidget* parent, const QString& path, SaveFormat format, const ReportContent& content,
+void SaveDocument(QWidget* parent, const QString& path, SaveFormat format, const DocumentContent& content,
                 std::function<void(const JobResult&)> done) {
     if (!ConfirmSize(parent, CheckSaveSize(content, format))) {
         if (done) done({JobResult::State::Cancelled, {}});
@@ -287,7 +287,7 @@ void SaveReport(QWidget* parent, const QString& path, SaveFormat format, const R
         parent,
         {QObject::tr("Saving %1").arg(QFileInfo(path).fileName()),
          format == SaveFormat::Pdf ? QObject::tr("pages") : InfoOf(format).map ? QObject::tr("maps") : content.Unit},
-        [path, format, content](JobControl& control) { return WriteReport(path, format, content, control); },
+        [path, format, content](JobControl& control) { return WriteDocument(path, format, content, control); },
         [path, done](const JobResult& result) {
             if (result.state == JobResult::State::Failed)
                 ShowFailureNotice(QStringLiteral("saveNotice"), QStringLiteral("Maskcraft"),
@@ -296,7 +296,7 @@ void SaveReport(QWidget* parent, const QString& path, SaveFormat format, const R
         });
 }
 
-void SaveReportAs(QWidget* parent, const QString& suggestedName, const ReportContent& content) {
+void SaveDocumentAs(QWidget* parent, const QString& suggestedName, const DocumentContent& content) {
     QStringList filters;
     std::vector<const FormatInfo*> offered;
     for (const FormatInfo& info : kFormats) {
@@ -330,7 +330,7 @@ void SaveReportAs(QWidget* parent, const QString& suggestedName, const ReportCon
     for (const FormatInfo* info : offered)
         if (suffix == QLatin1String(info->suffix)) chosen = info;
     if (!chosen) chosen = byFilter(dialog.selectedNameFilter());
-    SaveReport(parent, path, chosen ? chosen->format : SaveFormat::Text, content);
+    SaveDocument(parent, path, chosen ? chosen->format : SaveFormat::Text, content);
 }
 
 }  // namespace maskcraft

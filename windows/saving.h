@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "output_job.h"
-#include "report_content.h"
+#include "document_content.h"
 
 class QWidget;
 
@@ -39,7 +39,7 @@ struct SizeCheck {
     QString question;  // empty: go ahead without asking
     QString refusal;   // not empty: do not start
 };
-SizeCheck CheckSaveSize(const ReportContent& content, SaveFormat format, const QPageLayout& paper = {});
+SizeCheck CheckSaveSize(const DocumentContent& content, SaveFormat format, const QPageLayout& paper = {});
 SizeCheck CheckPrintSize(const QString& action, const UInt128& pages);
 
 // Asks the question or tells the refusal in a message box; true to go ahead.
@@ -48,7 +48,7 @@ bool ConfirmSize(QWidget* parent, const SizeCheck& check);
 // Writes `content` to `path` in `format`: the job itself, for a thread of
 // its own. PDF pages come out on `paper` (the default paper when invalid),
 // `first` to `last` of them (0-based, inclusive) when given.
-JobResult WriteReport(const QString& path, SaveFormat format, const ReportContent& content, JobControl& control,
+JobResult WriteDocument(const QString& path, SaveFormat format, const DocumentContent& content, JobControl& control,
                       const QPageLayout& paper = {}, std::optional<std::pair<UInt128, UInt128>> pages = {});
 
 // Writes `bytes` to `path` as a save does: the job itself.
@@ -59,11 +59,11 @@ JobResult ReadBytes(const QString& path, qint64 most, std::string* bytes, JobCon
 
 // Checks the size, then writes as a job; a failure is shown naming the file
 // and the reason. `done` runs once the job has ended, whatever the outcome.
-void SaveReport(QWidget* parent, const QString& path, SaveFormat format, const ReportContent& content,
+void SaveDocument(QWidget* parent, const QString& path, SaveFormat format, const DocumentContent& content,
                 std::function<void(const JobResult&)> done = {});
 
-// "Save As": the file dialog (with its own overwrite question), then SaveReport.
-void SaveReportAs(QWidget* parent, const QString& suggestedName, const ReportContent& content);
+// "Save As": the file dialog (with its own overwrite question), then SaveDocument.
+void SaveDocumentAs(QWidget* parent, const QString& suggestedName, const DocumentContent& content);
 
 // "PDF file.pdf could not be saved: No space left on device."
 QString SaveFailureText(const QString& path, const QString& reason);

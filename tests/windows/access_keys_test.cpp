@@ -27,7 +27,7 @@
 #include "print_dialog.h"
 #include "print_preview.h"
 #include "report.h"
-#include "report_content.h"
+#include "document_content.h"
 
 using namespace maskcraft;
 

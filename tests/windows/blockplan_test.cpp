@@ -125,7 +125,7 @@ QString PlanText(const BlockPlan& plan) {
 // Writes the planner's content as Save As does, without the dialog.
 JobResult Write(const QString& path, SaveFormat format, BlockPlan* plan) {
     maskcraft::JobControl control;
-    return maskcraft::WriteReport(path, format, plan->content(), control);
+    return maskcraft::WriteDocument(path, format, plan->content(), control);
 }
 
 }  // namespace
@@ -825,7 +825,7 @@ void BlockPlanTest::mapSavesAsImageAndDrawing() {
     QCOMPARE(QApplication::clipboard()->image().size(), png.size());
     // The classful report has no map to save.
     maskcraft::JobControl control;
-    const JobResult refused = maskcraft::WriteReport(
+    const JobResult refused = maskcraft::WriteDocument(
         dir.filePath("none.png"), SaveFormat::Png,
         maskcraft::LinesContent("report", std::make_shared<std::vector<std::string>>(),
                                 std::make_shared<std::vector<std::string>>()),

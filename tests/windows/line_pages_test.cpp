@@ -65,12 +65,12 @@ void LinePagesTest::everyCellOfTheFirstAndLastRows() {
     QFETCH(QStringList, plan);
     QFETCH(int, orientation);
     const auto listing = Listing(plan);
-    const maskcraft::ReportContent content = maskcraft::PlanContent(listing);
+    const maskcraft::DocumentContent content = maskcraft::PlanContent(listing);
     QCOMPARE(int(maskcraft::LinePages(content.Pages, maskcraft::DefaultPaper()).pageLayout().orientation()), orientation);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("plan.pdf"));
     maskcraft::JobControl control;
-    const maskcraft::JobResult result = maskcraft::WriteReport(pdf, maskcraft::SaveFormat::Pdf, content, control);
+    const maskcraft::JobResult result = maskcraft::WriteDocument(pdf, maskcraft::SaveFormat::Pdf, content, control);
     QVERIFY2(result.state == maskcraft::JobResult::State::Done, qPrintable(result.error));
     // Blanks and line breaks aside, as a wrapped heading or name is broken.
     QString text = PdfText(pdf);
@@ -94,7 +94,7 @@ void LinePagesTest::rightToLeftNameKeepsItsColumn() {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("plan.pdf"));
     maskcraft::JobControl control;
-    QCOMPARE(maskcraft::WriteReport(pdf, maskcraft::SaveFormat::Pdf, maskcraft::PlanContent(listing), control).state,
+    QCOMPARE(maskcraft::WriteDocument(pdf, maskcraft::SaveFormat::Pdf, maskcraft::PlanContent(listing), control).state,
              maskcraft::JobResult::State::Done);
     bool found = false;
     for (const QList<Word>& line : PdfLines(pdf)) {
@@ -111,13 +111,13 @@ void LinePagesTest::rightToLeftNameKeepsItsColumn() {
 }
 
 void LinePagesTest::pageCountIsThePdfs() {
-    const maskcraft::ReportContent content = maskcraft::PlanContent(Listing({"split", "10.0.0.0/20", "/30"}));
+    const maskcraft::DocumentContent content = maskcraft::PlanContent(Listing({"split", "10.0.0.0/20", "/30"}));
     const maskcraft::LinePages pages(content.Pages, maskcraft::DefaultPaper());
     QVERIFY(pages.pageCount() > maskcraft::UInt128{10});
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("plan.pdf"));
     maskcraft::JobControl control;
-    QCOMPARE(maskcraft::WriteReport(pdf, maskcraft::SaveFormat::Pdf, content, control).state,
+    QCOMPARE(maskcraft::WriteDocument(pdf, maskcraft::SaveFormat::Pdf, content, control).state,
              maskcraft::JobResult::State::Done);
     QCOMPARE(PdfPages(pdf), int(pages.pageCount().Low()));
     // The last subnet is on the last page.

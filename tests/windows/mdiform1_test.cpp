@@ -14,7 +14,7 @@
 
 #include "blockplan.h"
 #include "mdiform1.h"
-#include "report_content.h"
+#include "document_content.h"
 #include "modal_answer.h"
 #include "report.h"
 

@@ -33,7 +33,7 @@
 #include "platform/print_service.h"
 #include "platform/printing.h"
 #include "platform/process.h"
-#include "print_report.h"
+#include "print_document.h"
 #include "report.h"
 #include "saving.h"
 
@@ -237,7 +237,7 @@ void PlatformTest::printedReportKeepsLinesAndColumns() {
     const QString pdf = temp_->filePath(QStringLiteral("report.pdf"));
     maskcraft::JobControl control;
     const maskcraft::JobResult written =
-        maskcraft::WriteReport(pdf, maskcraft::SaveFormat::Pdf, maskcraft::ClassfulReportContent(report), control);
+        maskcraft::WriteDocument(pdf, maskcraft::SaveFormat::Pdf, maskcraft::ClassfulReportContent(report), control);
     QVERIFY2(written.state == maskcraft::JobResult::State::Done, qPrintable(written.error));
 
     const QList<QList<Word>> lines = PdfLines(pdf);
@@ -274,7 +274,7 @@ void PlatformTest::printedReportKeepsLinesAndColumns() {
 void PlatformTest::printFailureIsReported() {
     maskcraft::JobControl control;
     const maskcraft::JobResult result =
-        maskcraft::WriteReport(temp_->filePath(QStringLiteral("no such folder/report.pdf")), maskcraft::SaveFormat::Pdf,
+        maskcraft::WriteDocument(temp_->filePath(QStringLiteral("no such folder/report.pdf")), maskcraft::SaveFormat::Pdf,
                                maskcraft::ClassfulReportContent(QStringLiteral("text\r\n")), control);
     QCOMPARE(result.state, maskcraft::JobResult::State::Failed);
     QVERIFY2(result.error.contains(QStringLiteral("No such file or directory")), qPrintable(result.error));

@@ -31,7 +31,7 @@ using maskcraft::SaveFormat;
 namespace {
 
 // The plan of a split given as the companion's operands: BLOCK and SIZE.
-maskcraft::ReportContent Plan(const char* block, const char* size) {
+maskcraft::DocumentContent Plan(const char* block, const char* size) {
     const auto parsed = maskcraft::ParseBlock(block);
     return maskcraft::PlanContent(std::visit(
         [&](const auto& b) { return std::make_shared<const maskcraft::PlanListing>(*maskcraft::ParseSplitSize(b, size, {})); },
@@ -132,7 +132,7 @@ void SavingTest::cancelLeavesNothingBehind_data() {
 void SavingTest::cancelLeavesNothingBehind() {
     QFETCH(int, format);
     QFETCH(QString, unit);
-    const maskcraft::ReportContent content = Plan("::/0", "/127");
+    const maskcraft::DocumentContent content = Plan("::/0", "/127");
     const maskcraft::UInt128 total = SaveFormat(format) == SaveFormat::Pdf
                                          ? maskcraft::LinePages(content.Pages, maskcraft::DefaultPaper()).pageCount()
                                          : content.Rows;
@@ -149,7 +149,7 @@ void SavingTest::cancelLeavesNothingBehind() {
     maskcraft::StartJob(
         &window, {QStringLiteral("Saving plan.out"), unit},
         [path, format, content](JobControl& control) {
-            return maskcraft::WriteReport(path, SaveFormat(format), content, control);
+            return maskcraft::WriteDocument(path, SaveFormat(format), content, control);
         },
         [&result](const JobResult& r) { result = r; });
     QProgressDialog* progress = nullptr;
@@ -176,7 +176,7 @@ void SavingTest::exitStopsRunningJobs() {
     maskcraft::StartJob(
         &window, {QStringLiteral("Saving plan.csv"), QStringLiteral("subnets")},
         [path, content = Plan("::/0", "/127")](JobControl& control) {
-            return maskcraft::WriteReport(path, SaveFormat::Csv, content, control);
+            return maskcraft::WriteDocument(path, SaveFormat::Csv, content, control);
         },
         [&result](const JobResult& r) { result = r; });
     QCOMPARE(maskcraft::RunningJobs(), 1);
@@ -204,7 +204,7 @@ void SavingTest::filesTakeTheUmask() {
     ::close(fd);
     const QString path = dir_->filePath(QStringLiteral("plan"));
     JobControl control;
-    const JobResult result = maskcraft::WriteReport(path, SaveFormat(format), Plan("10.0.0.0/24", "/26"), control);
+    const JobResult result = maskcraft::WriteDocument(path, SaveFormat(format), Plan("10.0.0.0/24", "/26"), control);
     QVERIFY2(result.state == JobResult::State::Done, qPrintable(result.error));
     QCOMPARE(Mode(path), Mode(plain));
     QCOMPARE(Mode(path), QString::number(0666 & ~CurrentUmask(), 8));
@@ -235,7 +235,7 @@ void SavingTest::failureSaysWhy() {
     limit.rlim_cur = 64 * 1024;
     setrlimit(RLIMIT_FSIZE, &limit);
     JobControl control;
-    const JobResult result = maskcraft::WriteReport(path, SaveFormat(format), Plan("10.0.0.0/14", "/30"), control);
+    const JobResult result = maskcraft::WriteDocument(path, SaveFormat(format), Plan("10.0.0.0/14", "/30"), control);
     setrlimit(RLIMIT_FSIZE, &before);
     QCOMPARE(result.state, JobResult::State::Failed);
     QCOMPARE(result.error, QString::fromLocal8Bit(std::strerror(EFBIG)));

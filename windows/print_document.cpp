@@ -1,4 +1,4 @@
-#include "print_report.h"
+#include "print_document.h"
 
 #include <QDir>
 #include <QPainter>
@@ -19,7 +19,7 @@ namespace {
 constexpr int kBusyAfterMs = 1000;
 
 // Renders the chosen pages as a job, then hands the PDF to the service.
-void PrintAsJob(QWidget* parent, const ReportContent& content, const QPageLayout& paper,
+void PrintAsJob(QWidget* parent, const DocumentContent& content, const QPageLayout& paper,
                 std::optional<std::pair<UInt128, UInt128>> pages, const QString& printer, int copies) {
     auto pdf = std::make_shared<PdfFile>();
     StartJob(
@@ -33,7 +33,7 @@ void PrintAsJob(QWidget* parent, const ReportContent& content, const QPageLayout
         });
 }
 
-void PrintWithDialog(QWidget* parent, const ReportContent& content, const PrinterList& printers) {
+void PrintWithDialog(QWidget* parent, const DocumentContent& content, const PrinterList& printers) {
     if (printers.result == PrintOutcome::Result::NotResponding) {
         TellPrintOutcome({PrintOutcome::Result::NotResponding, {}, printers.where, {}}, content.What);
         return;
@@ -53,7 +53,7 @@ void PrintWithDialog(QWidget* parent, const ReportContent& content, const Printe
         StartJob(
             parent, {QObject::tr("Writing %1").arg(QDir::toNativeSeparators(path)), QObject::tr("pages")},
             [path, content, paper, pages = choice.pages](JobControl& control) {
-                return WriteReport(path, SaveFormat::Pdf, content, control, paper, pages);
+                return WriteDocument(path, SaveFormat::Pdf, content, control, paper, pages);
             },
             [path](const JobResult& result) {
                 if (result.state == JobResult::State::Failed)
@@ -68,7 +68,7 @@ void PrintWithDialog(QWidget* parent, const ReportContent& content, const Printe
 
 }  // namespace
 
-JobResult RenderReport(const ReportContent& content, const QPageLayout& paper,
+JobResult RenderReport(const DocumentContent& content, const QPageLayout& paper,
                        std::optional<std::pair<UInt128, UInt128>> pages, JobControl& control, PdfFile* pdf) {
     const LinePages laidOut(content.Pages, paper);
     UInt128 first, last = laidOut.pageCount() - UInt128{1};
@@ -100,7 +100,7 @@ JobResult RenderReport(const ReportContent& content, const QPageLayout& paper,
     return {};
 }
 
-void PrintReport(QWidget* parent, const ReportContent& content) {
+void PrintDocument(QWidget* parent, const DocumentContent& content) {
     // A busy note only if the service takes a while to answer; Cancel drops
     // the answer when it comes.
     auto* busy = new QProgressDialog(QObject::tr("Looking for printers..."), QObject::tr("Cancel"), 0, 0, parent);
@@ -121,7 +121,7 @@ void PrintReport(QWidget* parent, const ReportContent& content) {
     });
 }
 
-void PrintToDefaultPrinter(const ReportContent& content, QWidget* parent) {
+void PrintToDefaultPrinter(const DocumentContent& content, QWidget* parent) {
     PrintAsJob(parent, content, DefaultPaper(), std::nullopt, QString(), 1);
 }
 

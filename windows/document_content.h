@@ -1,7 +1,7 @@
-// What a report window hands to saving, previewing and printing: the plan's
-// listing or the classful report's lines, written a part at a time and laid
-// out on pages one page at a time, so that any size the planner lists can
-// leave the window.
+// What a window hands to saving, previewing and printing: a plan (its
+// listing and its map) or the classful report's lines, written a part at a
+// time and laid out on pages one page at a time, so that any size the
+// planner lists can leave the window.
 #pragma once
 
 #include <QString>
@@ -17,7 +17,7 @@ namespace maskcraft {
 // Writes up to `rows` more rows into the buffer; false once everything is written.
 using PartWriter = std::function<bool(OutputBuffer&, std::uint64_t rows)>;
 
-struct ReportContent {
+struct DocumentContent {
     QString Title;  // the document's name: "Maskcraft subnet plan"
     QString What;   // the document in a sentence: "the plan"
     QString Unit;   // what its rows are, in a progress or a question: "subnets", "lines"
@@ -32,10 +32,10 @@ struct ReportContent {
 
 // A plan's listing as a report; the content shares the listing, so an edit
 // of the plan does not change a save or a print under way.
-ReportContent PlanContent(std::shared_ptr<const PlanListing> listing);
+DocumentContent PlanContent(std::shared_ptr<const PlanListing> listing);
 
 // Lines of text and rows of CSV (each with its line end) as a report.
-ReportContent LinesContent(QString title, std::shared_ptr<const std::vector<std::string>> lines,
+DocumentContent LinesContent(QString title, std::shared_ptr<const std::vector<std::string>> lines,
                            std::shared_ptr<const std::vector<std::string>> csvRows);
 
 }  // namespace maskcraft

@@ -1,4 +1,4 @@
-// Printing a report. The printers are asked for off the window's thread,
+// Printing a plan or a report. The printers are asked for off the window's thread,
 // under the print service's deadline, and the print dialog opens with what
 // that gave; the pages are then drawn into a PDF as a job, which the service
 // takes on a thread of its own. Nothing here waits on the service.
@@ -10,21 +10,21 @@
 
 #include "output_job.h"
 #include "platform/printing.h"
-#include "report_content.h"
+#include "document_content.h"
 
 class QWidget;
 
 namespace maskcraft {
 
 // Print...: the dialog, then the job.
-void PrintReport(QWidget* parent, const ReportContent& content);
+void PrintDocument(QWidget* parent, const DocumentContent& content);
 
 // Every page on the default printer, with no dialog.
-void PrintToDefaultPrinter(const ReportContent& content, QWidget* parent);
+void PrintToDefaultPrinter(const DocumentContent& content, QWidget* parent);
 
 // Draws pages `first` to `last` (from 0, inclusive; all when not given) of
 // `content` on `paper` into a temporary PDF: the job itself.
-JobResult RenderReport(const ReportContent& content, const QPageLayout& paper,
+JobResult RenderReport(const DocumentContent& content, const QPageLayout& paper,
                        std::optional<std::pair<UInt128, UInt128>> pages, JobControl& control, PdfFile* pdf);
 
 }  // namespace maskcraft

@@ -1,12 +1,12 @@
-#include "report_content.h"
+#include "document_content.h"
 
 #include <QObject>
 #include <QPainter>
 
 namespace maskcraft {
 
-ReportContent PlanContent(std::shared_ptr<const PlanListing> listing) {
-    ReportContent content;
+DocumentContent PlanContent(std::shared_ptr<const PlanListing> listing) {
+    DocumentContent content;
     content.Title = QObject::tr("Maskcraft subnet plan");
     content.What = QObject::tr("the plan");
     content.Unit = listing->Vlsm() ? QObject::tr("rows") : QObject::tr("subnets");
@@ -26,9 +26,9 @@ ReportContent PlanContent(std::shared_ptr<const PlanListing> listing) {
     return content;
 }
 
-ReportContent LinesContent(QString title, std::shared_ptr<const std::vector<std::string>> lines,
+DocumentContent LinesContent(QString title, std::shared_ptr<const std::vector<std::string>> lines,
                            std::shared_ptr<const std::vector<std::string>> csvRows) {
-    ReportContent content;
+    DocumentContent content;
     content.Title = std::move(title);
     content.What = QObject::tr("the report");
     content.Unit = QObject::tr("lines");
