@@ -1,8 +1,8 @@
 // The companion's whole behaviour, apart from the process: arguments in,
 // output out, so it can be driven from tests and fuzzers. Its classful form
-// prints the range report or its JSON plan; the subcommands (split, vlsm,
-// plan) hand over to classless_cli.h. -o FILE writes through a file that
-// replaces FILE only once complete.
+// prints the range report or its JSON plan; the subcommands hand over to
+// classless_cli.h (split, vlsm, plan) and space_cli.h (free, aggregate).
+// -o FILE writes through a file that replaces FILE only once complete.
 #pragma once
 
 #include <iosfwd>
