@@ -113,13 +113,11 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
 
 
-def keystrokes(env, rounds=2, samples=100):
+def drive(env, subjects, timed, rounds=2, samples=100):
     """Key to repaint through the X server, seen from outside: keystroke_driver sends each key with XTest and
-    waits for the window's XDamage report. The real program gets "172", Tab, "16", Tab once, then "6" and
-    Backspace in turn in the subnet-count field, each changing the mask and increment captions; the bare line
-    edit gets the same two keys."""
-    subjects = {"ours": ([os.path.join(build, "app", "maskcraft")], "^The Maskcraft", "1 7 2 Tab 1 6 Tab"),
-                "bare": ([os.path.join(build, "bench", "bare_line_edit")], "^Bare line edit$", "")}
+    waits for the window's XDamage report. `subjects` maps a name to (argv, window title, untimed setup keys);
+    each is started `rounds` times, in shuffled order, and gets `samples` of the `timed` keys in turn. Returns
+    the times in milliseconds by name."""
     times = {name: [] for name in subjects}
     for _ in range(rounds):
         order = list(subjects.items())
@@ -129,15 +127,67 @@ def keystrokes(env, rounds=2, samples=100):
             try:
                 window = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title],
                              env=env, timeout=30).split()[0]
-                out = run([os.path.join(build, "bench", "keystroke_driver"), window, str(samples), setup,
-                           "6 BackSpace"], env=env, timeout=120)
+                out = run([os.path.join(build, "bench", "keystroke_driver"), window, str(samples), setup, timed],
+                          env=env, timeout=120)
                 times[name] += [float(v) / 1000 for v in out.split()]
             finally:
                 app.terminate()
                 app.wait()
+    return times
+
+
+def keystrokes(env):
+    """The real program gets "172", Tab, "16", Tab once, then "6" and Backspace in turn in the subnet-count
+    field, each changing the mask and increment captions; the bare line edit gets the same two keys."""
+    times = drive(env, {"ours": ([os.path.join(build, "app", "maskcraft")], "^The Maskcraft", "1 7 2 Tab 1 6 Tab"),
+                        "bare": ([os.path.join(build, "bench", "bare_line_edit")], "^Bare line edit$", "")},
+                  "6 BackSpace")
     for what, pick in (("median", statistics.median), ("95th percentile", lambda v: percentile(v, 0.95))):
         row(f"keystroke to repainted captions through Xvfb, {what}", pick(times["ours"]), pick(times["bare"]),
             "ms", 1.5)
+
+
+PLANNER_ROWS = 11  # rows the planner's table shows in the frame on Xvfb's 1024x768 screen
+PLANNER_COLUMNS = 7  # #, network, mask, first and last host, broadcast, usable hosts
+
+
+def planner_keystrokes(env):
+    """The real planner opened on a plan file, its focus in the block field, gets Backspace (a block it
+    refuses) and the block's last character typed back (the whole plan again) in turn; the bare table, at the
+    frame's size and showing as many rows, gets the same keys and changes its visible rows' text on each."""
+    folder = tempfile.mkdtemp()
+    try:
+        for block, prefix, name in (("10.0.0.0/24", 30, "v4-24"), ("10.0.0.0/8", 30, "v4-8"),
+                                    ("2001:db8::/32", 64, "v6-32")):
+            path = os.path.join(folder, f"{name}.mcplan")
+            with open(path, "w") as plan:
+                plan.write(f'{{"maskcraft_plan": 1, "block": "{block}", "plan_by": "prefix", "prefix": {prefix}}}\n')
+            ours = ([os.path.join(build, "app", "maskcraft"), path], f"^The Maskcraft.*{name}", "End")
+            size = frame_size(env, ours)
+            bare = ([os.path.join(build, "bench", "bare_table"), *size, str(PLANNER_ROWS), str(PLANNER_COLUMNS)],
+                    "^Bare table$", "")
+            times = drive(env, {"ours": ours, "bare": bare}, f"BackSpace {block[-1]}")
+            what = f"planner: keystroke in the block field to repainted results through Xvfb, {block} into /{prefix}"
+            for which, pick in (("median", statistics.median), ("95th pct", lambda v: percentile(v, 0.95))):
+                row(f"{what} ({which}) vs bare table", pick(times["ours"]), pick(times["bare"]), "ms", 1.5)
+            row(f"{what} (95th pct)", percentile(times["ours"], 0.95), None, "ms", 5)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def frame_size(env, subject):
+    """The width and height of the real window once it has made room for the planner."""
+    argv, title, _ = subject
+    app = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        window = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title], env=env, timeout=30).split()[0]
+        time.sleep(1)
+        shape = run(["xdotool", "getwindowgeometry", "--shell", window], env=env, timeout=30)
+        fields = dict(line.split("=", 1) for line in shape.split())
+        return fields["WIDTH"], fields["HEIGHT"]
+    finally:
+        app.terminate()
+        app.wait()
 
 
 base_env = dict(os.environ)
@@ -155,6 +205,7 @@ if shutil.which("Xvfb"):
         startup("Xvfb", x_env)
         if shutil.which("xdotool"):
             keystrokes(x_env)
+            planner_keystrokes(x_env)
         else:
             print("xdotool is not installed: the keystroke figures are missing", file=sys.stderr)
         idle("Xvfb", x_env)
