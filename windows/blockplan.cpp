@@ -79,6 +79,21 @@ QLabel* ErrorLabel(QWidget* parent, const char* name) {
     return label;
 }
 
+// Whether the merged taken space lies inside `whole`: its first and last
+// ranges tell, so a keystroke in the block costs nothing per taken block.
+bool TakenInside(const AnyBlock& whole, const Ipv4Set& taken4, const Ipv6Set& taken6) {
+    return std::visit(
+        [&](const auto& b) {
+            const auto inside = [&b](const auto& mine) {
+                const auto range = std::decay_t<decltype(mine.Ranges().front())>::Of(b);
+                return mine.Empty() || (mine.Ranges().front().First >= range.First && mine.Ranges().back().Last <= range.Last);
+            };
+            if constexpr (std::is_same_v<std::decay_t<decltype(b)>, Ipv4Block>) return taken6.Empty() && inside(taken4);
+            else return taken4.Empty() && inside(taken6);
+        },
+        whole);
+}
+
 struct SizeResult {
     std::shared_ptr<const PlanListing> listing;
     QString error;
@@ -431,7 +446,8 @@ void BlockPlan::replan() {
     }
     if (taken.problemRow >= 0) {
         takenError = tr("Row %1: ").arg(taken.problemRow + 1) + taken.problem;
-    } else if (block) {
+    } else if (block && !TakenInside(*block, taken4_, taken6_)) {
+        // Only once some block lies outside: the row that holds the first.
         for (std::size_t i = 0; i < taken.list->size() && takenError.isEmpty(); ++i)
             if (auto outside = TakenOutside(*block, (*taken.list)[i]))
                 takenError = tr("Row %1: ").arg(i + 1) + FromStd(*outside);
