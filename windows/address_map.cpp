@@ -1,5 +1,7 @@
 #include "address_map.h"
 
+#include "ascii_text.h"
+
 #include <QBuffer>
 #include <QHelpEvent>
 #include <QImage>
@@ -287,6 +289,9 @@ void AddressMapPicture::paint(QPainter& painter, const QRectF& area, const QPale
             });
             if (span.Row) labels.emplace_back(widest, &span);
         }
+        // On screen, labels of plain ASCII skip shaping; pages, images and SVG keep QPainter's text.
+        const AsciiText* ascii =
+            painter.device()->devType() == QInternal::Widget ? &AsciiText::Of(painter.font()) : nullptr;
         Style::Marks marks;
         for (const auto& [piece, kind] : pieces) {
             painter.fillRect(piece, style.Fill(kind));
@@ -304,12 +309,21 @@ void AddressMapPicture::paint(QPainter& painter, const QRectF& area, const QPale
                                 : FromStd(listing_->Cell(*span->Row, PlanListing::NetworkColumn));
             const double room = widest.width() - 6;
             if (room < metrics.averageCharWidth() * 3 || widest.height() < metrics.height()) continue;
+            const QColor patch = style.Fill(span->Kind == MapKind::Partly ? MapKind::Subnet : span->Kind);
+            if (const auto width = ascii ? ascii->width(label) : std::nullopt; width && *width <= room) {
+                QRectF box(0, 0, *width + 4, metrics.height());
+                box.moveCenter(widest.center());
+                painter.fillRect(box, patch);
+                painter.setPen(style.text);
+                ascii->draw(painter, QPointF(box.left() + 2, box.top() + metrics.ascent()), label);
+                continue;
+            }
             label = metrics.elidedText(label, Qt::ElideRight, room);
             if (label.isEmpty() || label == QStringLiteral("\u2026")) continue;  // no room for any of it
             // On a plain patch, so hatching never runs through the words.
             QRectF box = metrics.boundingRect(label).adjusted(-2, 0, 2, 0);
             box.moveCenter(widest.center());
-            painter.fillRect(box, style.Fill(span->Kind == MapKind::Partly ? MapKind::Subnet : span->Kind));
+            painter.fillRect(box, patch);
             painter.setPen(style.text);
             painter.drawText(box, Qt::AlignCenter, label);
         }

@@ -27,6 +27,7 @@
 #include <functional>
 
 #include "address_map.h"
+#include "ascii_text.h"
 #include "host_list_model.h"
 #include "maskcraft/plan_input.h"
 #include "maskcraft/text.h"
@@ -278,6 +279,7 @@ BlockPlan::BlockPlan(QWidget* parent)
     table_->setObjectName(QStringLiteral("subnetTable"));
     table_->setAccessibleName(tr("Subnets"));
     table_->setModel(model_);
+    table_->setItemDelegate(new AsciiTextDelegate(table_));
     table_->verticalHeader()->hide();
     // Every row the same height: the view then never measures rows, which a
     // table of millions could not afford.
@@ -286,6 +288,12 @@ BlockPlan::BlockPlan(QWidget* parent)
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setWordWrap(false);
+    // Hex digits are read one by one: no "ff" ligature or kerning in them.
+    for (QWidget* addresses : {static_cast<QWidget*>(table_), static_cast<QWidget*>(map_)}) {
+        QFont unshaped = addresses->font();
+        unshaped.setStyleStrategy(QFont::PreferNoShaping);
+        addresses->setFont(unshaped);
+    }
     table_->setSelectionBehavior(QAbstractItemView::SelectItems);
     // The arrow keys move among the cells; Tab goes on to the next control.
     table_->setTabKeyNavigation(false);
@@ -519,7 +527,7 @@ void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
                                      : tr("%1 rows: the subnets, then the unused blocks").arg(count));
     const UInt128 more = model_->moreRows();
     fitWindow();
-    table_->resizeColumnsToContents();
+    columnFit_.fit(*table_);
     moreRows_->setText(tr("%1 more subnets not shown; Save As writes them all.").arg(FromStd(more.ToDecimal())));
     moreRows_->setVisible(more != UInt128{});
 }
@@ -552,8 +560,8 @@ void BlockPlan::fitWindow() {
     const int rowHeight = table_->verticalHeader()->defaultSectionSize();
     const int visible = std::max(1, table_->viewport()->height() / rowHeight);
     scroll_->setRange(0, std::max(0, model_->scrollableRows() - visible));
-    scroll_->setPageStep(visible);
-    scroll_->setSingleStep(1);
+    // Set only when they change: the scroll bar repaints at every setting.
+    if (scroll_->pageStep() != visible) scroll_->setPageStep(visible);
     model_->setWindow(scroll_->value(), visible + 1);
     updateMapSelection();
 }

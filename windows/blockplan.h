@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "column_fit.h"
 #include "maskcraft/plan_file.h"
 #include "maskcraft/vlsm.h"
 
@@ -149,6 +150,7 @@ private:
     bool loading_ = false;
     bool replanPending_ = false;
     VlsmArrangement arrangement_;
+    ColumnFit columnFit_;
     std::shared_ptr<const std::vector<AnyBlock>> takenFrom_;
     Ipv4Set taken4_;
     Ipv6Set taken6_;
