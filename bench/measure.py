@@ -152,9 +152,10 @@ PLANNER_COLUMNS = 7  # #, network, mask, first and last host, broadcast, usable 
 
 
 def planner_keystrokes(env):
-    """The real planner opened on a plan file, its focus in the block field, gets Backspace (a block it
-    refuses) and the block's last character typed back (the whole plan again) in turn; the bare table, at the
-    frame's size and showing as many rows, gets the same keys and changes its visible rows' text on each."""
+    """The real planner opened on a plan file, its focus in the block field, gets Backspace (another
+    plan, as 10.0.0.0/2 plans 0.0.0.0/2, or a block it refuses, 10.0.0.0/) and the block's last character typed
+    back (the whole plan again) in turn; the bare table, at the frame's size and showing as many rows, gets the
+    same keys and changes its visible rows' text on each."""
     folder = tempfile.mkdtemp()
     try:
         for block, prefix, name in (("10.0.0.0/24", 30, "v4-24"), ("10.0.0.0/8", 30, "v4-8"),

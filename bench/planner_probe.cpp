@@ -6,8 +6,9 @@
 // usage: planner_probe BLOCK PREFIX KEYSTROKES
 // prints: open_ns=... rss_kib=... last_row=... then one keystroke time in
 // nanoseconds a line. The keys alternate: Backspace takes the block's last
-// digit (an input that cannot be planned), typing it back plans the whole
-// block again, so both ways between a plan and a refusal are timed.
+// digit, which leaves another plan (10.0.0.0/2 plans its network 0.0.0.0/2)
+// or an input that cannot be planned (10.0.0.0/), and typing it back plans
+// the whole block again, so both ways are timed.
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
