@@ -80,21 +80,6 @@ QLabel* ErrorLabel(QWidget* parent, const char* name) {
     return label;
 }
 
-// Whether the merged taken space lies inside `whole`: its first and last
-// ranges tell, so a keystroke in the block costs nothing per taken block.
-bool TakenInside(const AnyBlock& whole, const Ipv4Set& taken4, const Ipv6Set& taken6) {
-    return std::visit(
-        [&](const auto& b) {
-            const auto inside = [&b](const auto& mine) {
-                const auto range = std::decay_t<decltype(mine.Ranges().front())>::Of(b);
-                return mine.Empty() || (mine.Ranges().front().First >= range.First && mine.Ranges().back().Last <= range.Last);
-            };
-            if constexpr (std::is_same_v<std::decay_t<decltype(b)>, Ipv4Block>) return taken6.Empty() && inside(taken4);
-            else return taken4.Empty() && inside(taken6);
-        },
-        whole);
-}
-
 struct SizeResult {
     std::shared_ptr<const PlanListing> listing;
     QString error;

@@ -133,6 +133,19 @@ std::optional<std::string> TakenOutside(const AnyBlock& whole, const AnyBlock& t
     return "the taken block " + text(taken) + " is not inside " + text(whole);
 }
 
+bool TakenInside(const AnyBlock& whole, const Ipv4Set& taken4, const Ipv6Set& taken6) {
+    return std::visit(
+        [&](const auto& b) {
+            const auto inside = [&b](const auto& mine) {
+                const auto range = std::decay_t<decltype(mine.Ranges().front())>::Of(b);
+                return mine.Empty() || (mine.Ranges().front().First >= range.First && mine.Ranges().back().Last <= range.Last);
+            };
+            if constexpr (std::is_same_v<std::decay_t<decltype(b)>, Ipv4Block>) return taken6.Empty() && inside(taken4);
+            else return taken4.Empty() && inside(taken6);
+        },
+        whole);
+}
+
 template <class Address>
 Parsed<AddressSet<Address>> TakenWithin(const BasicBlock<Address>& whole,
                                         const std::vector<BasicBlock<Address>>& taken) {

@@ -6,16 +6,9 @@
 #include "put.h"
 
 namespace maskcraft {
-namespace {
 
-using put::Text;
-char* Put(char* p, std::string_view text) { return Text(p, text); }
-template <class Address>
-char* PutQuoted(char* p, Address a) {
-    return put::Quoted(p, a);
-}
-
-}  // namespace
+using put::Put;
+using put::PutQuoted;
 
 void BlockListWriter::Begin() {
     if (format_ == ListingFormat::Csv) out_.Write("network,prefix_length,first,last,addresses\r\n");

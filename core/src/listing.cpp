@@ -12,6 +12,10 @@
 namespace maskcraft {
 namespace {
 
+using put::Put;
+using put::PutCsvField;
+using put::PutQuoted;
+
 using Row = PlanListing::Row;
 using RowKind = PlanListing::RowKind;
 
@@ -49,8 +53,6 @@ char* Spaces(char* p, char* until) {
     return p;
 }
 
-char* Put(char* p, std::string_view text) { return put::Text(p, text); }
-
 char* PutNumber(char* p, std::uint64_t value) { return std::to_chars(p, p + 20, value).ptr; }
 
 char* PutNumber(char* p, const UInt128& value) {
@@ -72,8 +74,6 @@ char* Column(char* p, std::size_t width, Write write) {
     return Spaces(write(p), start + width + 2);
 }
 
-char* PutCsvField(char* p, std::string_view text) { return put::CsvField(p, text); }
-
 char* PutJsonString(char* p, std::string_view text) {
     // Names hold no control characters, so quotes and backslashes are all
     // that need escaping.
@@ -84,11 +84,6 @@ char* PutJsonString(char* p, std::string_view text) {
     }
     *p++ = '"';
     return p;
-}
-
-template <class Address>
-char* PutQuoted(char* p, Address a) {
-    return put::Quoted(p, a);
 }
 
 std::string_view NameOf(const Row& row) { return row.Name ? std::string_view(*row.Name) : std::string_view(); }

@@ -8,14 +8,14 @@
 
 namespace maskcraft::put {
 
-inline char* Text(char* p, std::string_view text) {
+inline char* Put(char* p, std::string_view text) {
     if (!text.empty()) std::memcpy(p, text.data(), text.size());  // an empty view may have no data at all
     return p + text.size();
 }
 
 // "10.0.0.1", quotes included, as JSON writes an address.
 template <class Address>
-char* Quoted(char* p, Address a) {
+char* PutQuoted(char* p, Address a) {
     *p++ = '"';
     p = a.FormatTo(p);
     *p++ = '"';
@@ -24,8 +24,8 @@ char* Quoted(char* p, Address a) {
 
 // A CSV field, quoted when it holds a comma, a quote or a line end: at most
 // twice its length and two bytes more.
-inline char* CsvField(char* p, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return Text(p, text);
+inline char* PutCsvField(char* p, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return Put(p, text);
     *p++ = '"';
     for (const char c : text) {
         if (c == '"') *p++ = '"';

@@ -182,7 +182,7 @@ namespace {
 // the row keeps its three columns.
 std::string CsvField(std::string_view text) {
     std::string field(2 * text.size() + 2, '\0');
-    field.resize(static_cast<std::size_t>(put::CsvField(field.data(), text) - field.data()));
+    field.resize(static_cast<std::size_t>(put::PutCsvField(field.data(), text) - field.data()));
     return field;
 }
 

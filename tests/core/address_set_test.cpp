@@ -256,6 +256,25 @@ TEST(TakenWithin, RefusesABlockOutsideAndMergesTheRest) {
     EXPECT_EQ(std::vector<std::string>{"10.0.0.0/23"}, CoverOf(*merged));
 }
 
+// The merged space's ends decide, each end and each family.
+TEST(TakenInside, SaysWhetherTheWholeTakenSpaceLiesInTheBlock) {
+    const auto set4 = [](std::initializer_list<const char*> blocks) {
+        std::vector<Ipv4Block> parsed;
+        for (const char* b : blocks) parsed.push_back(*ParseIpv4Block(b));
+        return Ipv4Set::Of(parsed);
+    };
+    const Ipv6Set some6 = Ipv6Set::Of({*ParseIpv6Block("2001:db8::/64")});
+    const AnyBlock v4 = *ParseBlock("10.0.0.0/16"), v6 = *ParseBlock("2001:db8::/32");
+    EXPECT_TRUE(TakenInside(v4, {}, {}));
+    EXPECT_TRUE(TakenInside(v4, set4({"10.0.0.0/24", "10.0.255.0/24"}), {}));
+    EXPECT_FALSE(TakenInside(v4, set4({"9.255.255.0/24", "10.0.1.0/24"}), {}));
+    EXPECT_FALSE(TakenInside(v4, set4({"10.0.1.0/24", "10.1.0.0/24"}), {}));
+    EXPECT_FALSE(TakenInside(v4, set4({"10.0.0.0/8"}), {}));
+    EXPECT_FALSE(TakenInside(v4, {}, some6));
+    EXPECT_TRUE(TakenInside(v6, {}, some6));
+    EXPECT_FALSE(TakenInside(v6, set4({"10.0.0.0/24"}), some6));
+}
+
 // The ends of the space, where a last address + 1 wraps.
 TEST(AddressSet, WholeSpacesAndTheirEnds) {
     const Ipv6Set all = Ipv6Set::Of({*ParseIpv6Block("::/0")});

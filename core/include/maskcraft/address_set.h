@@ -149,6 +149,10 @@ extern template class AddressSet<Ipv6Address>;
 // inside ...", of another family too. Nothing when it is inside.
 std::optional<std::string> TakenOutside(const AnyBlock& whole, const AnyBlock& taken);
 
+// Whether all of the merged taken space lies inside `whole`: its first and
+// last ranges tell, whatever the number of taken blocks.
+bool TakenInside(const AnyBlock& whole, const Ipv4Set& taken4, const Ipv6Set& taken6);
+
 // Blocks already in use within `whole`, merged; refused naming the first
 // that is not inside it.
 template <class Address>
