@@ -89,7 +89,14 @@ class Desktop:
         # Focus moves between top-level windows as on a user's desktop.
         if window_manager and shutil.which("openbox"):
             self._start(["openbox", "--config-file", "/dev/null"], env=self.env)
-            time.sleep(0.5)
+            require("xprop")
+            wait_for(self._window_manager_running, 10, "the window manager to start")
+
+    def _window_manager_running(self):
+        # A window manager that follows the freedesktop rules names itself on the root window.
+        found = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True,
+                               text=True).stdout
+        return "window id" in found
 
     def _start(self, argv, env=None):
         process = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -148,8 +155,8 @@ class Desktop:
         return self.xdotool("getwindowname", window)
 
     def activate(self, window):
+        # --sync returns once the window is active; keys sent after it reach it in order.
         self.xdotool("windowactivate", "--sync", window)
-        time.sleep(0.2)
 
     def _geometry(self, window):
         info = subprocess.run(["xwininfo", "-id", window], env=self.env, capture_output=True, text=True).stdout

@@ -6,7 +6,6 @@ where the frame has to take its size back itself.
 usage: frame_size_test.py MASKCRAFT SHOTS_DIR"""
 
 import sys
-import time
 
 from desktop import Desktop, wait_for
 
@@ -33,8 +32,10 @@ for window_manager in (True, False):
     with Desktop(f"{shots}/{'wm' if window_manager else 'bare'}", window_manager=window_manager) as desktop:
         app = desktop.start([maskcraft])
         main = desktop.wait_window(r"^The Maskcraft - \[Network Details\]$")
+        opened = geometry(desktop, main)
         desktop.xdotool("windowsize", main, str(LIMIT), str(LIMIT))
-        time.sleep(1)
+        # The frame opens smaller than the screen: a new size says the request was dealt with.
+        wait_for(lambda: geometry(desktop, main) != opened, 10, f"the stretch to reach the frame {case}")
 
         def within():
             size = geometry(desktop, main)

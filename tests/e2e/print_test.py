@@ -141,7 +141,7 @@ try:
             asked = time.monotonic()
             if mode == "silent":
                 # The job waits on the service; the window does not.
-                time.sleep(0.5)
+                wait_for(lambda: held, 10, "the print job to reach the silent service")
                 desktop.keys("alt+v", "n")
                 desktop.wait_window(r"^The Maskcraft - \[Network Details\]$", timeout=2)
                 desktop.shot("answering-while-printing")
@@ -158,10 +158,14 @@ try:
                 for _ in range(3):
                     desktop.activate(main)
                     desktop.keys("alt+f", "p")
-                time.sleep(3)
-                notices = desktop.windows("^Maskcraft$")
-                if len(notices) != 1:
-                    raise AssertionError(f"{len(notices)} notices after four failed prints")
+                # A second notice is what must not come, so there is nothing to wait for: watch for
+                # it over three times as long as the first one took.
+                deadline = time.monotonic() + 3 * waited + 1
+                while time.monotonic() < deadline:
+                    notices = desktop.windows("^Maskcraft$")
+                    if len(notices) != 1:
+                        raise AssertionError(f"{len(notices)} notices after four failed prints")
+                    time.sleep(0.1)
             print(f"{mode}: {normalised(text)} (after {waited:.1f} s)")
         else:
             pdf = wait_for(new_pdfs, 90, f"the printed PDF in {pdf_dir}")[0]
