@@ -12,13 +12,14 @@ BUILD_PACKAGES=(ninja-build dpkg-dev fonts-liberation)
 # (Xvfb, a window manager, xdotool, the clipboard, screenshots), AT-SPI to
 # read it as a screen reader does, a CUPS server of their own with a PDF
 # queue, the freedesktop validators, git to copy the tree for the packages
-# and lintian to check them, clang for the sanitizer build and the
-# fuzzers, and the three shells (with bash-completion) that load the
+# and lintian to check them, ccache so that the packages' build reuses the
+# test build's objects, clang for the sanitizer build and the fuzzers, and
+# the three shells (with bash-completion) that load the
 # companion's completion scripts.
 TEST_PACKAGES=(poppler-utils xvfb xdotool xclip x11-utils imagemagick openbox
   python3 python3-pyatspi at-spi2-core dbus-daemon
   cups-daemon cups-client cups-filters printer-driver-cups-pdf
-  desktop-file-utils appstream shared-mime-info git file lintian
+  desktop-file-utils appstream shared-mime-info git file lintian ccache
   clang libclang-rt-14-dev
   bash-completion zsh fish)
 # What bench/run needs beyond the build: Google Benchmark, Xvfb, XTest and
@@ -56,8 +57,17 @@ install_build_dependencies() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq --no-install-recommends "$ROOT"
 }
 
-# The default preset of CMakePresets.json, in $BUILD.
+# $BUILD, configured as debian/rules configures the package's build (its
+# flags, Ninja) with any CMake arguments given, then built.
 build() {
-  cmake --preset default -S "$ROOT" -B "$BUILD" "$@"
-  cmake --build "$BUILD" --parallel
+  mkdir -p "$BUILD"
+  (cd "$ROOT" && make --no-print-directory -f debian/rules configure-tree MASKCRAFT_BUILDDIR="$BUILD" CMAKE_ARGS="$*") \
+    >"$BUILD/configure.log" 2>&1 || { cat "$BUILD/configure.log"; return 1; }
+  build_targets
+}
+
+# Builds the given targets of $BUILD (all without any) in the locale
+# debhelper builds in, which a compiler cache counts in its key.
+build_targets() {
+  LC_ALL=C.UTF-8 cmake --build "$BUILD" --parallel ${1:+--target "$@"}
 }
