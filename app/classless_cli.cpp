@@ -1,6 +1,7 @@
 #include "classless_cli.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -32,17 +33,11 @@ struct Refused {
 }
 
 std::string HostBitsNote(std::string_view text, const AnyBlock& block) {
-    return std::visit(
-        [&](const auto& b) {
-            if (!b.HadHostBits()) return std::string();
-            return std::string(kProgram) + ": BLOCK " + QuoteArgument(text) + " has host bits set; planning its network " +
-                   b.ToString() + "\n";
-        },
-        block);
+    return NoteLine(maskcraft::HostBitsNote("BLOCK " + QuoteArgument(text), block, "planning"));
 }
 
 AnyBlock ReadBlock(const std::string& text) {
-    const auto block = ParseBlock(text);
+    const auto block = ParseBlockOperand(text);
     if (!block) Refuse("BLOCK", block.Error());
     return *block;
 }
@@ -144,6 +139,10 @@ int RunClasslessTool(int argc, const char* const* argv, std::ostream& out, std::
             listing = ReadPlan(args.planFile, notes);
         } else {
             const AnyBlock block = ReadBlock(args.block);
+            // Standard input can be read once: the second reader would find it empty.
+            if (vlsm->parsed() && args.requestsFile == "-" &&
+                std::find(args.takenFiles.begin(), args.takenFiles.end(), "-") != args.takenFiles.end())
+                throw Refused{"--requests - and --taken-file - both read standard input; give one of them a file"};
             TakenSpace taken;
             const bool hasTaken = !args.taken.empty() || !args.takenFiles.empty();
             if (hasTaken)

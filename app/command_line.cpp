@@ -205,6 +205,10 @@ std::string OneLine(std::string_view text) {
     return EscapeControls(text);
 }
 
+std::string NoteLine(std::string_view note) {
+    return note.empty() ? std::string() : std::string(kProgram) + ": " + std::string(note) + "\n";
+}
+
 std::optional<int> ParseSubcommand(CLI::App& app, int argc, const char* const* argv, std::ostream& out,
                                    std::ostream& err) {
     const auto refuse = [&](std::string_view why) {

@@ -22,6 +22,10 @@ inline constexpr const char* kProgram = "maskcraft-report";
 // stays one line and nothing in it reaches the terminal as a command.
 std::string OneLine(std::string_view text);
 
+// A note for stderr (its parts already quoted), a line of its own after the
+// program's name; nothing for no note.
+std::string NoteLine(std::string_view note);
+
 struct ClassfulArguments {
     bool json = false, crlf = false;
     std::string address, count, output;

@@ -65,13 +65,7 @@ std::optional<std::string> ReadTaken(const AnyBlock& whole, std::string_view ope
     Gathered gathered;
     auto refused = ReadBlocks(operand, texts, files, [&](const AnyBlock& block, std::string_view where) {
         if (auto outside = TakenOutside(whole, block)) return std::optional<std::string>(std::string(where) + ": " + *outside);
-        std::visit(
-            [&](const auto& b) {
-                if (b.HadHostBits())
-                    taken.Notes += std::string(kProgram) + ": " + std::string(where) +
-                                   " has host bits set; taking its network " + b.ToString() + "\n";
-            },
-            block);
+        taken.Notes += NoteLine(HostBitsNote(where, block, "taking"));
         gathered.Add(block);
         return std::optional<std::string>();
     });
@@ -103,11 +97,14 @@ int RunSpaceTool(int argc, const char* const* argv, std::ostream& out, std::ostr
         for (const std::string& operand : operands) (operand == "-" ? files : blocks).push_back(operand);
         if (blocks.empty() && files.empty()) return refuse("aggregate needs CIDR operands, --file FILE or - for stdin");
         Gathered gathered;
-        if (auto refused = ReadBlocks("CIDR", blocks, files, [&](const AnyBlock& block, std::string_view) {
+        std::string notes;
+        if (auto refused = ReadBlocks("CIDR", blocks, files, [&](const AnyBlock& block, std::string_view where) {
+                notes += NoteLine(HostBitsNote(where, block, "taking"));
                 gathered.Add(block);
                 return std::optional<std::string>();
             }))
             return refuse(*refused);
+        err << notes << std::flush;
         const Ipv4Set v4(std::move(gathered.V4));
         const Ipv6Set v6(std::move(gathered.V6));
         return Stream(out, err, args, [&](BlockListWriter& writer) {
@@ -117,18 +114,11 @@ int RunSpaceTool(int argc, const char* const* argv, std::ostream& out, std::ostr
     }
 
     const std::string& blockText = args.block;
-    const auto block = ParseBlock(blockText);
+    const auto block = ParseBlockOperand(blockText);
     if (!block) return refuse("BLOCK " + block.Error());
     TakenSpace taken;
     if (auto refused = ReadTaken(*block, "TAKEN", operands, files, taken)) return refuse(*refused);
-    std::visit(
-        [&](const auto& b) {
-            if (b.HadHostBits())
-                err << kProgram << ": BLOCK " << QuoteArgument(blockText) << " has host bits set; planning its network "
-                    << b.ToString() << "\n";
-        },
-        *block);
-    err << taken.Notes << std::flush;
+    err << NoteLine(HostBitsNote("BLOCK " + QuoteArgument(blockText), *block, "planning")) << taken.Notes << std::flush;
     return Stream(out, err, args, [&](BlockListWriter& writer) {
         if (const auto* b4 = std::get_if<Ipv4Block>(&*block)) WriteCover(writer, Difference(Ipv4Set::Of({*b4}), taken.V4));
         else WriteCover(writer, Difference(Ipv6Set::Of({std::get<Ipv6Block>(*block)}), taken.V6));

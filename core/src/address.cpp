@@ -285,4 +285,15 @@ Parsed<AnyBlock> ParseBlock(std::string_view text) {
     return AnyBlock(*block);
 }
 
+Parsed<AnyBlock> ParseBlockOperand(std::string_view text) { return ParseBlock(Trimmed(WithoutByteOrderMark(text))); }
+
+std::string HostBitsNote(std::string_view subject, const AnyBlock& block, std::string_view use) {
+    return std::visit(
+        [&](const auto& b) {
+            if (!b.HadHostBits()) return std::string();
+            return std::string(subject) + " has host bits set; " + std::string(use) + " its network " + b.ToString();
+        },
+        block);
+}
+
 }  // namespace maskcraft

@@ -188,7 +188,7 @@ std::optional<Ipv4Block> PlainIpv4Block(std::string_view text) {
 
 Parsed<std::optional<AnyBlock>> ParseBlockListLine(std::string_view line) {
     using Result = Parsed<std::optional<AnyBlock>>;
-    const std::string_view text = Trimmed(line);
+    const std::string_view text = Trimmed(WithoutByteOrderMark(line));
     if (text.empty() || text.front() == '#') return std::optional<AnyBlock>();
     if (const auto plain = PlainIpv4Block(text)) return std::optional<AnyBlock>(*plain);
     if (text.find('/') == std::string_view::npos) {

@@ -185,8 +185,7 @@ std::vector<RequestLine> SplitRequestLines(std::string_view text) {
 }
 
 Parsed<std::vector<HostRequest>> ParseRequestLines(std::string_view text) {
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    text = WithoutByteOrderMark(text);
     std::vector<HostRequest> requests;
     for (RequestLine& line : SplitRequestLines(text)) {
         const std::string where = "line " + std::to_string(line.Line) + ": ";

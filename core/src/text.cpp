@@ -191,6 +191,12 @@ std::string Counted(std::string_view count, std::string_view singular, std::stri
     return text;
 }
 
+std::string_view WithoutByteOrderMark(std::string_view text) noexcept {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    return text;
+}
+
 std::string_view Trimmed(std::string_view text) noexcept {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);

@@ -58,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"free_from_a_file_with_a_note", {"free", "10.0.0.0/20", "--taken-file", "@FILE"}, 0,
              "10.0.2.0/23\n10.0.8.0/21\n",
              "maskcraft-report: @FILE:5 has host bits set; taking its network 10.0.1.0/24\n"},
+        Case{"free_block_and_taken_with_byte_order_marks_and_blanks",
+             {"free", "\xEF\xBB\xBF" " 10.0.0.0/24 ", "\xEF\xBB\xBF" "10.0.0.0/25"}, 0, "10.0.0.128/25\n", ""},
         Case{"free_nothing_left", {"free", "10.0.0.0/24", "10.0.0.0/25", "10.0.0.128/25", "--json"}, 0, "[]\n", ""},
         Case{"free_csv_ipv6", {"free", "2001:db8::/47", "2001:db8::/48", "--csv"}, 0,
              "network,prefix_length,first,last,addresses\r\n"
@@ -80,7 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
              {"aggregate", "2001:db8:8000::/33", "10.0.0.128/25", "2001:db8::/33", "10.0.0.0/25", "10.0.1.0/24",
               "10.0.0.7"},
              0, "10.0.0.0/23\n2001:db8::/32\n", ""},
-        Case{"aggregate_file", {"aggregate", "--file", "@FILE"}, 0, "10.0.0.0/23\n10.0.4.0/22\n", ""},
+        Case{"aggregate_file", {"aggregate", "--file", "@FILE"}, 0, "10.0.0.0/23\n10.0.4.0/22\n",
+             "maskcraft-report: @FILE:5 has host bits set; taking its network 10.0.1.0/24\n"},
+        Case{"aggregate_host_bits_noted", {"aggregate", "10.0.0.1/24", "2001:db8::1/64"}, 0,
+             "10.0.0.0/24\n2001:db8::/64\n",
+             "maskcraft-report: CIDR \"10.0.0.1/24\" has host bits set; taking its network 10.0.0.0/24\n"
+             "maskcraft-report: CIDR \"2001:db8::1/64\" has host bits set; taking its network 2001:db8::/64\n"},
         Case{"aggregate_refused_operand", {"aggregate", "10.0.0.0/8", "10.0.0/24"}, 2, "",
              "maskcraft-report: CIDR \"10.0.0/24\": expected four octets a.b.c.d, found 3\n"},
         Case{"aggregate_nothing_given", {"aggregate"}, 2, "",
@@ -105,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
              2, "",
              "maskcraft-report: BLOCK \"10.0.0.0/24\": a request for 100 hosts needs 128 addresses; the largest free "
              "slot of 10.0.0.0/24 is 10.0.0.0/26 (64 addresses)\n"},
+        Case{"vlsm_stdin_twice", {"vlsm", "10.0.0.0/24", "--requests", "-", "--taken-file", "-"}, 2, "",
+             "maskcraft-report: --requests - and --taken-file - both read standard input; give one of them a file\n"},
         Case{"vlsm_taken_outside", {"vlsm", "10.0.0.0/24", "100", "--taken", "10.0.1.0/26"}, 2, "",
              "maskcraft-report: --taken \"10.0.1.0/26\": the taken block 10.0.1.0/26 is not inside 10.0.0.0/24\n"},
         Case{"vlsm_ipv6_taken", {"vlsm", "2001:db8::/126", "/127", "--taken", "2001:db8::/127", "--csv"}, 0,

@@ -138,6 +138,16 @@ Parsed<Ipv6Block> ParseIpv6Block(std::string_view text);
 // Either family, told apart by a ":".
 Parsed<AnyBlock> ParseBlock(std::string_view text);
 
+// A block as a command line or a script hands it over: ParseBlock after the
+// blanks around it and a byte-order mark ahead of it.
+Parsed<AnyBlock> ParseBlockOperand(std::string_view text);
+
+// What the user is told when a block was given with host bits set, naming
+// it as `subject` and saying what is done with its network (`use`: "planning",
+// "taking"): "BLOCK \"10.0.0.1/24\" has host bits set; planning its network
+// 10.0.0.0/24". Empty when the block was given as its network.
+std::string HostBitsNote(std::string_view subject, const AnyBlock& block, std::string_view use);
+
 // The prefix length of a contiguous mask (255.255.240.0 -> 20).
 std::optional<int> PrefixOfMask(Ipv4Address mask) noexcept;
 

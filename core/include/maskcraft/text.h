@@ -70,6 +70,11 @@ std::string QuoteArgument(std::string_view text);
 // `text` without the blanks, tabs and CRs around it.
 std::string_view Trimmed(std::string_view text) noexcept;
 
+// `text` without a UTF-8 byte-order mark at its start, which editors on
+// Windows write at the head of a file and which reaches an operand with the
+// file's first line.
+std::string_view WithoutByteOrderMark(std::string_view text) noexcept;
+
 // "1 subnet", "2 subnets": `count` in decimal, then the noun, plural unless
 // the count is 1.
 std::string Counted(std::string_view count, std::string_view singular, std::string_view plural);
