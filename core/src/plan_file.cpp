@@ -62,10 +62,11 @@ bool Boolean(const Json& object, const char* key, bool otherwise) {
     return value->get<bool>();
 }
 
-// A whole number, or (for counts past 64 bits) a string of digits.
-UInt128 Whole(const Json& value, const std::string& path, const char* example, bool digitsToo) {
+// A whole number, or a string of its digits: a count past 64 bits can only
+// be written so, and every number of the file reads alike.
+UInt128 Whole(const Json& value, const std::string& path, const char* example) {
     if (value.is_number_unsigned()) return UInt128{value.get<std::uint64_t>()};
-    if (digitsToo && value.is_string()) {
+    if (value.is_string()) {
         const auto number = ReadWholeNumber(value.get<std::string>());
         if (number && !number->TooLarge) return number->Value;
     }
@@ -118,11 +119,11 @@ Parsed<PlanInputs> ReadPlanFile(std::string_view text) {
             String(Required(root, "plan_by", "plan_by", "\"count\", \"prefix\" or \"hosts\""), "plan_by", "\"count\"");
         if (by == "count") {
             inputs.By = PlanBy::Count;
-            inputs.Count = Whole(Required(root, "count", "count", "a number of subnets such as 6"), "count", "6", true);
+            inputs.Count = Whole(Required(root, "count", "count", "a number of subnets such as 6"), "count", "6");
         } else if (by == "prefix") {
             inputs.By = PlanBy::Prefix;
             const UInt128 prefix =
-                Whole(Required(root, "prefix", "prefix", "a prefix length such as 30"), "prefix", "30", false);
+                Whole(Required(root, "prefix", "prefix", "a prefix length such as 30"), "prefix", "30");
             // Past every prefix length, so that the plan names the lengths that would do.
             inputs.Prefix = prefix > UInt128{999} ? 999 : static_cast<int>(prefix.Low());
         } else if (by == "hosts") {
@@ -135,13 +136,16 @@ Parsed<PlanInputs> ReadPlanFile(std::string_view text) {
                 if (!request.is_object()) Refuse(path, "expected an object such as {\"name\": \"sales\", \"hosts\": 500}");
                 HostRequest read;
                 if (const Json* name = Member(request, "name")) read.Name = String(*name, path + ".name", "\"sales\"");
-                if (const Json* prefix = Member(request, "prefix")) {
-                    const UInt128 length = Whole(*prefix, path + ".prefix", "26", false);
+                const Json* prefix = Member(request, "prefix");
+                if (prefix && Member(request, "hosts"))
+                    Refuse(path, "gives both \"hosts\" and \"prefix\"; a request gives one of them");
+                if (prefix) {
+                    const UInt128 length = Whole(*prefix, path + ".prefix", "26");
                     read.Prefix = length > UInt128{999} ? 999 : static_cast<int>(length.Low());
                 } else {
                     const UInt128 hosts =
                         Whole(Required(request, "hosts", path + ".hosts", "a number of hosts such as 500"),
-                              path + ".hosts", "500", false);
+                              path + ".hosts", "500");
                     read.Hosts = hosts.Low();
                 }
                 inputs.Requests.push_back(std::move(read));

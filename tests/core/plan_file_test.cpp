@@ -69,6 +69,19 @@ TEST(PlanFile, ReadsTheDocumentedExampleAndIgnoresUnknownKeys) {
     EXPECT_EQ(Count("10.0.0.0/8", UInt128{6}), *lean);
 }
 
+TEST(PlanFile, ReadsEveryNumberAlsoAsDigits) {
+    const auto count = ReadPlanFile(R"({"maskcraft_plan": 1, "block": "10.0.0.0/8", "plan_by": "count", "count": "6"})");
+    ASSERT_TRUE(count) << count.Error();
+    EXPECT_EQ(Count("10.0.0.0/8", UInt128{6}), *count);
+    const auto prefix = ReadPlanFile(R"({"maskcraft_plan": 1, "block": "10.0.0.0/8", "plan_by": "prefix", "prefix": "26"})");
+    ASSERT_TRUE(prefix) << prefix.Error();
+    EXPECT_EQ(Prefix("10.0.0.0/8", 26), *prefix);
+    const auto hosts = ReadPlanFile(
+        R"({"maskcraft_plan": 1, "block": "172.20.8.0/21", "plan_by": "hosts", "requests": [{"name": "Sales", "hosts": "300"}]})");
+    ASSERT_TRUE(hosts) << hosts.Error();
+    EXPECT_EQ(Hosts("172.20.8.0/21", {{"Sales", 300}}), *hosts);
+}
+
 struct RefusedFile {
     const char* name;
     const char* text;
@@ -126,6 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFile{"request_prefix_not_whole",
                     R"({"maskcraft_plan": 1, "block": "10.0.0.0/8", "plan_by": "hosts", "requests": [{"prefix": "/64"}]})",
                     "\"requests[0].prefix\": expected a whole number such as 26"},
+        RefusedFile{"request_hosts_and_prefix",
+                    R"({"maskcraft_plan": 1, "block": "10.0.0.0/8", "plan_by": "hosts", "requests": [{"hosts": 5, "prefix": 26}]})",
+                    "\"requests[0]\": gives both \"hosts\" and \"prefix\"; a request gives one of them"},
         RefusedFile{"switch_not_boolean",
                     R"({"maskcraft_plan": 1, "block": "10.0.0.0/8", "plan_by": "count", "count": 2, "subnet_zero": "no"})",
                     "\"subnet_zero\": expected true or false"}),
