@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
 #include <QVBoxLayout>
@@ -39,6 +40,7 @@
 #include "saving.h"
 #include "subnet_table_model.h"
 #include "text_conversion.h"
+#include "unbound_keys.h"
 
 namespace maskcraft {
 namespace {
@@ -178,6 +180,7 @@ BlockPlan::BlockPlan(QWidget* parent)
       scrollArea_(new QScrollArea(this)),
       content_(new QWidget) {
     setObjectName(QStringLiteral("BlockPlan"));
+    IgnoreUnboundAltKeys(this);
     setProperty("helpTopic", QStringLiteral("classless-plan"));
     OutputLabel::installAccessibility();
 
@@ -728,11 +731,15 @@ bool BlockPlan::maybeSave() {
     const bool savable = inputs().has_value();
     QMessageBox box(QMessageBox::Question, QStringLiteral("Maskcraft"),
                     savable ? tr("The plan has changes that are not saved. Save them?")
-                            : tr("The plan has changes that are not saved, and they make no plan, so they cannot be "
-                                 "saved. Discard them?"),
+                            : tr("The plan has changes that are not saved, and its inputs make no plan yet, so they "
+                                 "cannot be saved. Cancel to go back and correct them, or discard them."),
                     (savable ? QMessageBox::Save : QMessageBox::NoButton) | QMessageBox::Discard | QMessageBox::Cancel,
                     this);
     box.setObjectName(QStringLiteral("unsavedPlan"));
+    // The style's own texts have no access keys.
+    if (savable) box.button(QMessageBox::Save)->setText(tr("&Save"));
+    box.button(QMessageBox::Discard)->setText(tr("&Discard"));
+    box.button(QMessageBox::Cancel)->setText(tr("&Cancel"));
     box.setDefaultButton(savable ? QMessageBox::Save : QMessageBox::Cancel);
     switch (box.exec()) {
     case QMessageBox::Save: return planPath_.isEmpty() ? savePlan() : savePlanTo(planPath_);

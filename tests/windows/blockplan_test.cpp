@@ -1,5 +1,6 @@
 // The classless planner: what its inputs plan, what it says when they
 // cannot be planned, its lazy table, Copy, and the files Save As writes.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -172,6 +173,7 @@ private slots:
     void enterMovesDownTheList();
     void namesFollowTheOneRule();
     void tabWalksTheInputsInOrder();
+    void unboundAltLettersTypeNothing();
     void planFilesKeepTheInputs_data();
     void planFilesKeepTheInputs();
     void unsavedChangesAreAsked();
@@ -606,6 +608,32 @@ void BlockPlanTest::tabWalksTheInputsInOrder() {
                                    "blockEdit"}));
 }
 
+// Alt with a letter no access key takes types nothing in any field or the
+// table, so what the user types next is not taken for a name or a block;
+// the letter alone still types.
+void BlockPlanTest::unboundAltLettersTypeNothing() {
+    Enter({"10.0.0.0/24", kHosts, "a=5"});
+    auto* block = plan_->findChild<QLineEdit*>("blockEdit");
+    plan_->activateWindow();
+    block->setFocus();
+    block->end(false);
+    QTest::keyClick(block, Qt::Key_S, Qt::AltModifier);
+    QTest::keyClick(block, Qt::Key_Q, Qt::AltModifier | Qt::ShiftModifier);
+    QCOMPARE(block->text(), QString("10.0.0.0/24"));
+    // In the list of hosts a letter starts editing the current cell.
+    auto* list = plan_->findChild<QTableView*>("hostsList");
+    list->setFocus();
+    const QModelIndex name = plan_->hosts().index(0, maskcraft::HostListModel::NameColumn);
+    list->setCurrentIndex(name);
+    QTest::keyClick(list, Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), list);
+    QCOMPARE(name.data().toString(), QString("a"));
+    block->setFocus();
+    QTest::keyClick(block, Qt::Key_Backspace);
+    QTest::keyClick(block, Qt::Key_5);
+    QCOMPARE(block->text(), QString("10.0.0.0/25"));
+}
+
 // Saved and opened again, a plan comes back as it was typed, names and all;
 // the caption names the file.
 void BlockPlanTest::planFilesKeepTheInputs_data() {
@@ -660,9 +688,19 @@ void BlockPlanTest::unsavedChangesAreAsked() {
     Enter({"10.1.0.0/24", kCount, "4"});
     QVERIFY(plan_->isWindowModified());
     {
-        const auto answer = ModalAnswer::Button(QMessageBox::Cancel);
+        // Every answer has its access key.
+        QStringList texts;
+        const auto answer = ModalAnswer([&texts](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) return false;
+            for (QAbstractButton* button : box->buttons()) texts << button->text();
+            box->button(QMessageBox::Cancel)->click();
+            return true;
+        });
         QVERIFY(!plan_->maybeSave());
         QCOMPARE(answer.answered, 1);
+        texts.sort();
+        QCOMPARE(texts, QStringList({"&Cancel", "&Discard", "&Save"}));
     }
     QVERIFY(plan_->isWindowModified());
     {
@@ -680,6 +718,8 @@ void BlockPlanTest::unsavedChangesAreAsked() {
             auto* box = qobject_cast<QMessageBox*>(modal);
             if (!box) return false;
             if (box->button(QMessageBox::Save)) return false;
+            // It says what can be done instead of saving.
+            if (!box->text().contains("Cancel to go back and correct them, or discard them")) return false;
             box->button(QMessageBox::Discard)->click();
             return true;
         });
