@@ -66,7 +66,9 @@ PrintPreview::PrintPreview(DocumentContent content, QWidget* parent)
         return a;
     };
     action(tr("&First"), "previewFirst", QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { showPage({}); });
-    action(tr("P&revious"), "previewPrevious", QKeySequence(), [this] {
+    // Page Up and Page Down as shortcuts: the scroll area, which has the
+    // focus, would otherwise take them to scroll the page on show.
+    action(tr("P&revious"), "previewPrevious", QKeySequence(Qt::Key_PageUp), [this] {
         if (page_ > UInt128{}) showPage(page_ - UInt128{1});
     });
     pageEdit_->setObjectName(QStringLiteral("previewPageNumber"));
@@ -80,7 +82,7 @@ PrintPreview::PrintPreview(DocumentContent content, QWidget* parent)
         if (number && !number->TooLarge && number->Value > UInt128{}) showPage(number->Value - UInt128{1});
         else showPage(page_);
     });
-    action(tr("&Next"), "previewNext", QKeySequence(), [this] { showPage(page_ + UInt128{1}); });
+    action(tr("&Next"), "previewNext", QKeySequence(Qt::Key_PageDown), [this] { showPage(page_ + UInt128{1}); });
     action(tr("&Last"), "previewLast", QKeySequence(Qt::CTRL | Qt::Key_End), [this] { showPage(pageCount() - UInt128{1}); });
     toolbar->addSeparator();
     action(tr("Fit &Page"), "previewFitPage", QKeySequence(), [this] { setZoom(Fit::Page, 1); });
@@ -149,16 +151,6 @@ void PrintPreview::render() {
     painter.end();
     view_->resize(std::max(size.width() + 2 * kPageGap, room.width()), size.height() + 2 * kPageGap);
     view_->update();
-}
-
-void PrintPreview::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_PageDown: showPage(page_ + UInt128{1}); return;
-    case Qt::Key_PageUp:
-        if (page_ > UInt128{}) showPage(page_ - UInt128{1});
-        return;
-    default: QDialog::keyPressEvent(event);
-    }
 }
 
 // The page fits the room the scroll area's viewport has, which it knows

@@ -33,7 +33,6 @@ public:
     const QImage& pageImage() const { return image_; }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -47,6 +47,7 @@ private slots:
     void rightToLeftNameKeepsItsColumn();
     void pageCountIsThePdfs();
     void previewDrawsAnyPage();
+    void previewTurnsPagesWithPageKeys();
 };
 
 void LinePagesTest::everyCellOfTheFirstAndLastRows_data() {
@@ -138,6 +139,28 @@ void LinePagesTest::previewDrawsAnyPage() {
     for (int y = 0; y < page.height(); y += 2)
         for (int x = 0; x < page.width(); x += 2) dark += qGray(page.pixel(x, y)) < 128;
     QVERIFY2(dark > 100, "the last page shows its rows");
+}
+
+// Page Down and Page Up turn pages though the page's scroll area has the
+// focus, and stop at the first and the last page.
+void LinePagesTest::previewTurnsPagesWithPageKeys() {
+    maskcraft::PrintPreview preview(maskcraft::PlanContent(Listing({"split", "10.0.0.0/24", "/30"})));
+    preview.resize(600, 800);
+    preview.show();
+    preview.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&preview));
+    const int pages = int(preview.pageCount().Low());
+    QVERIFY(pages >= 2);
+    QWidget* scroll = preview.findChild<QWidget*>("previewScroll");
+    scroll->setFocus();
+    for (int page = 1; page <= pages; ++page) {
+        QTest::keyClick(scroll, Qt::Key_PageDown);
+        QCOMPARE(preview.page(), maskcraft::UInt128(static_cast<std::uint64_t>(std::min(page, pages - 1))));
+    }
+    for (int page = pages - 2; page >= -1; --page) {
+        QTest::keyClick(scroll, Qt::Key_PageUp);
+        QCOMPARE(preview.page(), maskcraft::UInt128(static_cast<std::uint64_t>(std::max(page, 0))));
+    }
 }
 
 QTEST_MAIN(LinePagesTest)
