@@ -60,9 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             side = 1;
             continue;
         }
-        // A line with a prefix reads as BLOCK does.
+        // A line with a prefix reads as the BLOCK operand does.
         if (line.find('/') != std::string_view::npos) {
-            const auto block = maskcraft::ParseBlock(maskcraft::Trimmed(line));
+            const auto block = maskcraft::ParseBlockOperand(line);
             Require(block && *block == **parsed, "a list line reads otherwise than the same block");
         }
         if (const auto* b = std::get_if<maskcraft::Ipv4Block>(&**parsed)) v4[side].push_back(*b);

@@ -1,5 +1,5 @@
-// The block and address parsers on arbitrary text: a refusal quotes the
-// input as every message does (escaped, a long one shortened); an accepted block has no host bits and reads back from its own text.
+// The block and address parsers on arbitrary text, and a block operand: a
+// refusal quotes the input as every message does (escaped, a long one shortened); an accepted block has no host bits and reads back from its own text.
 #include <variant>
 
 #include "fuzz_check.h"
@@ -10,6 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using maskcraft::fuzz::Require;
     const std::string_view text = maskcraft::fuzz::AsText(data, size);
     const auto block = maskcraft::ParseBlock(text);
+    // An operand takes every block the strict form takes, as the same block.
+    const auto operand = maskcraft::ParseBlockOperand(text);
+    if (block) Require(operand && *operand == *block, "an operand reads a block differently");
     if (!block) {
         Require(block.Error().rfind(maskcraft::QuoteArgument(text) + ": ", 0) == 0, "a refusal does not quote its input");
         return 0;
