@@ -2,7 +2,10 @@
 // it, which is renamed over it once complete and on disk. Until then the old
 // file stays as it was, and the temporary is removed on every way out: an
 // error, an exception, or SIGINT, SIGTERM or SIGHUP, whose handler removes it
-// before the signal takes its usual course.
+// before the signal takes its usual course. The path is taken as the shell's
+// > takes it: a link is followed and its target replaced (the link stays),
+// the file keeps its permissions, and what is no regular file (a FIFO, a
+// device, /dev/stdout) is opened and written through.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,8 @@
 // ReplacingFile on POSIX: O_EXCL names beside the file, fsync, rename, and a
 // signal handler that unlinks the one temporary in flight.
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,12 +94,58 @@ private:
     std::size_t used_ = 0;
 };
 
+// What -o FILE names once its links are followed, as the shell's > treats it.
+struct Destination {
+    std::string path;     // the file to replace, or to write through
+    bool direct = false;  // not a regular file: written through, as > writes
+    bool existed = false;
+    mode_t mode = 0;      // an existing file's permissions, kept
+    int error = 0;
+};
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A link in /proc names an open descriptor (/dev/stdout, /dev/fd/1): what it
+// stands for may be a pipe or a terminal, so it is written through.
+bool InProc(const std::string& directory) {
+    char resolved[PATH_MAX];
+    return ::realpath(directory.c_str(), resolved) && std::strncmp(resolved, "/proc/", 6) == 0;
+}
+
+// A regular file, or a missing one, is replaced whole; a link is followed and
+// its target replaced the same way, beside it; anything else (a FIFO, a
+// device, a descriptor's link) is opened and written as > would.
+Destination Resolve(const std::string& given) {
+    std::string path = given;
+    for (int links = 0; links < 40; ++links) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT) return {path, false, false, 0, 0};
+            return {path, false, false, 0, errno};
+        }
+        if (S_ISREG(st.st_mode)) return {path, false, true, static_cast<mode_t>(st.st_mode & 07777), 0};
+        if (!S_ISLNK(st.st_mode)) return {given, true, true, 0, 0};
+        const std::string directory = DirectoryOf(path);
+        if (InProc(directory)) return {given, true, true, 0, 0};
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+        if (length <= 0) return {path, false, false, 0, length < 0 ? errno : ENOENT};
+        const std::string next(target, static_cast<std::size_t>(length));
+        path = next.front() == '/' ? next : directory + "/" + next;
+    }
+    return {given, false, false, 0, ELOOP};
+}
+
 }  // namespace
 
 struct ReplacingFile::System {
     std::string path, temporary;
     DescriptorBuffer buffer;
     bool open = false;
+    bool direct = false;  // written through: no temporary, nothing to rename
 
     // With the signals blocked: the handler has nothing left to remove.
     void Forget() {
@@ -107,6 +155,11 @@ struct ReplacingFile::System {
     }
     void Discard() {
         if (!open) return;
+        if (direct) {
+            ::close(buffer.fd);
+            open = false;
+            return;
+        }
         SignalsBlocked blocked;
         ::close(buffer.fd);
         ::unlink(temporary.c_str());
@@ -120,6 +173,16 @@ ReplacingFile::~ReplacingFile() { system_->Discard(); }
 
 std::optional<std::string> ReplacingFile::Open() {
     System& s = *system_;
+    const Destination destination = Resolve(s.path);
+    if (destination.error != 0) return Reason(destination.error);
+    if (destination.direct) {
+        const int fd = ::open(s.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) return Reason(errno);
+        s.buffer.fd = fd;
+        s.open = s.direct = true;
+        return std::nullopt;
+    }
+    s.path = destination.path;
     const std::size_t slash = s.path.rfind('/');
     const std::string directory = slash == std::string::npos ? "" : s.path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? s.path : s.path.substr(slash + 1);
@@ -137,6 +200,8 @@ std::optional<std::string> ReplacingFile::Open() {
             if (errno == EEXIST) continue;
             return Reason(errno);
         }
+        // The file keeps its permissions (the umask's are for new files).
+        if (destination.existed) ::fchmod(fd, destination.mode);
         s.buffer.fd = fd;
         s.open = true;
         std::memcpy(gTemporary, s.temporary.c_str(), s.temporary.size() + 1);
@@ -159,6 +224,15 @@ std::streambuf& ReplacingFile::Buffer() { return system_->buffer; }
 std::optional<std::string> ReplacingFile::Commit() {
     System& s = *system_;
     errno = 0;
+    if (s.direct) {
+        const bool written = s.buffer.pubsync() == 0;
+        const int error = errno != 0 ? errno : EIO;
+        const bool closed = ::close(s.buffer.fd) == 0;
+        s.open = false;
+        if (!written) return Reason(error);
+        if (!closed) return Reason(errno);
+        return std::nullopt;
+    }
     if (s.buffer.pubsync() != 0 || ::fsync(s.buffer.fd) != 0) {
         const int error = errno != 0 ? errno : EIO;
         s.Discard();

@@ -78,4 +78,29 @@ code=$?
   fail "unwritable directory: $err"
 [ "$(cat "$locked/plan.txt")" = old ] || fail "an unwritable directory's file changed"
 no_temporary "$dir"
+
+# Paths as the shell's > takes them. A link stays a link and its target gets
+# the plan; the file keeps its permissions.
+expected=$("$exe" split 10.0.0.0/24 3)
+echo old > "$dir/target.txt" && chmod 640 "$dir/target.txt" && ln -s target.txt "$dir/link.txt"
+"$exe" split 10.0.0.0/24 3 -o "$dir/link.txt" || fail "-o LINK exited $?"
+[ -L "$dir/link.txt" ] || fail "-o LINK replaced the link"
+[ "$(cat "$dir/target.txt")" = "$expected" ] || fail "-o LINK: the target does not hold the plan"
+[ "$(stat -c %a "$dir/target.txt")" = 640 ] || fail "-o FILE: mode $(stat -c %a "$dir/target.txt"), expected 640"
+no_temporary "$dir"
+# A FIFO's reader gets the plan, and the FIFO stays.
+mkfifo "$dir/fifo"
+cat "$dir/fifo" > "$dir/from-fifo.txt" &
+reader=$!
+"$exe" split 10.0.0.0/24 3 -o "$dir/fifo" || fail "-o FIFO exited $?"
+wait $reader
+[ -p "$dir/fifo" ] || fail "-o FIFO replaced the FIFO"
+[ "$(cat "$dir/from-fifo.txt")" = "$expected" ] || fail "-o FIFO: the reader did not get the plan"
+# A device and a descriptor's link are written through.
+"$exe" split 10.0.0.0/24 3 -o /dev/null || fail "-o /dev/null exited $?"
+[ -c /dev/null ] || fail "-o /dev/null replaced the device"
+got=$("$exe" split 10.0.0.0/24 3 -o /dev/stdout) || fail "-o /dev/stdout exited $?"
+[ "$got" = "$expected" ] || fail "-o /dev/stdout did not write to standard output"
+[ -L /dev/stdout ] || fail "-o /dev/stdout replaced the link"
+no_temporary "$dir"
 rm -rf "$dir"
