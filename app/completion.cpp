@@ -29,7 +29,8 @@ Command Read(const CLI::App& app) {
             continue;
         }
         if (option->get_group().empty()) continue;  // hidden
-        Option read{{}, option->get_description(), option->get_expected_max() != 0};
+        // A file name where the value is one: --taken takes a block.
+        Option read{{}, option->get_description(), option->get_expected_max() != 0 && option->get_type_name() == "FILE"};
         for (const std::string& s : option->get_snames()) read.words.push_back("-" + s);
         for (const std::string& l : option->get_lnames()) read.words.push_back("--" + l);
         command.options.push_back(std::move(read));
@@ -96,7 +97,7 @@ void Bash(const std::vector<Command>& commands, std::ostream& out) {
         << "    esac\n"
            "    if [[ \" $files \" == *\" $prev \"* ]]; then\n"
            "        compopt -o filenames 2>/dev/null\n"
-           "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+           "        mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
            "    elif [[ $cur == -* ]]; then\n"
            "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
            "    elif ((COMP_CWORD == 1)); then\n"
@@ -105,7 +106,7 @@ void Bash(const std::vector<Command>& commands, std::ostream& out) {
         << " -- \"$cur\"))\n"
            "    elif [[ $file_operand ]]; then\n"
            "        compopt -o filenames 2>/dev/null\n"
-           "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+           "        mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
            "    else\n"
            "        COMPREPLY=()\n"
            "    fi\n"

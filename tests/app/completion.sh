@@ -59,3 +59,12 @@ got=$(ask maskcraft-report vlsm 10.0.0.0/24 --requests "$data/req" | sed 's|.*/|
 [ "$got" = "requests.csv " ] || fail "$shell, --requests FILE: got \"$got\""
 got=$(ask maskcraft-report free 10.0.0.0/8 --taken-file "$data/req" | sed 's|.*/||' | tr '\n' ' ')
 [ "$got" = "requests.csv " ] || fail "$shell, --taken-file FILE: got \"$got\""
+# A file name with a blank in it is offered as one name, and a block is no
+# file name.
+spaced=$(mktemp -d) || exit 1
+: >"$spaced/my plan.mcplan"
+got=$(ask maskcraft-report plan "$spaced/my" | sed 's|.*/||; s|\\ | |g' | tr '\n' '|')
+rm -rf "$spaced"
+[ "$got" = "my plan.mcplan|" ] || fail "$shell, plan FILE with a blank: got \"$got\""
+got=$(ask maskcraft-report split 10.0.0.0/8 /16 --taken "$data/req" | grep -v "^$" | tr "\n" " ")
+[ -z "$got" ] || fail "$shell, --taken CIDR: got \"$got\""
