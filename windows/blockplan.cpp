@@ -426,7 +426,7 @@ void BlockPlan::replan() {
     const QString blockText = blockEdit_->text().trimmed();
     const auto block = ParseBlock(ToStd(blockText));
     const bool ipv4 = block && std::holds_alternative<Ipv4Block>(*block);
-    subnetZero_->setEnabled(by != PlanBy::Hosts && (!block || ipv4));
+    subnetZero_->setEnabled(by != PlanBy::Hosts);
     const TakenListModel::Taken& taken = taken_->taken();
     if (taken.list != takenFrom_) {
         // Merged once per edit of the list, not at every key typed in the block.
@@ -464,7 +464,7 @@ void BlockPlan::replan() {
             else hostsError = FromStd(plan.Error());
         }
     } else {
-        const SplitOptions options{ipv4 && !subnetZero_->isChecked(), listAll_->isChecked() && by == PlanBy::Count};
+        const SplitOptions options{!subnetZero_->isChecked(), listAll_->isChecked() && by == PlanBy::Count};
         const SizeResult result = std::visit(
             [&](const auto& b) {
                 if constexpr (std::is_same_v<std::decay_t<decltype(b)>, Ipv4Block>)

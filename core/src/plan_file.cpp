@@ -226,7 +226,8 @@ Parsed<PlanListing> PlanFromInputs(const PlanInputs& inputs) {
             if (!plan) Refuse("requests", plan.Error());
             return std::move(*plan);
         }
-        const SplitOptions options{ipv4 && !inputs.SubnetZero, inputs.ListAll && inputs.By == PlanBy::Count};
+        // Either family, as split --rfc950 and the planner take it.
+        const SplitOptions options{!inputs.SubnetZero, inputs.ListAll && inputs.By == PlanBy::Count};
         // With taken space, each subnet is marked free, taken or partly taken.
         const auto Listed = [&](const auto& plan) {
             if (!hasTaken) return PlanListing(plan);

@@ -25,6 +25,10 @@ check '{"maskcraft_plan": 1, "block": "10.0.0.0/24", "plan_by": "count", "count"
 check '{"maskcraft_plan": 1, "block": "10.5.3.7/16", "plan_by": "prefix", "prefix": 19}' split 10.5.3.7/16 /19
 check '{"maskcraft_plan": 1, "block": "2001:db8::/32", "plan_by": "prefix", "prefix": 36}' split 2001:db8::/32 /36
 check '{"maskcraft_plan": 1, "block": "2001:db8::/32", "plan_by": "count", "count": "5"}' split 2001:db8::/32 5
+check '{"maskcraft_plan": 1, "block": "2001:db8::/32", "plan_by": "count", "count": 5, "subnet_zero": false}' \
+  split 2001:db8::/32 5 --rfc950
+check '{"maskcraft_plan": 1, "block": "2001:db8::/32", "plan_by": "prefix", "prefix": 34, "subnet_zero": false}' \
+  split 2001:db8::/32 /34 --rfc950
 check '{"maskcraft_plan": 1, "block": "172.20.8.0/21", "plan_by": "hosts", "requests": [{"name": "Sales", "hosts": 300}, {"hosts": 120}]}' \
   vlsm 172.20.8.0/21 Sales=300 120
 check '{"maskcraft_plan": 1, "block": "2001:db8::/32", "plan_by": "hosts", "requests": [{"name": "core", "prefix": 48}, {"prefix": 64}], "taken": ["2001:db8::/40"]}' \

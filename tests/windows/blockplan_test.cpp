@@ -228,6 +228,10 @@ void BlockPlanTest::inputsToResults_data() {
     QTest::newRow("IPv6") << Inputs{"2001:db8::/32", kPrefix, "/48"}
         << QStringList{"/48", "none (IPv6)", "65536", "1208925819614629174706176", "79228162514264337593543950336", "0"}
         << "2001:db8::/48" << "65536 subnets";
+    QTest::newRow("IPv6, subnet zero and the all-ones subnet unused") << Inputs{"2001:db8::/32", kCount, "6", false}
+        << QStringList{"/35", "none (IPv6)", "6", "9903520314283042199192993792", "59421121885698253195157962752",
+                       "19807040628566084398385987584"}
+        << "2001:db8:2000::/35" << "6 subnets";
     QTest::newRow("VLSM with unused rest") << Inputs{"10.0.0.0/24", kHosts, "sales=100\noffice=50\n2"}
         << QStringList{"/25 to /30", "varies", "3", "varies", "196", "60"} << "10.0.0.0/25"
         << "7 rows: the subnets, then the unused blocks";
