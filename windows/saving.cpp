@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QSettings>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -304,12 +305,22 @@ void SaveDocumentAs(QWidget* parent, const QString& suggestedName, const Documen
         filters << FilterOf(info);
         offered.push_back(&info);
     }
-    QFileDialog dialog(parent, QObject::tr("Save As"), QDir::home().filePath(suggestedName + QStringLiteral(".txt")),
+    // It opens where the last Save As saved, in the format chosen then, where
+    // this content has it.
+    QSettings settings(QStringLiteral("Maskcraft"), QStringLiteral("Maskcraft"));
+    const QString lastFolder = settings.value(QStringLiteral("saveAs/folder")).toString();
+    const QString folder = !lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : QDir::homePath();
+    const FormatInfo* start = offered.front();
+    for (const FormatInfo* info : offered)
+        if (settings.value(QStringLiteral("saveAs/format")).toString() == QLatin1String(info->suffix)) start = info;
+    const QString startSuffix = QLatin1String(start->suffix);
+    QFileDialog dialog(parent, QObject::tr("Save As"), QDir(folder).filePath(suggestedName + '.' + startSuffix),
                        filters.join(QStringLiteral(";;")));
     dialog.setObjectName(QStringLiteral("saveDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.selectNameFilter(FilterOf(*start));
+    dialog.setDefaultSuffix(startSuffix);
     const auto byFilter = [&](const QString& filter) -> const FormatInfo* {
         const qsizetype i = filters.indexOf(filter);
         return i < 0 ? nullptr : offered[static_cast<std::size_t>(i)];
@@ -330,6 +341,8 @@ void SaveDocumentAs(QWidget* parent, const QString& suggestedName, const Documen
     for (const FormatInfo* info : offered)
         if (suffix == QLatin1String(info->suffix)) chosen = info;
     if (!chosen) chosen = byFilter(dialog.selectedNameFilter());
+    settings.setValue(QStringLiteral("saveAs/folder"), QFileInfo(path).absolutePath());
+    settings.setValue(QStringLiteral("saveAs/format"), QLatin1String(chosen ? chosen->suffix : "txt"));
     SaveDocument(parent, path, chosen ? chosen->format : SaveFormat::Text, content);
 }
 

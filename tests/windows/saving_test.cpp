@@ -6,9 +6,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +26,7 @@
 
 #include "maskcraft/plan_input.h"
 #include "line_pages.h"
+#include "modal_answer.h"
 #include "saving.h"
 
 using maskcraft::JobControl;
@@ -69,6 +74,8 @@ class SavingTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Save As keeps its folder in the settings: the tests' own, not the user's.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
@@ -82,6 +89,7 @@ private slots:
     void filesTakeTheUmask();
     void failureSaysWhy_data();
     void failureSaysWhy();
+    void saveAsRemembersTheFolderAndFormat();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -245,6 +253,38 @@ void SavingTest::failureSaysWhy() {
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("the old plan\n"));
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.out"});
+}
+
+// Save As opens where the last one saved, in the format chosen then, and
+// where nothing was saved yet or the folder is gone, at home as text.
+void SavingTest::saveAsRemembersTheFolderAndFormat() {
+    const maskcraft::DocumentContent content = Plan("10.0.0.0/24", "4");
+    const auto opened = [&] {
+        QString folder, filter, file;
+        ModalAnswer answer([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) return false;
+            folder = dialog->directory().absolutePath();
+            filter = dialog->selectedNameFilter();
+            file = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+            dialog->reject();
+            return true;
+        });
+        maskcraft::SaveDocumentAs(nullptr, QStringLiteral("office"), content);
+        return QStringList{folder, filter.section(QLatin1Char(' '), 0, 0), file};
+    };
+    QSettings settings(QStringLiteral("Maskcraft"), QStringLiteral("Maskcraft"));
+    settings.clear();
+    settings.sync();
+    QCOMPARE(opened(), (QStringList{QDir::homePath(), "Plain", "office.txt"}));
+    settings.setValue(QStringLiteral("saveAs/folder"), dir_->path());
+    settings.setValue(QStringLiteral("saveAs/format"), QStringLiteral("csv"));
+    settings.sync();
+    QCOMPARE(opened(), (QStringList{QDir(dir_->path()).absolutePath(), "CSV", "office.csv"}));
+    settings.setValue(QStringLiteral("saveAs/folder"), dir_->filePath("gone"));
+    settings.sync();
+    QCOMPARE(opened(), (QStringList{QDir::homePath(), "CSV", "office.csv"}));
+    settings.clear();
 }
 
 QTEST_MAIN(SavingTest)
