@@ -32,9 +32,6 @@ with Desktop(shots) as desktop, tempfile.TemporaryDirectory() as saved_dir:
     desktop.keys("alt+v", "c")
     planner = desktop.wait_window(PLANNER)
     desktop.type("10.0.0.0/24")
-    # Alt with a letter no access key takes types nothing: the block stays as
-    # typed, which the saved CSV below shows.
-    desktop.keys("alt+s")
     # Plan by: the third way, hosts per subnet; then the list.
     desktop.keys("Tab", "Down", "Down", "Tab")
     requests = [("sales", "100"), ("office", "50"), ("link", "2")]
@@ -42,6 +39,9 @@ with Desktop(shots) as desktop, tempfile.TemporaryDirectory() as saved_dir:
     for name, hosts in requests:
         desktop.keys("F2")
         desktop.type(name)
+        # Alt+S, which no access key takes while the list of hosts shows,
+        # types nothing into the name: the saved CSV below shows the names as typed.
+        desktop.keys("alt+s")
         desktop.keys("Tab")
         desktop.type(hosts)
         desktop.keys("Return", "Left")
