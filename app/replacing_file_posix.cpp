@@ -1,8 +1,6 @@
 // ReplacingFile on POSIX: O_EXCL names beside the file, fsync, rename, and a
 // signal handler that unlinks the one temporary in flight.
 #include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "output_path.h"
 #include "replacing_file.h"
 
 namespace maskcraft {
@@ -94,51 +93,6 @@ private:
     std::size_t used_ = 0;
 };
 
-// What -o FILE names once its links are followed, as the shell's > treats it.
-struct Destination {
-    std::string path;     // the file to replace, or to write through
-    bool direct = false;  // not a regular file: written through, as > writes
-    bool existed = false;
-    mode_t mode = 0;      // an existing file's permissions, kept
-    int error = 0;
-};
-
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A link in /proc names an open descriptor (/dev/stdout, /dev/fd/1): what it
-// stands for may be a pipe or a terminal, so it is written through.
-bool InProc(const std::string& directory) {
-    char resolved[PATH_MAX];
-    return ::realpath(directory.c_str(), resolved) && std::strncmp(resolved, "/proc/", 6) == 0;
-}
-
-// A regular file, or a missing one, is replaced whole; a link is followed and
-// its target replaced the same way, beside it; anything else (a FIFO, a
-// device, a descriptor's link) is opened and written as > would.
-Destination Resolve(const std::string& given) {
-    std::string path = given;
-    for (int links = 0; links < 40; ++links) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) {
-            if (errno == ENOENT) return {path, false, false, 0, 0};
-            return {path, false, false, 0, errno};
-        }
-        if (S_ISREG(st.st_mode)) return {path, false, true, static_cast<mode_t>(st.st_mode & 07777), 0};
-        if (!S_ISLNK(st.st_mode)) return {given, true, true, 0, 0};
-        const std::string directory = DirectoryOf(path);
-        if (InProc(directory)) return {given, true, true, 0, 0};
-        char target[PATH_MAX];
-        const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
-        if (length <= 0) return {path, false, false, 0, length < 0 ? errno : ENOENT};
-        const std::string next(target, static_cast<std::size_t>(length));
-        path = next.front() == '/' ? next : directory + "/" + next;
-    }
-    return {given, false, false, 0, ELOOP};
-}
-
 }  // namespace
 
 struct ReplacingFile::System {
@@ -173,7 +127,7 @@ ReplacingFile::~ReplacingFile() { system_->Discard(); }
 
 std::optional<std::string> ReplacingFile::Open() {
     System& s = *system_;
-    const Destination destination = Resolve(s.path);
+    const OutputPath destination = ResolveOutputPath(s.path);
     if (destination.error != 0) return Reason(destination.error);
     if (destination.direct) {
         const int fd = ::open(s.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -201,7 +155,7 @@ std::optional<std::string> ReplacingFile::Open() {
             return Reason(errno);
         }
         // The file keeps its permissions (the umask's are for new files).
-        if (destination.existed) ::fchmod(fd, destination.mode);
+        if (destination.existed) ::fchmod(fd, static_cast<mode_t>(destination.mode));
         s.buffer.fd = fd;
         s.open = true;
         std::memcpy(gTemporary, s.temporary.c_str(), s.temporary.size() + 1);
@@ -249,9 +203,7 @@ std::optional<std::string> ReplacingFile::Commit() {
         s.Forget();
     }
     // The new name on disk too; a directory that cannot be synced loses nothing now.
-    const std::size_t slash = s.path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : s.path.substr(0, slash);
-    const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(DirectoryOf(s.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -12,6 +12,11 @@
 #include <QPushButton>
 #include <QSaveFile>
 
+#include <cstring>
+#include <memory>
+
+#include "output_path.h"
+
 #include "platform/failure_notice.h"
 #include "platform/file_sync.h"
 
@@ -22,27 +27,58 @@ namespace {
 constexpr std::uint64_t kRowsPerPart = 16384;
 constexpr int kPdfResolution = 1200;
 
-// A save file that keeps the reason of its first failed write. A write cut
-// short is tried again for the rest, so that a full disk fails with its own
-// reason; and the PDF writer's stream stops writing after a failure while a
-// later call on the file clears its error. What is written goes to disk as
-// it comes, so that the flush before the rename has little left to do.
-class CheckedSaveFile final : public QSaveFile {
+// Where a save goes, taken as the shell's > takes a path: a regular file is
+// written beside itself and renamed over by commit() (a link's target, which
+// keeps its permissions), while a FIFO or a device is written through. It
+// keeps the reason of its first failed write. A write cut short is tried
+// again for the rest, so that a full disk fails with its own reason; and the
+// PDF writer's stream stops writing after a failure while a later call on the
+// file clears its error. What is written goes to disk as it comes, so that
+// the flush before the rename has little left to do.
+class CheckedSaveFile final : public QIODevice {
 public:
-    using QSaveFile::QSaveFile;
+    explicit CheckedSaveFile(QString path) : path_(std::move(path)) {}
     const QString& failure() const { return failure_; }
 
+    bool open(OpenMode mode) override {
+        const OutputPath where = ResolveOutputPath(QFile::encodeName(path_).toStdString());
+        if (where.error != 0) {
+            setErrorString(QString::fromLocal8Bit(std::strerror(where.error)));
+            return false;
+        }
+        const QString target = QFile::decodeName(QByteArray::fromStdString(where.path));
+        if (where.direct) file_ = std::make_unique<QFile>(target);
+        else file_ = std::make_unique<QSaveFile>(target);
+        if (!file_->open(mode)) {
+            setErrorString(file_->errorString());
+            return false;
+        }
+        return QIODevice::open(mode);
+    }
+    // Renames the finished file over the path, or closes what was written through.
+    bool commit() {
+        QIODevice::close();
+        auto* save = qobject_cast<QSaveFile*>(file_.get());
+        const bool done = save ? save->commit() : file_->flush() && (file_->close(), file_->error() == QFile::NoError);
+        if (!done) setErrorString(file_->errorString());
+        return done;
+    }
+    void cancelWriting() {
+        if (auto* save = qobject_cast<QSaveFile*>(file_.get())) save->cancelWriting();
+    }
+
 protected:
+    qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override {
         qint64 written = 0;
         while (written < size && failure_.isEmpty()) {
-            const qint64 part = QSaveFile::writeData(data + written, size - written);
+            const qint64 part = file_->write(data + written, size - written);
             if (part > 0) written += part;
-            else failure_ = part < 0 ? errorString() : QObject::tr("the file took no more bytes");
+            else failure_ = part < 0 ? file_->errorString() : QObject::tr("the file took no more bytes");
         }
         total_ += written;
         if (total_ - flushed_ >= kWritebackBytes) {
-            StartWriteback(handle(), flushed_, total_ - flushed_);
+            StartWriteback(file_->handle(), flushed_, total_ - flushed_);
             flushed_ = total_;
         }
         return failure_.isEmpty() ? written : -1;
@@ -50,6 +86,8 @@ protected:
 
 private:
     static constexpr qint64 kWritebackBytes = qint64{8} << 20;
+    QString path_;
+    std::unique_ptr<QFileDevice> file_;
     QString failure_;
     qint64 total_ = 0, flushed_ = 0;
 };
@@ -58,7 +96,7 @@ struct FileWriteFailed {};
 
 class FileOutput final : public OutputBuffer {
 public:
-    explicit FileOutput(QSaveFile& file) : file_(file) {}
+    explicit FileOutput(QIODevice& file) : file_(file) {}
 
 protected:
     void Take(std::string_view bytes) override {
@@ -67,7 +105,7 @@ protected:
     }
 
 private:
-    QSaveFile& file_;
+    QIODevice& file_;
 };
 
 // The formats Save As offers, in its order.

@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <fstream>
+#include <future>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sys/resource.h>
@@ -90,6 +93,8 @@ private slots:
     void failureSaysWhy_data();
     void failureSaysWhy();
     void saveAsRemembersTheFolderAndFormat();
+    void pathIsTakenAsTheShellTakesIt_data();
+    void pathIsTakenAsTheShellTakesIt();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -285,6 +290,63 @@ void SavingTest::saveAsRemembersTheFolderAndFormat() {
     settings.sync();
     QCOMPARE(opened(), (QStringList{QDir::homePath(), "CSV", "office.csv"}));
     settings.clear();
+}
+
+
+void SavingTest::pathIsTakenAsTheShellTakesIt_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("format");
+    QTest::newRow("link, CSV") << "link" << int(SaveFormat::Csv);
+    QTest::newRow("link, PDF") << "link" << int(SaveFormat::Pdf);
+    QTest::newRow("link, plan file") << "link" << -1;
+    QTest::newRow("FIFO, CSV") << "fifo" << int(SaveFormat::Csv);
+    QTest::newRow("FIFO, plan file") << "fifo" << -1;
+}
+
+// A link is followed and its target replaced, keeping its permissions, the
+// link left as it was; a FIFO is written through to its reader, never
+// replaced by a file the reader does not see.
+void SavingTest::pathIsTakenAsTheShellTakesIt() {
+    QFETCH(QString, kind);
+    QFETCH(int, format);
+    const QString target = dir_->filePath(QStringLiteral("target")), path = dir_->filePath(QStringLiteral("given"));
+    const QByteArray native = QFile::encodeName(path);
+    std::future<std::string> reader;
+    if (kind == QLatin1String("link")) {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the old plan\n");
+        old.close();
+        QVERIFY(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QVERIFY(QFile::link(QStringLiteral("target"), path));
+    } else {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        reader = std::async(std::launch::async, [native] {
+            std::ifstream in(native.constData(), std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        });
+    }
+    JobControl control;
+    const JobResult result =
+        format < 0 ? maskcraft::WriteBytes(path, "{\"block\": \"10.0.0.0/24\"}\n", control)
+                   : maskcraft::WriteDocument(path, SaveFormat(format), Plan("10.0.0.0/24", "/26"), control);
+    QVERIFY2(result.state == JobResult::State::Done, qPrintable(result.error));
+    struct stat status {};
+    QCOMPARE(::lstat(native.constData(), &status), 0);
+    if (kind == QLatin1String("link")) {
+        QVERIFY(S_ISLNK(status.st_mode));
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        QVERIFY2(bytes.startsWith(format == int(SaveFormat::Pdf) ? "%PDF" : format < 0 ? "{" : "number,"), bytes.left(40));
+        QCOMPARE(Mode(target), QStringLiteral("600"));
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::System | QDir::Hidden), (QStringList{"given", "target"}));
+    } else {
+        QVERIFY(S_ISFIFO(status.st_mode));
+        const std::string got = reader.get();
+        QVERIFY2(got.find(format < 0 ? "10.0.0.0/24" : "10.0.0.64") != std::string::npos, got.c_str());
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList{"given"});
+    }
 }
 
 QTEST_MAIN(SavingTest)
