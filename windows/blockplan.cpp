@@ -354,9 +354,12 @@ void BlockPlan::createMenus() {
     QAction* open = AddMenuItem(filemenu, "openmenu", tr("&Open Plan..."));
     open->setShortcut(QKeySequence::Open);
     connect(open, &QAction::triggered, this, &BlockPlan::openPlan);
-    QAction* savePlan = AddMenuItem(filemenu, "saveplanmenu", tr("Save &Plan..."));
+    // Save Plan writes over the plan's own file, and asks for one only when it has none.
+    QAction* savePlan = AddMenuItem(filemenu, "saveplanmenu", tr("Save &Plan"));
     savePlan->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     connect(savePlan, &QAction::triggered, this, &BlockPlan::savePlan);
+    QAction* savePlanAs = AddMenuItem(filemenu, "saveplanasmenu", tr("Save Plan A&s..."));
+    connect(savePlanAs, &QAction::triggered, this, &BlockPlan::savePlanAs);
     QAction* save = AddMenuItem(filemenu, "savemenu", tr("Save &As..."));
     save->setShortcut(QKeySequence::Save);
     connect(save, &QAction::triggered, this, &BlockPlan::saveAs);
@@ -366,7 +369,7 @@ void BlockPlan::createMenus() {
     connect(print, &QAction::triggered, this, &BlockPlan::print);
     QAction* preview = AddMenuItem(filemenu, "previewmenu", tr("Print Pre&view..."));
     connect(preview, &QAction::triggered, this, &BlockPlan::printPreview);
-    planActions_ = {savePlan, save, print, preview};
+    planActions_ = {savePlan, savePlanAs, save, print, preview};
     recentActions_.append(AddSeparator(filemenu, "recentsep"));
     for (int i = 1; i <= kRecentPlans; ++i) {
         QAction* recent = AddMenuItem(filemenu, qPrintable(QStringLiteral("recentmenu%1").arg(i)), QString());
@@ -742,7 +745,7 @@ bool BlockPlan::maybeSave() {
     box.button(QMessageBox::Cancel)->setText(tr("&Cancel"));
     box.setDefaultButton(savable ? QMessageBox::Save : QMessageBox::Cancel);
     switch (box.exec()) {
-    case QMessageBox::Save: return planPath_.isEmpty() ? savePlan() : savePlanTo(planPath_);
+    case QMessageBox::Save: return savePlan();
     case QMessageBox::Discard: return true;
     default: return false;
     }
@@ -802,10 +805,15 @@ void BlockPlan::openPlanFile(const QString& path) {
 
 bool BlockPlan::savePlan() {
     if (!inputs()) return false;
+    return planPath_.isEmpty() ? savePlanAs() : savePlanTo(planPath_);
+}
+
+bool BlockPlan::savePlanAs() {
+    if (!inputs()) return false;
     const QString start = planPath_.isEmpty()
                               ? QDir::home().filePath(tr("plan") + QLatin1Char('.') + QLatin1String(kPlanFileExtension))
                               : planPath_;
-    QFileDialog dialog(this, tr("Save Plan"), start, PlanFilter());
+    QFileDialog dialog(this, planPath_.isEmpty() ? tr("Save Plan") : tr("Save Plan As"), start, PlanFilter());
     dialog.setObjectName(QStringLiteral("savePlanDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QLatin1String(kPlanFileExtension));

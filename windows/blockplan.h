@@ -80,8 +80,10 @@ public:
 public slots:
     void openPlan();
     void openPlanFile(const QString& path);
-    // Save Plan: asks for a file; false when nothing was saved.
+    // Save Plan: over the plan's own file, or asks for one when it has none;
+    // Save Plan As always asks. False when nothing was saved.
     bool savePlan();
+    bool savePlanAs();
     // Writes the plan file to `path`, the window answering meanwhile; false
     // when it could not be written (and the notice said why).
     bool savePlanTo(const QString& path);
@@ -144,7 +146,7 @@ private:
     QWidget* const content_;
     QList<QMenu*> menus_;
     QMenu* filemenu_ = nullptr;
-    QList<QAction*> planActions_;  // Save Plan, Save As, Print, Print Preview: only with a plan
+    QList<QAction*> planActions_;  // Save Plan (As), Save As, Print, Print Preview: only with a plan
     QList<QAction*> recentActions_;
     QString planPath_;
     bool loading_ = false;

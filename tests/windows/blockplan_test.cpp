@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -177,6 +178,7 @@ private slots:
     void planFilesKeepTheInputs_data();
     void planFilesKeepTheInputs();
     void unsavedChangesAreAsked();
+    void savePlanWritesOverItsFile();
     void openRefusesWhatCannotBePlanned_data();
     void openRefusesWhatCannotBePlanned();
     void recentPlansListTheLastFive();
@@ -795,6 +797,36 @@ void BlockPlanTest::recentPlansListTheLastFive() {
     QCOMPARE(fresh.findChild<QLineEdit*>("blockEdit")->text(), "10.4.0.0/24");
     // Opened again, it leads the list.
     QCOMPARE(fresh.findChild<QAction*>(QStringLiteral("recentmenu1"))->text(), "&1 p4.mcplan");
+}
+
+// Once the plan has a file, Save Plan writes over it without asking; before
+// that, and always with Save Plan As, it asks where.
+void BlockPlanTest::savePlanWritesOverItsFile() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("office.mcplan");
+    QStringList asked;
+    const auto askedBy = [&](const char* action) {
+        asked.clear();
+        const ModalAnswer answer([&asked](QWidget* modal) {
+            asked << modal->windowTitle();
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) dialog->reject();
+            else if (auto* box = qobject_cast<QMessageBox*>(modal)) box->reject();
+            return true;
+        });
+        plan_->findChild<QAction*>(action)->trigger();
+        QCoreApplication::processEvents();
+        return asked;
+    };
+    Enter({"10.0.0.0/24", kCount, "4"});
+    QCOMPARE(askedBy("saveplanmenu"), QStringList{"Save Plan"});
+    QVERIFY(plan_->savePlanTo(path));
+    Enter({"10.1.0.0/24", kCount, "4"});
+    QCOMPARE(askedBy("saveplanmenu"), QStringList{});
+    QVERIFY(!plan_->isWindowModified());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromStdString(maskcraft::ReadPlanFile(file.readAll().toStdString())->Block), "10.1.0.0/24");
+    QCOMPARE(askedBy("saveplanasmenu"), QStringList{"Save Plan As"});
 }
 
 QTEST_MAIN(BlockPlanTest)
