@@ -32,10 +32,6 @@ struct Refused {
     throw Refused{std::string(operand) + " " + why};
 }
 
-std::string HostBitsNote(std::string_view text, const AnyBlock& block) {
-    return NoteLine(maskcraft::HostBitsNote("BLOCK " + QuoteArgument(text), block, "planning"));
-}
-
 AnyBlock ReadBlock(const std::string& text) {
     const auto block = ParseBlockOperand(text);
     if (!block) Refuse("BLOCK", block.Error());
@@ -112,7 +108,7 @@ PlanListing ReadPlan(const std::string& path, std::string& notes) {
     if (!inputs) throw Refused{FileName(path) + ": " + inputs.Error()};
     auto plan = PlanFromInputs(*inputs);
     if (!plan) throw Refused{FileName(path) + ": " + plan.Error()};
-    if (const auto block = ParseBlock(inputs->Block)) notes = HostBitsNote(inputs->Block, *block);
+    if (const auto block = ParseBlock(inputs->Block)) notes = BlockHostBitsNote(inputs->Block, *block);
     return std::move(*plan);
 }
 
@@ -151,7 +147,7 @@ int RunClasslessTool(int argc, const char* const* argv, std::ostream& out, std::
             listing = vlsm->parsed() ? ReadVlsm(args, block, around) : std::visit([&](const auto& b) {
                 return ReadSplit(b, args.size, args.options, around, args.freeOnly);
             }, block);
-            notes = HostBitsNote(args.block, block) + taken.Notes;
+            notes = BlockHostBitsNote(args.block, block) + taken.Notes;
         }
         err << notes << std::flush;
     } catch (const Refused& refused) {

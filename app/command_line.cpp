@@ -209,6 +209,10 @@ std::string NoteLine(std::string_view note) {
     return note.empty() ? std::string() : std::string(kProgram) + ": " + std::string(note) + "\n";
 }
 
+std::string BlockHostBitsNote(std::string_view text, const AnyBlock& block) {
+    return NoteLine(HostBitsNote("BLOCK " + QuoteArgument(text), block, "planning"));
+}
+
 std::optional<int> ParseSubcommand(CLI::App& app, int argc, const char* const* argv, std::ostream& out,
                                    std::ostream& err) {
     const auto refuse = [&](std::string_view why) {

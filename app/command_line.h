@@ -25,6 +25,8 @@ std::string OneLine(std::string_view text);
 // A note for stderr (its parts already quoted), a line of its own after the
 // program's name; nothing for no note.
 std::string NoteLine(std::string_view note);
+// The note for a BLOCK operand given with host bits set, as NoteLine gives it.
+std::string BlockHostBitsNote(std::string_view text, const AnyBlock& block);
 
 struct ClassfulArguments {
     bool json = false, crlf = false;

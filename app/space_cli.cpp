@@ -118,7 +118,7 @@ int RunSpaceTool(int argc, const char* const* argv, std::ostream& out, std::ostr
     if (!block) return refuse("BLOCK " + block.Error());
     TakenSpace taken;
     if (auto refused = ReadTaken(*block, "TAKEN", operands, files, taken)) return refuse(*refused);
-    err << NoteLine(HostBitsNote("BLOCK " + QuoteArgument(blockText), *block, "planning")) << taken.Notes << std::flush;
+    err << BlockHostBitsNote(blockText, *block) << taken.Notes << std::flush;
     return Stream(out, err, args, [&](BlockListWriter& writer) {
         if (const auto* b4 = std::get_if<Ipv4Block>(&*block)) WriteCover(writer, Difference(Ipv4Set::Of({*b4}), taken.V4));
         else WriteCover(writer, Difference(Ipv6Set::Of({std::get<Ipv6Block>(*block)}), taken.V6));

@@ -21,7 +21,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSettings>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -35,6 +34,7 @@
 #include "menus.h"
 #include "output_label.h"
 #include "platform/failure_notice.h"
+#include "platform/settings.h"
 #include "print_preview.h"
 #include "print_document.h"
 #include "saving.h"
@@ -50,9 +50,7 @@ constexpr int kLeastTableRows = 10;
 constexpr int kRecentPlans = 5;
 constexpr const char* kRecentPlansKey = "recentPlans";
 
-QSettings Settings() { return QSettings(QStringLiteral("Maskcraft"), QStringLiteral("Maskcraft")); }
-
-QStringList RecentPlans() { return Settings().value(QLatin1String(kRecentPlansKey)).toStringList(); }
+QStringList RecentPlans() { return UserSettings().value(QLatin1String(kRecentPlansKey)).toStringList(); }
 
 void RememberPlan(const QString& path) {
     QStringList recent = RecentPlans();
@@ -60,7 +58,7 @@ void RememberPlan(const QString& path) {
     recent.removeAll(absolute);
     recent.prepend(absolute);
     while (recent.size() > kRecentPlans) recent.removeLast();
-    Settings().setValue(QLatin1String(kRecentPlansKey), recent);
+    UserSettings().setValue(QLatin1String(kRecentPlansKey), recent);
 }
 
 QString PlanFilter() { return QObject::tr("Maskcraft plans (*.%1)").arg(QLatin1String(kPlanFileExtension)); }

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QSettings>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -19,6 +18,7 @@
 
 #include "platform/failure_notice.h"
 #include "platform/file_sync.h"
+#include "platform/settings.h"
 
 namespace maskcraft {
 namespace {
@@ -345,7 +345,7 @@ void SaveDocumentAs(QWidget* parent, const QString& suggestedName, const Documen
     }
     // It opens where the last Save As saved, in the format chosen then, where
     // this content has it.
-    QSettings settings(QStringLiteral("Maskcraft"), QStringLiteral("Maskcraft"));
+    QSettings settings = UserSettings();
     const QString lastFolder = settings.value(QStringLiteral("saveAs/folder")).toString();
     const QString folder = !lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : QDir::homePath();
     const FormatInfo* start = offered.front();
