@@ -196,11 +196,11 @@ Parsed<std::optional<AnyBlock>> ParseBlockListLine(std::string_view line) {
         if (text.find(':') != std::string_view::npos) {
             const auto a = Ipv6Address::Parse(text);
             if (!a) return Result::Refused(a.Error());
-            return std::optional<AnyBlock>(Ipv6Block{*a, 128, *a});
+            return std::optional<AnyBlock>(Ipv6Block::Of(*a, 128));
         }
         const auto a = Ipv4Address::Parse(text);
         if (!a) return Result::Refused(a.Error());
-        return std::optional<AnyBlock>(Ipv4Block{*a, 32, *a});
+        return std::optional<AnyBlock>(Ipv4Block::Of(*a, 32));
     }
     auto block = ParseBlock(text);
     if (!block) return Result::Refused(block.Error());

@@ -398,7 +398,7 @@ PlanListing::Row PlanListing::RowAt(const UInt128& i) const {
             Address network;
             if constexpr (std::is_same_v<Address, Ipv4Address>) network = Address(static_cast<std::uint32_t>(value.Low()));
             else network = Address(value);
-            return {RowKind::Subnet, i + UInt128{1}, nullptr, BasicBlock<Address>{network, prefix, network}, "free"};
+            return {RowKind::Subnet, i + UInt128{1}, nullptr, BasicBlock<Address>::Of(network, prefix), "free"};
         };
         if (const auto* v4 = std::get_if<Ipv4Split>(&plan_)) return rowOf(*v4);
         return rowOf(std::get<Ipv6Split>(plan_));

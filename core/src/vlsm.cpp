@@ -190,7 +190,7 @@ Parsed<BasicVlsmPlan<Address>> BasicVlsmPlan<Address>::Place(const Block& block,
             if (widest < 0) return Parsed<BasicVlsmPlan>::Refused(why + "no addresses of " + block.ToString() + " are free");
             const Address at(waiting[static_cast<std::size_t>(widest)].front());
             return Parsed<BasicVlsmPlan>::Refused(why + "the largest free slot of " + block.ToString() + " is " +
-                                                  Block{at, kBits - widest, at}.ToString() + " (" +
+                                                  Block::Of(at, kBits - widest).ToString() + " (" +
                                                   PowerOfTwoDecimal(widest) + " addresses)");
         }
         const auto [start, have] = ready.top();
@@ -226,7 +226,7 @@ BasicVlsmSubnet<Address> BasicVlsmPlan<Address>::SubnetAt(Index i) const noexcep
     const typename Arranged::Placed& placed = around_ ? around_->Placed[i] : arranged_->order_[i];
     const Address network = At(whole_, placed.Offset);
     const HostRequest& request = (*arranged_->requests_)[placed.Request];
-    return {i + 1, {network, placed.Prefix, network}, &request.Name, request.Hosts};
+    return {i + 1, BasicBlock<Address>::Of(network, placed.Prefix), &request.Name, request.Hosts};
 }
 
 template class BasicVlsmRequests<Ipv4Address>;

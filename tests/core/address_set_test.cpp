@@ -142,7 +142,7 @@ TEST(VlsmTakenProperty, FirstFitAroundTakenSpaceAgreesWithTheOracle) {
             }
             std::fill_n(used.begin() + static_cast<std::ptrdiff_t>(slot), size, true);
             const Ipv4Address at(kBase + static_cast<std::uint32_t>(slot));
-            expected[i] = Ipv4Block{at, 32 - HostBitsFor(requests[i].Hosts), at}.ToString();
+            expected[i] = Ipv4Block::Of(at, 32 - HostBitsFor(requests[i].Hosts)).ToString();
         }
 
         const auto arranged = VlsmRequests::Arrange(std::make_shared<const std::vector<HostRequest>>(requests));

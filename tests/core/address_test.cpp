@@ -134,5 +134,22 @@ TEST(Addresses, CompareByValue) {
     EXPECT_LT(*Ipv6Address::Parse("::ffff"), *Ipv6Address::Parse("1::"));
 }
 
+// A block is its network: the address typed is kept for messages only.
+TEST(Blocks, AreEqualWhenTheyAreTheSameNetwork) {
+    struct Case {
+        const char *a, *b;
+        bool equal;
+    };
+    for (const Case& c : {Case{"10.0.0.5/24", "10.0.0.0/24", true}, Case{"10.0.0.0/24", "10.0.0.0/25", false},
+                          Case{"10.0.1.0/24", "10.0.0.0/24", false}, Case{"2001:db8::1/64", "2001:db8::/64", true},
+                          Case{"2001:db8::/64", "10.0.0.0/24", false}}) {
+        EXPECT_EQ(*ParseBlock(c.a) == *ParseBlock(c.b), c.equal) << c.a << " " << c.b;
+    }
+    const auto given = ParseIpv4Block("10.0.0.5/24");
+    EXPECT_EQ("10.0.0.5", given->Given.ToString());
+    EXPECT_TRUE(given->HadHostBits());
+    EXPECT_FALSE(Ipv4Block::Of(given->Network, 24).HadHostBits());
+}
+
 }  // namespace
 }  // namespace maskcraft

@@ -229,7 +229,7 @@ TEST(ClasslessProperty, Ipv6VlsmPlansAgreeWithTheOracle) {
             }
             std::fill_n(used.begin() + static_cast<std::ptrdiff_t>(slot), size, 1);
             const Ipv6Address at(base + UInt128{slot});
-            expected[i] = Ipv6Block{at, requests[i].Prefix, at}.ToString();
+            expected[i] = Ipv6Block::Of(at, requests[i].Prefix).ToString();
         }
 
         const auto arranged = Ipv6VlsmRequests::Arrange(std::make_shared<const std::vector<HostRequest>>(requests));
@@ -277,7 +277,7 @@ TEST(ClasslessProperty, Ipv6VlsmPlansAgreeWithTheOracle) {
             for (const std::string& offset : run) {
                 const Ipv4Block b = *ParseIpv4Block(offset);
                 const Ipv6Address at(base + UInt128{b.Network.ToValue()});
-                oracle.push_back(Ipv6Block{at, 128 - b.HostBits(), at}.ToString());
+                oracle.push_back(Ipv6Block::Of(at, 128 - b.HostBits()).ToString());
             }
             a = end;
         }

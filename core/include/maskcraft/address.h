@@ -96,7 +96,8 @@ constexpr UInt128 LowOnes(UInt128, int bits) noexcept {
 }
 
 // A network and its prefix length. The network never has host bits set;
-// `Given` keeps the address as typed, so a caller can say it moved.
+// `Given` keeps the address as typed, so a caller can say it moved. Two
+// blocks are equal when they are the same network: 10.0.0.5/24 is 10.0.0.0/24.
 template <class Address>
 struct BasicBlock {
     using Value = typename Address::Value;
@@ -113,8 +114,12 @@ struct BasicBlock {
     constexpr Address Mask() const noexcept { return Address(~LowOnes(Value{}, HostBits())); }
     // "10.5.0.0/16"
     std::string ToString() const { return Network.ToString() + "/" + std::to_string(Prefix); }
-    friend constexpr bool operator==(const BasicBlock&, const BasicBlock&) noexcept = default;
+    friend constexpr bool operator==(const BasicBlock& a, const BasicBlock& b) noexcept {
+        return a.Network == b.Network && a.Prefix == b.Prefix;
+    }
 
+    // The block at `network`, given as its network.
+    static constexpr BasicBlock Of(Address network, int prefix) noexcept { return {network, prefix, network}; }
     // The block of `prefix` that holds `address`.
     static constexpr BasicBlock Containing(Address address, int prefix) noexcept {
         return {Address(address.ToValue() & ~LowOnes(Value{}, Address::kBits - prefix)), prefix, address};

@@ -119,7 +119,7 @@ public:
         const Index position = rfc950_ ? i + 1 : i;
         const int hostBits = Address::kBits - newPrefix_;
         const Address network(whole_.Network.ToValue() + Family<Address>::Offset(position, hostBits));
-        return {i + 1, {network, newPrefix_, network}};
+        return {i + 1, Block::Of(network, newPrefix_)};
     }
     SubnetIterator<EqualSplit> begin() const noexcept { return {this, Index{}}; }
     SubnetIterator<EqualSplit> end() const noexcept { return {this, size_}; }
