@@ -318,14 +318,18 @@ void AddressMapPicture::paint(QPainter& painter, const QRectF& area, const QPale
                 ascii->draw(painter, QPointF(box.left() + 2, box.top() + metrics.ascent()), label);
                 continue;
             }
-            label = metrics.elidedText(label, Qt::ElideRight, room);
+            const QFont font = painter.font(), shaped = ShapingFont(font, label);
+            const QFontMetricsF shapedMetrics(shaped, painter.device());
+            label = shapedMetrics.elidedText(label, Qt::ElideRight, room);
             if (label.isEmpty() || label == QStringLiteral("\u2026")) continue;  // no room for any of it
             // On a plain patch, so hatching never runs through the words.
-            QRectF box = metrics.boundingRect(label).adjusted(-2, 0, 2, 0);
+            QRectF box = shapedMetrics.boundingRect(label).adjusted(-2, 0, 2, 0);
             box.moveCenter(widest.center());
             painter.fillRect(box, patch);
             painter.setPen(style.text);
+            painter.setFont(shaped);
             painter.drawText(box, Qt::AlignCenter, label);
+            painter.setFont(font);
         }
     }
     painter.setPen(outline);
