@@ -248,8 +248,8 @@ BlockPlan::BlockPlan(QWidget* parent)
         SetCaption(label, caption);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         // Room for the longest figure there is, the 39 digits of ::/0's
-        // addresses: the planner keeps its size whatever it plans.
-        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QString(39, QLatin1Char('0'))) +
+        // addresses, grouped: the planner keeps its size whatever it plans.
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(Grouped(std::string(39, '0'))) +
                                2 * label->frameWidth() + 2 * label->margin() + 4);
         return label;
     };
