@@ -396,7 +396,7 @@ void BlockPlanTest::lazyRowsFarDown_data() {
     QTest::addColumn<QString>("more");
     QTest::newRow("4 million IPv4") << Inputs{"10.0.0.0/8", kPrefix, "/30"} << 4194304 << "10.255.255.252/30" << "";
     QTest::newRow("4 billion IPv6") << Inputs{"2001:db8::/32", kPrefix, "/64"} << INT_MAX
-                                    << "2001:db8:7fff:fffe::/64" << "2147483649 more subnets not shown";
+                                    << "2001:db8:7fff:fffe::/64" << "2,147,483,649 more subnets not shown";
 }
 
 // The view is given a window of rows; scrolling to the end computes the
