@@ -15,13 +15,15 @@ BUILD_PACKAGES=(ninja-build dpkg-dev fonts-liberation)
 # and lintian to check them, ccache so that the packages' build reuses the
 # test build's objects, clang for the sanitizer build and the fuzzers, and
 # the three shells (with bash-completion) that load the
-# companion's completion scripts.
+# companion's completion scripts, and fonts for Devanagari and emoji so that
+# the table's shaped names are drawn in every script it is tested with.
 TEST_PACKAGES=(poppler-utils xvfb xdotool xclip x11-utils imagemagick openbox
   python3 python3-pyatspi at-spi2-core dbus-daemon
   cups-daemon cups-client cups-filters printer-driver-cups-pdf
   desktop-file-utils appstream shared-mime-info git file lintian ccache
   clang libclang-rt-14-dev
-  bash-completion zsh fish)
+  bash-completion zsh fish
+  fonts-lohit-deva fonts-noto-color-emoji)
 # What bench/run needs beyond the build: Google Benchmark, Xvfb, XTest and
 # XDamage to time keys from outside the window, and the peer tools.
 BENCH_PACKAGES=(libbenchmark-dev xvfb xdotool libxtst-dev libxdamage-dev valgrind ipcalc-ng sipcalc python3 iprange aggregate time)

@@ -2,6 +2,7 @@
 
 #include "ascii_text.h"
 
+#include <QAccessibleWidget>
 #include <QBuffer>
 #include <QHelpEvent>
 #include <QImage>
@@ -148,6 +149,28 @@ QString AddressCount(const UInt128& first, const UInt128& last) {
 }
 
 QString KindWord(MapKind kind) { return FromStd(MapKindWord(kind)); }
+
+// A screen reader hears the map as a chart named by its current block, which
+// changes as the arrow keys move, rather than as a blank filler.
+class AccessibleMap : public QAccessibleWidget {
+public:
+    explicit AccessibleMap(AddressMap* map) : QAccessibleWidget(map, QAccessible::Chart) {}
+    QString text(QAccessible::Text t) const override {
+        const auto* map = static_cast<const AddressMap*>(widget());
+        if (t == QAccessible::Name) {
+            const QString block = map->currentBlockText();
+            return block.isEmpty() ? map->accessibleName() : block;
+        }
+        if (t == QAccessible::Description) return map->currentDescription();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* MakeAccessibleMap(const QString& className, QObject* object) {
+    if (className == QLatin1String(AddressMap::staticMetaObject.className()) && object && object->isWidgetType())
+        return new AccessibleMap(static_cast<AddressMap*>(object));
+    return nullptr;
+}
 
 }  // namespace
 
@@ -318,14 +341,18 @@ void AddressMapPicture::paint(QPainter& painter, const QRectF& area, const QPale
                 ascii->draw(painter, QPointF(box.left() + 2, box.top() + metrics.ascent()), label);
                 continue;
             }
-            label = metrics.elidedText(label, Qt::ElideRight, room);
+            const QFont font = painter.font(), shaped = ShapingFont(font, label);
+            const QFontMetricsF shapedMetrics(shaped, painter.device());
+            label = shapedMetrics.elidedText(label, Qt::ElideRight, room);
             if (label.isEmpty() || label == QStringLiteral("\u2026")) continue;  // no room for any of it
             // On a plain patch, so hatching never runs through the words.
-            QRectF box = metrics.boundingRect(label).adjusted(-2, 0, 2, 0);
+            QRectF box = shapedMetrics.boundingRect(label).adjusted(-2, 0, 2, 0);
             box.moveCenter(widest.center());
             painter.fillRect(box, patch);
             painter.setPen(style.text);
+            painter.setFont(shaped);
             painter.drawText(box, Qt::AlignCenter, label);
+            painter.setFont(font);
         }
     }
     painter.setPen(outline);
@@ -442,6 +469,11 @@ std::optional<MapCell> AddressMapPicture::sharesAt(const UInt128& offset, const 
 }
 
 AddressMap::AddressMap(QWidget* parent) : QWidget(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(MakeAccessibleMap);
+        return true;
+    }();
+    (void)accessible;
     setObjectName(QStringLiteral("addressMap"));
     setAccessibleName(tr("Address map"));
     setFocusPolicy(Qt::StrongFocus);
@@ -456,6 +488,7 @@ void AddressMap::setListing(std::shared_ptr<const PlanListing> listing) {
     picture_ = AddressMapPicture(std::move(listing));
     if (selected && *selected < picture_.listing()->RowCount()) picture_.setSelectedRow(selected);
     describe();
+    announce();
     update();
 }
 
@@ -463,13 +496,48 @@ void AddressMap::setStale(bool stale) {
     if (stale == picture_.stale()) return;
     picture_.setStale(stale);
     describe();
+    announce();
     update();
 }
 
 void AddressMap::setSelectedRow(std::optional<UInt128> row) {
     if (row == picture_.selectedRow()) return;
     picture_.setSelectedRow(row);
+    announce();
     update();
+}
+
+QString AddressMap::currentBlockText() const {
+    const std::optional<UInt128>& selected = picture_.selectedRow();
+    const PlanListing& listing = *picture_.listing();
+    if (!selected || *selected >= listing.RowCount()) return {};
+    const PlanListing::Row row = listing.RowAt(*selected);
+    QStringList parts;
+    if (row.Name && !row.Name->empty()) parts << FromStd(*row.Name);
+    parts << FromStd(listing.Cell(*selected, PlanListing::NetworkColumn));
+    if (!row.Status.empty()) parts << FromStd(row.Status);
+    else if (row.Kind == PlanListing::RowKind::Subnet) parts << tr("subnet %1").arg(Grouped(row.Number));
+    else parts << FromStd(listing.Cell(*selected, PlanListing::NumberColumn));  // "unused", "taken"
+    const QString size = Grouped(listing.Cell(*selected, PlanListing::UsableHostsColumn));
+    parts << (listing.Ipv6() ? tr("%1 addresses") : tr("%1 usable hosts")).arg(size);
+    return parts.join(QStringLiteral(", "));
+}
+
+QString AddressMap::currentDescription() const {
+    const std::optional<UInt128>& selected = picture_.selectedRow();
+    const UInt128 rows = picture_.listing()->RowCount();
+    if (!selected || *selected >= rows) return accessibleDescription();
+    return tr("Row %1 of %2; the arrow keys move to the next and previous. ")
+               .arg(Grouped(*selected + UInt128{1}), Grouped(rows)) +
+           accessibleDescription();
+}
+
+void AddressMap::announce() {
+    if (!QAccessible::isActive()) return;
+    for (const QAccessible::Event change : {QAccessible::NameChanged, QAccessible::DescriptionChanged}) {
+        QAccessibleEvent event(this, change);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void AddressMap::describe() {

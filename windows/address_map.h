@@ -101,6 +101,11 @@ public:
     // The text of the tooltip at `point`: the row's name, block, kind and
     // addresses; empty off the map.
     QString toolTipAt(const QPoint& point) const;
+    // What a screen reader says of the selected row: "Sales, 10.20.2.0/23,
+    // allocated, 510 usable hosts"; empty with none. And the map's
+    // description, which starts with where that row is.
+    QString currentBlockText() const;
+    QString currentDescription() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -118,6 +123,8 @@ protected:
 private:
     std::optional<UInt128> offsetAt(const QPoint& point) const;
     void describe();
+    // Tells assistive technology that the name and description changed.
+    void announce();
 
     AddressMapPicture picture_;
 };

@@ -7,6 +7,7 @@
 #include <QTextLayout>
 #include <QVarLengthArray>
 #include <QtMath>
+#include <algorithm>
 
 namespace maskcraft {
 
@@ -82,6 +83,13 @@ const AsciiText& AsciiText::Of(const QFont& font) {
     return *made.back();
 }
 
+QFont ShapingFont(QFont font, QStringView text) {
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii && (font.styleStrategy() & QFont::PreferNoShaping))
+        font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() & ~QFont::PreferNoShaping));
+    return font;
+}
+
 void AsciiTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
@@ -97,7 +105,9 @@ void AsciiTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                                           QStyleOptionViewItem::HasCheckIndicator)) &&
                        !(cell.state & QStyle::State_Editing) && cell.direction == Qt::LeftToRight;
     if (!width || !plain || *width > textRect.width() || cell.text.isEmpty()) {
-        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem styled = option;
+        styled.font = ShapingFont(option.font, cell.text);
+        QStyledItemDelegate::paint(painter, styled, index);
         return;
     }
     const QString text = cell.text;

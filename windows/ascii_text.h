@@ -44,6 +44,11 @@ private:
     mutable std::array<Pair, kCount * kCount> pairs_{};
 };
 
+// The font to draw `text` in when AsciiText cannot: `font` itself for plain
+// ASCII, which may be kept from shaping, and a shaping one for anything
+// else, as Arabic letters must join and emoji sequences combine.
+QFont ShapingFont(QFont font, QStringView text);
+
 // An item delegate that draws a cell's text with AsciiText where it fits
 // on one line, as the style would place it, and leaves the rest to the style.
 class AsciiTextDelegate : public QStyledItemDelegate {

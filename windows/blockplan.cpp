@@ -32,6 +32,8 @@
 #include "maskcraft/plan_input.h"
 #include "maskcraft/text.h"
 #include "menus.h"
+#include "named_combo_box.h"
+#include "output_job.h"
 #include "output_label.h"
 #include "platform/failure_notice.h"
 #include "platform/settings.h"
@@ -78,6 +80,13 @@ QLabel* ErrorLabel(QWidget* parent, const char* name) {
     label->setSizePolicy(policy);
     label->hide();
     return label;
+}
+
+// A figure's caption says what it means for the plan shown; screen readers
+// name the figure by it.
+void SetCaption(OutputLabel* figure, const QString& caption) {
+    figure->parentWidget()->findChild<QLabel*>(figure->objectName() + QLatin1String("Caption"))->setText(caption);
+    figure->setAccessibleName(QString(caption).remove(QLatin1Char(':')));
 }
 
 struct SizeResult {
@@ -181,6 +190,7 @@ BlockPlan::BlockPlan(QWidget* parent)
     IgnoreUnboundAltKeys(this);
     setProperty("helpTopic", QStringLiteral("classless-plan"));
     OutputLabel::installAccessibility();
+    NameComboBoxesByTheirLabel();
 
     blockEdit_->setObjectName(QStringLiteral("blockEdit"));
     blockEdit_->setAccessibleName(tr("Block"));
@@ -230,13 +240,15 @@ BlockPlan::BlockPlan(QWidget* parent)
     const auto output = [this, figures](const char* name, const QString& caption) {
         auto* label = new OutputLabel(this);
         label->setObjectName(QString::fromLatin1(name));
-        label->setAccessibleName(QString(caption).remove(QLatin1Char(':')));
+        auto* captionLabel = new QLabel(this);
+        captionLabel->setObjectName(QString::fromLatin1(name) + QLatin1String("Caption"));
+        figures->addRow(captionLabel, label);
+        SetCaption(label, caption);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         // Room for the longest figure there is, the 39 digits of ::/0's
-        // addresses: the planner keeps its size whatever it plans.
-        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QString(39, QLatin1Char('0'))) +
+        // addresses, grouped: the planner keeps its size whatever it plans.
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(Grouped(std::string(39, '0'))) +
                                2 * label->frameWidth() + 2 * label->margin() + 4);
-        figures->addRow(caption, label);
         return label;
     };
     newPrefix_ = output("newPrefix", tr("New prefix:"));
@@ -495,13 +507,17 @@ void BlockPlan::replan() {
 
 void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
     const PlanListing::Figures figures = listing->Summary();
+    const bool ipv6 = listing->Ipv6(), vlsm = listing->Vlsm(), hasTaken = listing->HasTaken();
+    // A VLSM plan has no new prefix nor subnets to spare: its prefixes, and the subnets it made.
+    const bool prefixRange = figures.NewPrefix.find(" to ") != std::string::npos;
+    SetCaption(newPrefix_, !vlsm ? tr("New prefix:") : prefixRange ? tr("Prefixes:") : tr("Prefix:"));
+    SetCaption(available_, vlsm ? tr("Subnets planned:") : tr("Subnets available:"));
     newPrefix_->setValue(FromStd(figures.NewPrefix));
     mask_->setValue(figures.Mask.empty() ? tr("none (IPv6)") : FromStd(figures.Mask));
-    available_->setValue(FromStd(figures.Available));
-    usableHosts_->setValue(FromStd(figures.UsableHosts));
-    used_->setValue(FromStd(figures.AddressesUsed));
-    unused_->setValue(FromStd(figures.AddressesUnused));
-    const bool ipv6 = listing->Ipv6(), vlsm = listing->Vlsm(), hasTaken = listing->HasTaken();
+    available_->setValue(Grouped(figures.Available));
+    usableHosts_->setValue(Grouped(figures.UsableHosts));
+    used_->setValue(Grouped(figures.AddressesUsed));
+    unused_->setValue(Grouped(figures.AddressesUnused));
     const UInt128 rows = listing->RowCount();
     map_->setListing(listing);
     map_->setStale(false);
@@ -510,14 +526,14 @@ void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
     table_->setColumnHidden(PlanListing::MaskColumn, ipv6);
     table_->setColumnHidden(PlanListing::BroadcastColumn, ipv6);
     table_->setColumnHidden(PlanListing::StatusColumn, !hasTaken);
-    const QString count = FromStd(rows.ToDecimal());
+    const QString count = Grouped(rows);
     subnetCount_->setText(!vlsm      ? tr("%1 subnets").arg(count)
                           : hasTaken ? tr("%1 rows: the subnets and taken blocks, then the unused blocks").arg(count)
                                      : tr("%1 rows: the subnets, then the unused blocks").arg(count));
     const UInt128 more = model_->moreRows();
     fitWindow();
     columnFit_.fit(*table_);
-    moreRows_->setText(tr("%1 more subnets not shown; Save As writes them all.").arg(FromStd(more.ToDecimal())));
+    moreRows_->setText(tr("%1 more subnets not shown; Save As writes them all.").arg(Grouped(more)));
     moreRows_->setVisible(more != UInt128{});
 }
 

@@ -2,13 +2,17 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QLocale>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace maskcraft {
 namespace {
@@ -112,11 +116,52 @@ void CancelJobsAndWait() {
     for (const Running& job : running) job.thread->wait();
 }
 
-QString Grouped(const UInt128& n) {
-    QString digits = QString::fromStdString(n.ToDecimal());
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QLatin1Char(','));
+namespace {
+
+// How the user's locale groups digits, read off its own numbers, since
+// Qt formats none as long as 2^128: the separator, the size of the last
+// group and of those before it (3 and 2 in India), and how many digits a
+// number needs before it is grouped at all (5 in Spain).
+struct Grouping {
+    QString separator = QStringLiteral(",");
+    int last = 3, before = 3, least = 4;
+};
+
+Grouping LocaleGrouping(const QLocale& locale) {
+    QLocale grouped = locale;
+    grouped.setNumberOptions(QLocale::DefaultNumberOptions);  // C's omits the separator
+    Grouping g;
+    g.separator = locale.groupSeparator();
+    const qsizetype digit = std::max<qsizetype>(1, locale.zeroDigit().size());
+    const QStringList groups = grouped.toString(qulonglong{1234567890123456789}).split(g.separator);
+    if (groups.size() >= 3 && !g.separator.isEmpty()) {
+        g.last = static_cast<int>(groups.last().size() / digit);
+        g.before = static_cast<int>(groups[groups.size() - 2].size() / digit);
+    }
+    if (g.last < 1 || g.before < 1 || g.last > 6) return Grouping{};
+    qulonglong n = 1;  // the least number a digit longer than the last group
+    for (int i = 0; i < g.last; ++i) n *= 10;
+    for (g.least = g.last + 1; g.least < g.last + 4 && !grouped.toString(n).contains(g.separator); ++g.least) n *= 10;
+    return g;
+}
+
+}  // namespace
+
+QString Grouped(std::string_view decimal) {
+    QString digits = QString::fromLatin1(decimal.data(), static_cast<qsizetype>(decimal.size()));
+    if (digits.isEmpty() || !std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c.isDigit(); }))
+        return digits;
+    // Learnt again only when the locale changes.
+    thread_local std::optional<std::pair<QLocale, Grouping>> known;
+    const QLocale locale;
+    if (!known || known->first != locale) known.emplace(locale, LocaleGrouping(locale));
+    const Grouping& g = known->second;
+    if (digits.size() < g.least) return digits;
+    for (qsizetype at = digits.size() - g.last; at > 0; at -= g.before) digits.insert(at, g.separator);
     return digits;
 }
+
+QString Grouped(const UInt128& n) { return Grouped(n.ToDecimal()); }
 
 QString SizeText(double bytes) {
     if (bytes < 1000) return QObject::tr("%1 bytes").arg(qRound64(bytes));

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 #include "maskcraft/uint128.h"
@@ -66,8 +67,11 @@ void StartJob(QWidget* parent, JobDescription description, std::function<JobResu
 int RunningJobs();
 void CancelJobsAndWait();
 
-// Whole numbers with thousands grouped, as messages state sizes: "4,194,304".
+// Whole numbers grouped as the user's locale groups them, as messages and
+// figures state sizes: "4,194,304", "4.194.304", "41,94,304". Text that is
+// not all digits ("varies") is left as it is.
 QString Grouped(const UInt128& n);
+QString Grouped(std::string_view decimal);
 // A size in bytes as a reader takes it in: "370 MB", "1.2 GB", "512 bytes".
 QString SizeText(double bytes);
 

@@ -1,5 +1,6 @@
 """The classless planner under a real X server, from the keyboard: opened from
-the View menu, a plan by hosts typed into the list with names, saved as CSV through the
+the View menu, a plan by hosts typed into the list with names, read as a screen
+reader reads the Plan by box and the map's blocks, saved as CSV through the
 real file dialog, a print preview opened and closed, the plan kept as a plan
 file, and the program started again on that file.
 
@@ -11,8 +12,10 @@ import subprocess
 import sys
 import tempfile
 
+from accessibility import ScreenReader, ensure_private_bus
 from desktop import Desktop, wait_for
 
+ensure_private_bus()
 maskcraft, report_tool, shots = sys.argv[1:4]
 PLANNER = r"^The Maskcraft - \[Classless Plan\*?\]$"
 
@@ -23,7 +26,7 @@ def check(condition, message):
 
 
 with Desktop(shots) as desktop, tempfile.TemporaryDirectory() as saved_dir:
-    app = desktop.start([maskcraft])
+    app = desktop.start([maskcraft], QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
     main = desktop.wait_window(r"^The Maskcraft - \[Network Details\]$")
     desktop.activate(main)
     desktop.xdotool("windowsize", "--sync", main, "1000", "740")
@@ -46,6 +49,19 @@ with Desktop(shots) as desktop, tempfile.TemporaryDirectory() as saved_dir:
         desktop.type(hosts)
         desktop.keys("Return", "Left")
     desktop.shot("planner-vlsm")
+
+    # A screen reader hears the Plan by box by its label, and the map by the
+    # block the arrow keys move to. Tab from the list: taken, table, map.
+    reader = ScreenReader("Maskcraft")
+    check(reader.find("Plan by", "combo box") is not None, "no combo box named Plan by")
+    desktop.keys("Tab", "Tab", "Tab", "Home")
+    reader.find("sales, 10.0.0.0/25, subnet 1, 126 usable hosts", "chart")
+    desktop.keys("Right")
+    reader.find("office, 10.0.0.128/26, subnet 2, 62 usable hosts", "chart")
+    desktop.keys("Right", "Right")
+    reader.find("10.0.0.196/30, unused, 2 usable hosts", "chart")
+    desktop.shot("planner-map-keys")
+    desktop.keys("shift+Tab", "shift+Tab", "shift+Tab")  # back to the list of hosts
 
     # Save As CSV: the file name field of the dialog has the focus.
     path = os.path.join(saved_dir, "plan.csv")

@@ -1,5 +1,6 @@
 // The address map: clicks give rows, tooltips name them, the selected row is
 // drawn highlighted, huge plans paint, and the SVG carries the labels.
+#include <QAccessible>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPdfWriter>
@@ -72,6 +73,7 @@ private slots:
     void pictureDrawsOnAnotherThread();
     void arrowKeysMoveTheSelection();
     void staleMapIsGreyed();
+    void screenReaderHearsTheCurrentBlock();
 };
 
 void AddressMapTest::clickGivesTheRowThere_data() {
@@ -269,6 +271,37 @@ void AddressMapTest::staleMapIsGreyed() {
     QVERIFY(after.hslSaturation() <= before.hslSaturation());
     map.setListing(SmallPlan());
     QVERIFY(!map.stale());
+}
+
+// Named by the selected block as the planner moves the selection when the
+// arrow keys ask it to (the end-to-end session hears it over AT-SPI).
+void AddressMapTest::screenReaderHearsTheCurrentBlock() {
+    AddressMap map;
+    map.setListing(SmallPlan());
+    QObject::connect(&map, &AddressMap::rowClicked, &map, [&map](const UInt128& row) { map.setSelectedRow(row); });
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&map);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Chart);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Address map"));
+    const struct {
+        Qt::Key key;
+        const char* name;
+        const char* where;
+    } moves[] = {
+        {Qt::Key_Home, "b, 10.0.0.0/26, allocated, 62 usable hosts", "Row 1 of 5"},
+        {Qt::Key_Right, "10.0.0.64/28, taken, 14 usable hosts", "Row 2 of 5"},
+        {Qt::Key_Down, "c, 10.0.0.80/28, allocated, 14 usable hosts", "Row 3 of 5"},
+        {Qt::Key_End, "10.0.0.96/27, free, 30 usable hosts", "Row 5 of 5"},
+        {Qt::Key_Up, "a, 10.0.0.128/25, allocated, 126 usable hosts", "Row 4 of 5"},
+    };
+    for (const auto& move : moves) {
+        QTest::keyClick(&map, move.key);
+        QCOMPARE(accessible->text(QAccessible::Name), QString::fromUtf8(move.name));
+        QVERIFY2(accessible->text(QAccessible::Description).startsWith(QLatin1String(move.where)),
+                 qPrintable(accessible->text(QAccessible::Description)));
+    }
+    // The drawing keeps the map's own name and description.
+    QVERIFY(map.svg(QSize(400, 100)).contains("<title>Address map</title>"));
 }
 
 QTEST_MAIN(AddressMapTest)

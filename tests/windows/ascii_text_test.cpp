@@ -1,5 +1,6 @@
 // Cells drawn glyph by glyph: the same pixels as the style's own text, the
 // style's own drawing where that cannot be, and columns sized to fit.
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -47,6 +48,8 @@ class AsciiTextTest : public QObject {
 private slots:
     void paintsAsTheStyle_data();
     void paintsAsTheStyle();
+    void shapesWhatNeedsShaping_data();
+    void shapesWhatNeedsShaping();
     void columnsFitTheirText();
 };
 
@@ -87,6 +90,36 @@ void AsciiTextTest::paintsAsTheStyle() {
     const QImage expected = styled.image(), actual = ours.image();
     QCOMPARE(actual.size(), expected.size());
     QVERIFY2(actual == expected, "the cell's pixels differ from the style's");
+}
+
+// The table's font keeps addresses from shaping; names in scripts that
+// need it are drawn as the style draws them in a font that shapes.
+void AsciiTextTest::shapesWhatNeedsShaping_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("script");  // a writing system, or -1 for emoji
+    QTest::addColumn<int>("align");
+    const int left = Qt::AlignLeft | Qt::AlignVCenter, right = Qt::AlignRight | Qt::AlignVCenter;
+    QTest::newRow("Arabic, joined") << QString::fromUtf8("مكتب المبيعات") << int(QFontDatabase::Arabic) << left;
+    QTest::newRow("Arabic and digits, on the right") << QString::fromUtf8("فرع 12 الرياض") << int(QFontDatabase::Arabic) << right;
+    QTest::newRow("Hebrew with points") << QString::fromUtf8("מִשְׂרָד רָאשִׁי") << int(QFontDatabase::Hebrew) << left;
+    QTest::newRow("Devanagari conjuncts") << QString::fromUtf8("विक्रय कार्यालय") << int(QFontDatabase::Devanagari) << left;
+    QTest::newRow("emoji joined by ZWJ") << QString::fromUtf8("lab \U0001F469\u200D\U0001F4BB") << -1 << left;
+}
+
+void AsciiTextTest::shapesWhatNeedsShaping() {
+    QFETCH(QString, text);
+    QFETCH(int, script);
+    QFETCH(int, align);
+    const QStringList families = script < 0 ? QFontDatabase::families().filter(QStringLiteral("emoji"), Qt::CaseInsensitive)
+                                            : QFontDatabase::families(QFontDatabase::WritingSystem(script));
+    if (families.isEmpty())
+        QSKIP("No font here for this script (the test packages install fonts-lohit-deva and fonts-noto-color-emoji)");
+    Cell shaped(text, Qt::Alignment(align), false, false, false, 300, false);
+    Cell table(text, Qt::Alignment(align), false, false, false, 300, true);
+    table.view.setItemDelegate(new AsciiTextDelegate(&table.view));
+    const QImage expected = shaped.image(), actual = table.image();
+    QCOMPARE(actual.size(), expected.size());
+    QVERIFY2(actual == expected, "the name is not drawn as shaped text");
 }
 
 // Each column at least as wide as Qt's own measure of its cells and header,

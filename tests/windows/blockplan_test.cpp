@@ -1,6 +1,7 @@
 // The classless planner: what its inputs plan, what it says when they
 // cannot be planned, its lazy table, Copy, and the files Save As writes.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -153,6 +154,9 @@ private slots:
 
     void inputsToResults_data();
     void inputsToResults();
+    void countsGroupAsTheLocale_data();
+    void countsGroupAsTheLocale();
+    void planByIsNamedByItsLabel();
     void refusalsUnderTheirField_data();
     void refusalsUnderTheirField();
     void lastGoodPlanStaysGreyed();
@@ -219,40 +223,48 @@ void BlockPlanTest::inputsToResults_data() {
     QTest::addColumn<QStringList>("figures");  // prefix, mask, available, hosts, used, unused
     QTest::addColumn<QString>("firstNetwork");
     QTest::addColumn<QString>("subnetCount");
+    QTest::addColumn<QStringList>("captions");  // of the prefix and of the count
+    const QStringList split{"New prefix:", "Subnets available:"}, vlsm{"Prefixes:", "Subnets planned:"};
     QTest::newRow("count, subnet zero used") << Inputs{"10.5.0.0/16", kCount, "6"}
-        << QStringList{"/19", "255.255.224.0", "8", "8190", "49152", "16384"} << "10.5.0.0/19" << "6 subnets";
+        << QStringList{"/19", "255.255.224.0", "8", "8,190", "49,152", "16,384"} << "10.5.0.0/19" << "6 subnets" << split;
     QTest::newRow("count, classful rule") << Inputs{"172.16.0.0", kCount, "6", false}
-        << QStringList{"/19", "255.255.224.0", "6", "8190", "49152", "16384"} << "172.16.32.0/19" << "6 subnets";
+        << QStringList{"/19", "255.255.224.0", "6", "8,190", "49,152", "16,384"} << "172.16.32.0/19" << "6 subnets"
+        << split;
     QTest::newRow("mask instead of prefix") << Inputs{"192.168.1.0/255.255.255.0", kPrefix, "/26"}
-        << QStringList{"/26", "255.255.255.192", "4", "62", "256", "0"} << "192.168.1.0/26" << "4 subnets";
+        << QStringList{"/26", "255.255.255.192", "4", "62", "256", "0"} << "192.168.1.0/26" << "4 subnets" << split;
     QTest::newRow("prefix without slash") << Inputs{"192.168.1.0/24", kPrefix, "31"}
-        << QStringList{"/31", "255.255.255.254", "128", "2", "256", "0"} << "192.168.1.0/31" << "128 subnets";
+        << QStringList{"/31", "255.255.255.254", "128", "2", "256", "0"} << "192.168.1.0/31" << "128 subnets" << split;
     QTest::newRow("IPv6") << Inputs{"2001:db8::/32", kPrefix, "/48"}
-        << QStringList{"/48", "none (IPv6)", "65536", "1208925819614629174706176", "79228162514264337593543950336", "0"}
-        << "2001:db8::/48" << "65536 subnets";
+        << QStringList{"/48", "none (IPv6)", "65,536", "1,208,925,819,614,629,174,706,176",
+                       "79,228,162,514,264,337,593,543,950,336", "0"}
+        << "2001:db8::/48" << "65,536 subnets" << split;
     QTest::newRow("IPv6, subnet zero and the all-ones subnet unused") << Inputs{"2001:db8::/32", kCount, "6", false}
-        << QStringList{"/35", "none (IPv6)", "6", "9903520314283042199192993792", "59421121885698253195157962752",
-                       "19807040628566084398385987584"}
-        << "2001:db8:2000::/35" << "6 subnets";
+        << QStringList{"/35", "none (IPv6)", "6", "9,903,520,314,283,042,199,192,993,792",
+                       "59,421,121,885,698,253,195,157,962,752", "19,807,040,628,566,084,398,385,987,584"}
+        << "2001:db8:2000::/35" << "6 subnets" << split;
     QTest::newRow("VLSM with unused rest") << Inputs{"10.0.0.0/24", kHosts, "sales=100\noffice=50\n2"}
         << QStringList{"/25 to /30", "varies", "3", "varies", "196", "60"} << "10.0.0.0/25"
-        << "7 rows: the subnets, then the unused blocks";
+        << "7 rows: the subnets, then the unused blocks" << vlsm;
+    QTest::newRow("VLSM of one size") << Inputs{"10.0.0.0/24", kHosts, "a=50\nb=60"}
+        << QStringList{"/26", "varies", "2", "varies", "128", "128"} << "10.0.0.0/26"
+        << "3 rows: the subnets, then the unused blocks" << QStringList{"Prefix:", "Subnets planned:"};
     QTest::newRow("VLSM around taken blocks")
         << Inputs{"10.20.0.0/16", kHosts, "a=300\nb=120\nc=/26", true, "10.20.0.0/24\n10.20.4.0/22\n10.20.9.0/24"}
-        << QStringList{"/23 to /26", "varies", "3", "varies", "704", "63296"} << "10.20.0.0/24"
-        << "14 rows: the subnets and taken blocks, then the unused blocks";
+        << QStringList{"/23 to /26", "varies", "3", "varies", "704", "63,296"} << "10.20.0.0/24"
+        << "14 rows: the subnets and taken blocks, then the unused blocks" << vlsm;
     QTest::newRow("IPv6 by prefix around taken")
         << Inputs{"2001:db8::/48", kHosts, "core=/52\nvlan10=/64", true, "2001:db8::/56"}
-        << QStringList{"/52 to /64", "none (IPv6)", "2", "varies", "75576310469988032970752",
-                       "1128627142661771496521728"}
-        << "2001:db8::/56" << "17 rows: the subnets and taken blocks, then the unused blocks";
+        << QStringList{"/52 to /64", "none (IPv6)", "2", "varies", "75,576,310,469,988,032,970,752",
+                       "1,128,627,142,661,771,496,521,728"}
+        << "2001:db8::/56" << "17 rows: the subnets and taken blocks, then the unused blocks" << vlsm;
     QTest::newRow("split with taken space") << Inputs{"10.0.0.0/24", kCount, "4", true, "10.0.0.64/27"}
-        << QStringList{"/26", "255.255.255.192", "4", "62", "256", "0"} << "10.0.0.0/26" << "4 subnets";
+        << QStringList{"/26", "255.255.255.192", "4", "62", "256", "0"} << "10.0.0.0/26" << "4 subnets" << split;
 }
 
 void BlockPlanTest::inputsToResults() {
     QFETCH(Inputs, inputs);
     QFETCH(QStringList, figures);
+    QFETCH(QStringList, captions);
     Enter(inputs);
     const QStringList shown{Text("newPrefix"), Text("mask"), Text("available"), Text("usableHosts"),
                             Text("addressesUsed"), Text("addressesUnused")};
@@ -260,6 +272,46 @@ void BlockPlanTest::inputsToResults() {
     QTEST(model().index(0, maskcraft::PlanListing::NetworkColumn).data().toString(), "firstNetwork");
     QTEST(Text("subnetCount"), "subnetCount");
     QVERIFY(!model().stale());
+    QCOMPARE((QStringList{Text("newPrefixCaption"), Text("availableCaption")}), captions);
+    // A screen reader names each figure by its caption.
+    QCOMPARE(plan_->findChild<QLabel*>("available")->accessibleName(), captions[1].chopped(1));
+}
+
+// Counts are grouped as the user's locale groups digits, however long.
+void BlockPlanTest::countsGroupAsTheLocale_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("hosts");      // of 8190
+    QTest::addColumn<QString>("addresses");  // of 2^80
+    QTest::newRow("C") << "C" << "8,190" << "1,208,925,819,614,629,174,706,176";
+    QTest::newRow("German") << "de_DE" << "8.190" << "1.208.925.819.614.629.174.706.176";
+    QTest::newRow("French") << "fr_FR" << "8\u202f190" << "1\u202f208\u202f925\u202f819\u202f614\u202f629\u202f174\u202f706\u202f176";
+    QTest::newRow("India") << "en_IN" << "8,190" << "12,08,92,58,19,61,46,29,17,47,06,176";
+    QTest::newRow("Spanish: four digits apart") << "es_ES" << "8190" << "1.208.925.819.614.629.174.706.176";
+}
+
+void BlockPlanTest::countsGroupAsTheLocale() {
+    QFETCH(QString, locale);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    Enter({"10.5.0.0/16", kCount, "6"});
+    const QString hosts = Text("usableHosts");
+    Enter({"2001:db8::/32", kPrefix, "/48"});
+    const QString addresses = Text("usableHosts");
+    QLocale::setDefault(before);
+    QTEST(hosts, "hosts");
+    QTEST(addresses, "addresses");
+}
+
+// Screen readers name the Plan by box by its label, whatever it shows.
+void BlockPlanTest::planByIsNamedByItsLabel() {
+    auto* planBy = plan_->findChild<QComboBox*>("planBy");
+    for (int mode : {kCount, kPrefix, kHosts}) {
+        planBy->setCurrentIndex(mode);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(planBy);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Plan by"));
+        QCOMPARE(accessible->text(QAccessible::Value), planBy->currentText());
+        QCOMPARE(accessible->role(), QAccessible::ComboBox);
+    }
 }
 
 void BlockPlanTest::refusalsUnderTheirField_data() {
@@ -346,7 +398,7 @@ void BlockPlanTest::lazyRowsFarDown_data() {
     QTest::addColumn<QString>("more");
     QTest::newRow("4 million IPv4") << Inputs{"10.0.0.0/8", kPrefix, "/30"} << 4194304 << "10.255.255.252/30" << "";
     QTest::newRow("4 billion IPv6") << Inputs{"2001:db8::/32", kPrefix, "/64"} << INT_MAX
-                                    << "2001:db8:7fff:fffe::/64" << "2147483649 more subnets not shown";
+                                    << "2001:db8:7fff:fffe::/64" << "2,147,483,649 more subnets not shown";
 }
 
 // The view is given a window of rows; scrolling to the end computes the
