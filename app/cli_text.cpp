@@ -4,11 +4,12 @@
 
 namespace maskcraft {
 
-std::optional<std::string> MisreadOption(std::span<const char* const> words, std::span<const std::string_view> flags,
-                                         std::span<const std::string_view> valued) {
-    const auto among = [](std::span<const std::string_view> names, std::string_view word) {
+std::optional<std::string> MisreadOption(std::span<const char* const> words, const OptionNames& options,
+                                         UnknownOptions unknown) {
+    const auto among = [](const std::vector<std::string>& names, std::string_view word) {
         return std::find(names.begin(), names.end(), word) != names.end();
     };
+    const std::vector<std::string>&flags = options.flags, &valued = options.valued;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string_view word = words[i];
         if (word == "--") break;
@@ -25,6 +26,7 @@ std::optional<std::string> MisreadOption(std::span<const char* const> words, std
         if (word[1] != '-' && among(valued, word.substr(0, 2))) continue;
         if (name.size() < word.size() && among(flags, name))
             return std::string(name) + " takes no value, but was given one in " + QuoteArgument(word);
+        if (unknown == UnknownOptions::LeftToParser) continue;
         return QuoteArgument(word) + " was taken for an option, and there is no such option; put -- before an "
                                      "operand that begins with \"-\"";
     }

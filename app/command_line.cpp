@@ -87,13 +87,6 @@ void AddTaken(CLI::App& command, ClasslessArguments& args) {
         ->type_name("FILE");
 }
 
-// Flags are on or off: "--json=no" is refused, not read as off.
-void FlagsTakeNoValue(std::initializer_list<CLI::App*> commands) {
-    for (CLI::App* command : commands)
-        for (CLI::Option* option : command->get_options())
-            if (option->get_expected_max() == 0) option->disable_flag_override();
-}
-
 const std::string kFreeFooter = R"(Examples:
   maskcraft-report free 10.0.0.0/16 10.0.0.0/24 10.0.4.0/22
   maskcraft-report free 10.0.0.0/8 --taken-file in-use.txt --csv
@@ -156,7 +149,6 @@ void DescribeClassless(CLI::App& app, ClasslessArguments& args) {
     plan->add_option("FILE", args.planFile, "the plan file, or \"-\" for standard input")->required();
     AddOutputs(*plan, args, kPlanFooter);
 
-    FlagsTakeNoValue({split, vlsm, plan});
 }
 
 void DescribeSpace(CLI::App& app, SpaceArguments& args) {
@@ -174,30 +166,16 @@ void DescribeSpace(CLI::App& app, SpaceArguments& args) {
         ->type_name("FILE");
     AddOutputs(*aggregate, args.json, args.csv, args.output, "print a JSON array, streamed as it is produced", kAggregateFooter);
 
-    FlagsTakeNoValue({free, aggregate});
 }
 
-std::optional<std::string> FlagGivenValue(const CLI::App& command, std::span<const char* const> words) {
-    std::vector<std::string> flags, valued;
+OptionNames OptionNamesOf(const CLI::App& command) {
+    OptionNames names;
     for (const CLI::Option* option : command.get_options()) {
-        for (const std::string& name : option->get_lnames())
-            (option->get_expected_max() == 0 ? flags : valued).push_back("--" + name);
-        for (const std::string& name : option->get_snames())
-            if (option->get_expected_max() != 0) valued.push_back("-" + name);
+        auto& into = option->get_expected_max() == 0 ? names.flags : names.valued;
+        for (const std::string& name : option->get_lnames()) into.push_back("--" + name);
+        for (const std::string& name : option->get_snames()) into.push_back("-" + name);
     }
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string_view word = words[i];
-        if (word == "--") break;
-        // The next word is a value, whatever it looks like.
-        if (std::find(valued.begin(), valued.end(), word) != valued.end()) {
-            ++i;
-            continue;
-        }
-        const std::string_view name = word.substr(0, word.find('='));
-        if (name.size() < word.size() && std::find(flags.begin(), flags.end(), name) != flags.end())
-            return std::string(name) + " takes no value, but was given one in " + QuoteArgument(word);
-    }
-    return std::nullopt;
+    return names;
 }
 
 std::string OneLine(std::string_view text) {
@@ -220,7 +198,9 @@ std::optional<int> ParseSubcommand(CLI::App& app, int argc, const char* const* a
         return 2;
     };
     // The parser would take "--json=no" as --json off, or "--json=true" as on.
-    if (const auto valued = FlagGivenValue(*app.get_subcommand(argv[1]), {argv + 2, argv + argc})) return refuse(*valued);
+    if (const auto valued = MisreadOption({argv + 2, argv + argc}, OptionNamesOf(*app.get_subcommand(argv[1])),
+                                          UnknownOptions::LeftToParser))
+        return refuse(*valued);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

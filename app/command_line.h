@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli_text.h"
 #include "maskcraft/split.h"
 
 namespace maskcraft {
@@ -64,8 +65,7 @@ std::optional<std::string> OutputProblem(const CLI::App& command, const std::str
 std::optional<int> ParseSubcommand(CLI::App& app, int argc, const char* const* argv, std::ostream& out,
                                    std::ostream& err);
 
-// The words before "--" that give one of `command`'s flags a value
-// ("--json=no"): the refusal for the first, which the parser would take.
-std::optional<std::string> FlagGivenValue(const CLI::App& command, std::span<const char* const> words);
+// The option words of `command`, as MisreadOption looks for them.
+OptionNames OptionNamesOf(const CLI::App& command);
 
 }  // namespace maskcraft

@@ -27,8 +27,6 @@
 namespace maskcraft {
 namespace {
 
-constexpr std::string_view kFlags[] = {"--json", "--crlf", "--help", "-h", "--version"};
-constexpr std::string_view kValued[] = {"-o", "--output"};
 // The lowest count that rounds to a 32-bit integer; below it the rounding
 // saturates, and a JSON plan would state that end as the request.
 constexpr double kLowestJsonCount = -2147483648.5;
@@ -200,7 +198,8 @@ int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ost
         "  maskcraft-report aggregate [CIDR... | --file FILE | -] [--csv | --json]\n");
 
     // The parser would read these as missing operands or accept them silently.
-    if (const auto misread = MisreadOption({argv + std::min(argc, 1), argv + argc}, kFlags, kValued)) {
+    if (const auto misread = MisreadOption({argv + std::min(argc, 1), argv + argc}, OptionNamesOf(app),
+                                              UnknownOptions::Refused)) {
         err << kProgram << ": " << *misread << " (see --help)\n";
         return 2;
     }

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "cli_text.h"
+#include "command_line.h"
 
 namespace maskcraft {
 namespace {
 
-constexpr std::string_view kFlags[] = {"--json", "--csv", "-h"};
-constexpr std::string_view kValued[] = {"-o", "--output"};
+const OptionNames kOptions{{"--json", "--csv", "-h"}, {"-o", "--output"}};
 
 std::string Taken(const std::string& quoted) {
     return quoted + " was taken for an option, and there is no such option; put -- before an operand that begins "
@@ -29,7 +29,7 @@ struct MisreadCase {
 class MisreadOptionTest : public testing::TestWithParam<MisreadCase> {};
 
 TEST_P(MisreadOptionTest, RefusesWhatTheParserWouldMisread) {
-    EXPECT_EQ(GetParam().refusal, MisreadOption(GetParam().words, kFlags, kValued));
+    EXPECT_EQ(GetParam().refusal, MisreadOption(GetParam().words, kOptions, UnknownOptions::Refused));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,6 +55,33 @@ INSTANTIATE_TEST_SUITE_P(
         MisreadCase{"flag_with_empty_value", {"--csv="}, "--csv takes no value, but was given one in \"--csv=\""},
         MisreadCase{"unknown_with_value", {"--fast=1"}, Taken("\"--fast=1\"")}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The words come from the parser: an option added to a command is known to
+// the check at once, a flag as a flag and an option with a value as one.
+TEST(OptionNamesOf, FollowTheParser) {
+    CLI::App app;
+    ClassfulArguments args;
+    DescribeClassful(app, args);
+    bool added = false;
+    std::string value;
+    app.add_flag("--added", added);
+    app.add_option("-n,--name", value);
+    const OptionNames names = OptionNamesOf(app);
+    struct Case {
+        std::vector<const char*> words;
+        std::optional<std::string> refusal;
+    };
+    for (const Case& c : {Case{{"10", "6", "--added", "--crlf", "-h", "--version"}, std::nullopt},
+                          Case{{"-n", "-x", "--output=-y", "-nz"}, std::nullopt},
+                          Case{{"--added=no"}, "--added takes no value, but was given one in \"--added=no\""},
+                          Case{{"--addd"}, Taken("\"--addd\"")}}) {
+        EXPECT_EQ(c.refusal, MisreadOption(c.words, names, UnknownOptions::Refused)) << c.words.front();
+    }
+    // A subcommand's parser names what it does not know; only flags given values are its to refuse.
+    EXPECT_EQ(std::nullopt, MisreadOption(std::vector<const char*>{"-x"}, names, UnknownOptions::LeftToParser));
+    EXPECT_EQ("--json takes no value, but was given one in \"--json=1\"",
+              MisreadOption(std::vector<const char*>{"--json=1"}, names, UnknownOptions::LeftToParser));
+}
 
 }  // namespace
 }  // namespace maskcraft
