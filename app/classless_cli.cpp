@@ -45,11 +45,8 @@ PlanListing ReadSplit(const BasicBlock<Address>& block, const std::string& size,
     auto plan = ParseSplitSize(block, size, options);
     if (!plan) Refuse(IsPrefixText(size) ? "PREFIX" : "COUNT", plan.Error());
     if (!taken && !freeOnly) return PlanListing(*plan);
-    const auto& set = [&]() -> const auto& {
-        static const TakenSpace kNone;
-        if constexpr (std::is_same_v<Address, Ipv4Address>) return taken ? taken->V4 : kNone.V4;
-        else return taken ? taken->V6 : kNone.V6;
-    }();
+    static const TakenSpace kNone;
+    const auto& set = (taken ? *taken : kNone).For<Address>();
     return freeOnly ? PlanListing::FreeOnly(*plan, set) : PlanListing(*plan, set);
 }
 
@@ -95,10 +92,9 @@ PlanListing ReadVlsm(const ClasslessArguments& args, const AnyBlock& block, cons
         requests.insert(requests.end(), listed->begin(), listed->end());
     }
     if (requests.empty()) throw Refused{"vlsm needs a REQUEST or --requests FILE"};
-    static const TakenSpace kNone;
-    const TakenSpace& around = taken ? *taken : kNone;
     // The core's refusal names the request when one is at fault; the block is what it is planned against.
-    auto plan = PlanVlsm(block, std::make_shared<const std::vector<HostRequest>>(std::move(requests)), around.V4, around.V6);
+    auto plan = PlanVlsm(block, std::make_shared<const std::vector<HostRequest>>(std::move(requests)),
+                         taken ? *taken : TakenSpace());
     if (!plan) Refuse("BLOCK", QuoteArgument(args.block) + ": " + plan.Error());
     return std::move(*plan);
 }
@@ -139,11 +135,11 @@ int RunClasslessTool(int argc, const char* const* argv, std::ostream& out, std::
             if (vlsm->parsed() && args.requestsFile == "-" &&
                 std::find(args.takenFiles.begin(), args.takenFiles.end(), "-") != args.takenFiles.end())
                 throw Refused{"--requests - and --taken-file - both read standard input; give one of them a file"};
-            TakenSpace taken;
+            TakenOperands taken;
             const bool hasTaken = !args.taken.empty() || !args.takenFiles.empty();
             if (hasTaken)
                 if (auto refused = ReadTaken(block, "--taken", args.taken, args.takenFiles, taken)) throw Refused{*refused};
-            const TakenSpace* around = hasTaken ? &taken : nullptr;
+            const TakenSpace* around = hasTaken ? &taken.Space : nullptr;
             listing = vlsm->parsed() ? ReadVlsm(args, block, around) : std::visit([&](const auto& b) {
                 return ReadSplit(b, args.size, args.options, around, args.freeOnly);
             }, block);

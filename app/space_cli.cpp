@@ -12,17 +12,6 @@
 namespace maskcraft {
 namespace {
 
-// Ranges of both families, gathered before they are sorted and merged:
-// 8 or 32 bytes a block.
-struct Gathered {
-    std::vector<Ipv4Set::Range> V4;
-    std::vector<Ipv6Set::Range> V6;
-    void Add(const AnyBlock& block) {
-        if (const auto* b4 = std::get_if<Ipv4Block>(&block)) V4.push_back(Ipv4Set::Range::Of(*b4));
-        else V6.push_back(Ipv6Set::Range::Of(std::get<Ipv6Block>(block)));
-    }
-};
-
 // Reads operands and then files into `take`; the first refusal.
 std::optional<std::string> ReadBlocks(std::string_view operand, const std::vector<std::string>& texts,
                                       const std::vector<std::string>& files, const BlockSink& take) {
@@ -61,8 +50,8 @@ bool IsSpaceCommand(std::string_view word) noexcept { return word == "free" || w
 
 std::optional<std::string> ReadTaken(const AnyBlock& whole, std::string_view operand,
                                      const std::vector<std::string>& texts, const std::vector<std::string>& files,
-                                     TakenSpace& taken) {
-    Gathered gathered;
+                                     TakenOperands& taken) {
+    TakenSpace::Gatherer gathered;
     auto refused = ReadBlocks(operand, texts, files, [&](const AnyBlock& block, std::string_view where) {
         if (auto outside = TakenOutside(whole, block)) return std::optional<std::string>(std::string(where) + ": " + *outside);
         taken.Notes += NoteLine(HostBitsNote(where, block, "taking"));
@@ -70,8 +59,7 @@ std::optional<std::string> ReadTaken(const AnyBlock& whole, std::string_view ope
         return std::optional<std::string>();
     });
     if (refused) return refused;
-    taken.V4 = Ipv4Set(std::move(gathered.V4));
-    taken.V6 = Ipv6Set(std::move(gathered.V6));
+    taken.Space = std::move(gathered).Merged();
     return std::nullopt;
 }
 
@@ -96,7 +84,7 @@ int RunSpaceTool(int argc, const char* const* argv, std::ostream& out, std::ostr
         std::vector<std::string> blocks;
         for (const std::string& operand : operands) (operand == "-" ? files : blocks).push_back(operand);
         if (blocks.empty() && files.empty()) return refuse("aggregate needs CIDR operands, --file FILE or - for stdin");
-        Gathered gathered;
+        TakenSpace::Gatherer gathered;
         std::string notes;
         if (auto refused = ReadBlocks("CIDR", blocks, files, [&](const AnyBlock& block, std::string_view where) {
                 notes += NoteLine(HostBitsNote(where, block, "taking"));
@@ -105,23 +93,24 @@ int RunSpaceTool(int argc, const char* const* argv, std::ostream& out, std::ostr
             }))
             return refuse(*refused);
         err << notes << std::flush;
-        const Ipv4Set v4(std::move(gathered.V4));
-        const Ipv6Set v6(std::move(gathered.V6));
+        const TakenSpace listed = std::move(gathered).Merged();
         return Stream(out, err, args, [&](BlockListWriter& writer) {
-            WriteCover(writer, v4);
-            WriteCover(writer, v6);
+            WriteCover(writer, listed.For<Ipv4Address>());
+            WriteCover(writer, listed.For<Ipv6Address>());
         });
     }
 
     const std::string& blockText = args.block;
     const auto block = ParseBlockOperand(blockText);
     if (!block) return refuse("BLOCK " + block.Error());
-    TakenSpace taken;
+    TakenOperands taken;
     if (auto refused = ReadTaken(*block, "TAKEN", operands, files, taken)) return refuse(*refused);
     err << BlockHostBitsNote(blockText, *block) << taken.Notes << std::flush;
     return Stream(out, err, args, [&](BlockListWriter& writer) {
-        if (const auto* b4 = std::get_if<Ipv4Block>(&*block)) WriteCover(writer, Difference(Ipv4Set::Of({*b4}), taken.V4));
-        else WriteCover(writer, Difference(Ipv6Set::Of({std::get<Ipv6Block>(*block)}), taken.V6));
+        std::visit([&](const auto& b) {
+            using Address = decltype(b.Network);
+            WriteCover(writer, Difference(AddressSet<Address>::Of({b}), taken.Space.For<Address>()));
+        }, *block);
     });
 }
 

@@ -18,15 +18,14 @@ int RunSpaceTool(int argc, const char* const* argv, std::ostream& out, std::ostr
 
 // Blocks in use inside `whole`, from operands (named `operand` in messages)
 // and files of one block a line. A block with host bits set is taken as its
-// network, with a note in `notes`.
-struct TakenSpace {
-    Ipv4Set V4;
-    Ipv6Set V6;
+// network, with a note in `Notes`.
+struct TakenOperands {
+    TakenSpace Space;
     std::string Notes;
 };
 // The refusal, one line naming the operand or the file and line, or nothing.
 std::optional<std::string> ReadTaken(const AnyBlock& whole, std::string_view operand,
                                      const std::vector<std::string>& texts, const std::vector<std::string>& files,
-                                     TakenSpace& taken);
+                                     TakenOperands& taken);
 
 }  // namespace maskcraft

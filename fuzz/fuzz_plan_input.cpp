@@ -64,10 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool ipv6 = size % 4 >= 2;
     const AnyBlock block = ipv6 ? AnyBlock(*ParseIpv6Block(size % 8 >= 4 ? "::/0" : "2001:db8::/32"))
                                 : AnyBlock(*ParseIpv4Block("0.0.0.0/0"));
-    const Ipv4Set taken4 = size % 2 ? Ipv4Set::Of({*ParseIpv4Block("0.0.0.0/8"), *ParseIpv4Block("128.0.0.0/9")}) : Ipv4Set();
-    const Ipv6Set taken6 =
-        size % 2 ? Ipv6Set::Of({*ParseIpv6Block("2001:db8::/34"), *ParseIpv6Block("2001:db8:ffff:ffff::/64")}) : Ipv6Set();
-    const auto listing = PlanVlsm(block, std::make_shared<const std::vector<HostRequest>>(requests), taken4, taken6);
+    const TakenSpace taken = size % 2 ? TakenSpace::Of(std::vector<AnyBlock>{
+                                            *ParseBlock("0.0.0.0/8"), *ParseBlock("128.0.0.0/9"),
+                                            *ParseBlock("2001:db8::/34"), *ParseBlock("2001:db8:ffff:ffff::/64")})
+                                      : TakenSpace();
+    const auto listing = PlanVlsm(block, std::make_shared<const std::vector<HostRequest>>(requests), taken);
     if (!listing) {
         fuzz::CheckRefusal(listing.Error());
         return 0;

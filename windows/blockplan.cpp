@@ -438,24 +438,16 @@ void BlockPlan::replan() {
     std::shared_ptr<const PlanListing> listing;
     const QString blockText = blockEdit_->text().trimmed();
     const auto block = ParseBlock(ToStd(blockText));
-    const bool ipv4 = block && std::holds_alternative<Ipv4Block>(*block);
     subnetZero_->setEnabled(by != PlanBy::Hosts);
     const TakenListModel::Taken& taken = taken_->taken();
     if (taken.list != takenFrom_) {
         // Merged once per edit of the list, not at every key typed in the block.
-        std::vector<Ipv4Set::Range> ranges4;
-        std::vector<Ipv6Set::Range> ranges6;
-        for (const AnyBlock& b : *taken.list) {
-            if (const auto* b4 = std::get_if<Ipv4Block>(&b)) ranges4.push_back(Ipv4Set::Range::Of(*b4));
-            else ranges6.push_back(Ipv6Set::Range::Of(std::get<Ipv6Block>(b)));
-        }
-        taken4_ = Ipv4Set(std::move(ranges4));
-        taken6_ = Ipv6Set(std::move(ranges6));
+        takenSpace_ = TakenSpace::Of(*taken.list);
         takenFrom_ = taken.list;
     }
     if (taken.problemRow >= 0) {
         takenError = tr("Row %1: ").arg(taken.problemRow + 1) + taken.problem;
-    } else if (block && !TakenInside(*block, taken4_, taken6_)) {
+    } else if (block && !takenSpace_.Inside(*block)) {
         // Only once some block lies outside: the row that holds the first.
         for (std::size_t i = 0; i < taken.list->size() && takenError.isEmpty(); ++i)
             if (auto outside = TakenOutside(*block, (*taken.list)[i]))
@@ -472,7 +464,7 @@ void BlockPlan::replan() {
             hostsError = tr("Type the hosts each subnet needs, one row a subnet, or paste a column of numbers.");
         if (hostsError.isEmpty() && takenError.isEmpty()) {
             // The requests are put in order once per edit of the list, not at every key typed in the block.
-            auto plan = PlanVlsm(*block, requests.list, taken4_, taken6_, &arrangement_);
+            auto plan = PlanVlsm(*block, requests.list, takenSpace_, &arrangement_);
             if (plan) listing = std::make_shared<PlanListing>(std::move(*plan));
             else hostsError = FromStd(plan.Error());
         }
@@ -480,9 +472,7 @@ void BlockPlan::replan() {
         const SplitOptions options{!subnetZero_->isChecked(), listAll_->isChecked() && by == PlanBy::Count};
         const SizeResult result = std::visit(
             [&](const auto& b) {
-                if constexpr (std::is_same_v<std::decay_t<decltype(b)>, Ipv4Block>)
-                    return PlanSplit(b, by, sizeEdit_->text(), options, taken4_);
-                else return PlanSplit(b, by, sizeEdit_->text(), options, taken6_);
+                return PlanSplit(b, by, sizeEdit_->text(), options, takenSpace_.For<decltype(b.Network)>());
             },
             *block);
         listing = takenError.isEmpty() ? result.listing : nullptr;

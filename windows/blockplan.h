@@ -154,8 +154,7 @@ private:
     VlsmArrangement arrangement_;
     ColumnFit columnFit_;
     std::shared_ptr<const std::vector<AnyBlock>> takenFrom_;
-    Ipv4Set taken4_;
-    Ipv6Set taken6_;
+    TakenSpace takenSpace_;
 };
 
 }  // namespace maskcraft

@@ -133,15 +133,27 @@ std::optional<std::string> TakenOutside(const AnyBlock& whole, const AnyBlock& t
     return "the taken block " + text(taken) + " is not inside " + text(whole);
 }
 
-bool TakenInside(const AnyBlock& whole, const Ipv4Set& taken4, const Ipv6Set& taken6) {
+void TakenSpace::Gatherer::Add(const AnyBlock& block) {
+    if (const auto* b4 = std::get_if<Ipv4Block>(&block)) v4_.push_back(Ipv4Set::Range::Of(*b4));
+    else v6_.push_back(Ipv6Set::Range::Of(std::get<Ipv6Block>(block)));
+}
+
+TakenSpace TakenSpace::Gatherer::Merged() && {
+    TakenSpace taken;
+    taken.v4_ = Ipv4Set(std::move(v4_));
+    taken.v6_ = Ipv6Set(std::move(v6_));
+    return taken;
+}
+
+bool TakenSpace::Inside(const AnyBlock& whole) const {
     return std::visit(
         [&](const auto& b) {
-            const auto inside = [&b](const auto& mine) {
-                const auto range = std::decay_t<decltype(mine.Ranges().front())>::Of(b);
-                return mine.Empty() || (mine.Ranges().front().First >= range.First && mine.Ranges().back().Last <= range.Last);
-            };
-            if constexpr (std::is_same_v<std::decay_t<decltype(b)>, Ipv4Block>) return taken6.Empty() && inside(taken4);
-            else return taken4.Empty() && inside(taken6);
+            using Address = std::decay_t<decltype(b.Network)>;
+            using Other = std::conditional_t<std::is_same_v<Address, Ipv4Address>, Ipv6Address, Ipv4Address>;
+            const auto& mine = For<Address>();
+            const auto range = AddressRange<Address>::Of(b);
+            return For<Other>().Empty() &&
+                   (mine.Empty() || (mine.Ranges().front().First >= range.First && mine.Ranges().back().Last <= range.Last));
         },
         whole);
 }

@@ -727,7 +727,7 @@ const VlsmArrangement::Arranged<Address>& VlsmArrangement::For(
 }
 
 Parsed<PlanListing> PlanVlsm(const AnyBlock& block, std::shared_ptr<const std::vector<HostRequest>> requests,
-                             const Ipv4Set& taken4, const Ipv6Set& taken6, VlsmArrangement* kept) {
+                             const TakenSpace& taken, VlsmArrangement* kept) {
     VlsmArrangement once;
     VlsmArrangement& arrangement = kept ? *kept : once;
     return std::visit(
@@ -735,11 +735,7 @@ Parsed<PlanListing> PlanVlsm(const AnyBlock& block, std::shared_ptr<const std::v
             using Address = std::decay_t<decltype(b.Network)>;
             const auto& arranged = arrangement.For<Address>(requests);
             if (!arranged) return Parsed<PlanListing>::Refused(arranged.Error());
-            const auto& taken = [&]() -> const AddressSet<Address>& {
-                if constexpr (std::is_same_v<Address, Ipv4Address>) return taken4;
-                else return taken6;
-            }();
-            auto plan = BasicVlsmPlan<Address>::Place(b, *arranged, taken);
+            auto plan = BasicVlsmPlan<Address>::Place(b, *arranged, taken.For<Address>());
             if (!plan) return Parsed<PlanListing>::Refused(plan.Error());
             return PlanListing(std::move(*plan));
         },

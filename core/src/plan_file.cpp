@@ -194,19 +194,16 @@ Parsed<PlanListing> PlanFromInputs(const PlanInputs& inputs) {
         const auto block = ParseBlock(inputs.Block);
         if (!block) Refuse("block", block.Error());
         const bool ipv4 = std::holds_alternative<Ipv4Block>(*block);
-        std::vector<Ipv4Set::Range> taken4;
-        std::vector<Ipv6Set::Range> taken6;
+        TakenSpace::Gatherer gathered;
         for (std::size_t i = 0; i < inputs.Taken.size(); ++i) {
             const std::string path = "taken[" + std::to_string(i) + "]";
             const auto read = ParseBlockListLine(inputs.Taken[i]);
             if (!read) Refuse(path, read.Error());
             if (!*read) Refuse(path, "expected a block such as \"10.20.0.0/24\"");
             if (auto outside = TakenOutside(*block, **read)) Refuse(path, *outside);
-            if (const auto* b4 = std::get_if<Ipv4Block>(&**read)) taken4.push_back(Ipv4Set::Range::Of(*b4));
-            else taken6.push_back(Ipv6Set::Range::Of(std::get<Ipv6Block>(**read)));
+            gathered.Add(**read);
         }
-        const Ipv4Set set4(std::move(taken4));
-        const Ipv6Set set6(std::move(taken6));
+        const TakenSpace taken = std::move(gathered).Merged();
         const bool hasTaken = !inputs.Taken.empty();
         if (inputs.By == PlanBy::Hosts) {
             if (inputs.Requests.empty()) Refuse("requests", "expected at least one request");
@@ -222,7 +219,7 @@ Parsed<PlanListing> PlanFromInputs(const PlanInputs& inputs) {
                 const auto hosts = ParseHostCount(std::to_string(inputs.Requests[i].Hosts));
                 if (!hosts) Refuse(path + ".hosts", hosts.Error());
             }
-            auto plan = PlanVlsm(*block, std::make_shared<const std::vector<HostRequest>>(inputs.Requests), set4, set6);
+            auto plan = PlanVlsm(*block, std::make_shared<const std::vector<HostRequest>>(inputs.Requests), taken);
             if (!plan) Refuse("requests", plan.Error());
             return std::move(*plan);
         }
@@ -230,9 +227,8 @@ Parsed<PlanListing> PlanFromInputs(const PlanInputs& inputs) {
         const SplitOptions options{!inputs.SubnetZero, inputs.ListAll && inputs.By == PlanBy::Count};
         // With taken space, each subnet is marked free, taken or partly taken.
         const auto Listed = [&](const auto& plan) {
-            if (!hasTaken) return PlanListing(plan);
-            if constexpr (std::is_same_v<std::decay_t<decltype(plan)>, Ipv4Split>) return PlanListing(plan, set4);
-            else return PlanListing(plan, set6);
+            using Address = decltype(std::decay_t<decltype(plan)>::Block::Network);
+            return hasTaken ? PlanListing(plan, taken.For<Address>()) : PlanListing(plan);
         };
         return std::visit(
             [&](const auto& b) -> PlanListing {

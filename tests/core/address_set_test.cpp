@@ -59,9 +59,10 @@ void OracleCover(const Marks& marks, std::uint32_t node, int bits, std::vector<s
     OracleCover(marks, node + static_cast<std::uint32_t>(size / 2), bits - 1, out);
 }
 
-std::vector<std::string> CoverOf(const Ipv4Set& set) {
+template <class Address>
+std::vector<std::string> CoverOf(const AddressSet<Address>& set) {
     std::vector<std::string> blocks;
-    for (const Ipv4Block& b : set.Cover()) blocks.push_back(b.ToString());
+    for (const auto& b : set.Cover()) blocks.push_back(b.ToString());
     return blocks;
 }
 
@@ -257,22 +258,28 @@ TEST(TakenWithin, RefusesABlockOutsideAndMergesTheRest) {
 }
 
 // The merged space's ends decide, each end and each family.
-TEST(TakenInside, SaysWhetherTheWholeTakenSpaceLiesInTheBlock) {
-    const auto set4 = [](std::initializer_list<const char*> blocks) {
-        std::vector<Ipv4Block> parsed;
-        for (const char* b : blocks) parsed.push_back(*ParseIpv4Block(b));
-        return Ipv4Set::Of(parsed);
+TEST(TakenSpace, SaysWhetherItLiesInTheBlock) {
+    const auto taken = [](std::initializer_list<const char*> blocks) {
+        std::vector<AnyBlock> parsed;
+        for (const char* b : blocks) parsed.push_back(*ParseBlock(b));
+        return TakenSpace::Of(parsed);
     };
-    const Ipv6Set some6 = Ipv6Set::Of({*ParseIpv6Block("2001:db8::/64")});
-    const AnyBlock v4 = *ParseBlock("10.0.0.0/16"), v6 = *ParseBlock("2001:db8::/32");
-    EXPECT_TRUE(TakenInside(v4, {}, {}));
-    EXPECT_TRUE(TakenInside(v4, set4({"10.0.0.0/24", "10.0.255.0/24"}), {}));
-    EXPECT_FALSE(TakenInside(v4, set4({"9.255.255.0/24", "10.0.1.0/24"}), {}));
-    EXPECT_FALSE(TakenInside(v4, set4({"10.0.1.0/24", "10.1.0.0/24"}), {}));
-    EXPECT_FALSE(TakenInside(v4, set4({"10.0.0.0/8"}), {}));
-    EXPECT_FALSE(TakenInside(v4, {}, some6));
-    EXPECT_TRUE(TakenInside(v6, {}, some6));
-    EXPECT_FALSE(TakenInside(v6, set4({"10.0.0.0/24"}), some6));
+    struct Case {
+        const char* whole;
+        std::initializer_list<const char*> taken;
+        bool inside;
+    };
+    for (const Case& c : {Case{"10.0.0.0/16", {}, true}, Case{"10.0.0.0/16", {"10.0.0.0/24", "10.0.255.0/24"}, true},
+                          Case{"10.0.0.0/16", {"9.255.255.0/24", "10.0.1.0/24"}, false},
+                          Case{"10.0.0.0/16", {"10.0.1.0/24", "10.1.0.0/24"}, false},
+                          Case{"10.0.0.0/16", {"10.0.0.0/8"}, false}, Case{"10.0.0.0/16", {"2001:db8::/64"}, false},
+                          Case{"2001:db8::/32", {"2001:db8::/64"}, true},
+                          Case{"2001:db8::/32", {"10.0.0.0/24", "2001:db8::/64"}, false}})
+        EXPECT_EQ(c.inside, taken(c.taken).Inside(*ParseBlock(c.whole))) << c.whole;
+    // Gathered in any order, merged once, each family apart.
+    const TakenSpace merged = taken({"10.0.1.0/24", "2001:db8::/64", "10.0.0.0/24", "2001:db8:0:1::/64"});
+    EXPECT_EQ(std::vector<std::string>{"10.0.0.0/23"}, CoverOf(merged.For<Ipv4Address>()));
+    EXPECT_EQ(std::vector<std::string>{"2001:db8::/63"}, CoverOf(merged.For<Ipv6Address>()));
 }
 
 // The ends of the space, where a last address + 1 wraps.

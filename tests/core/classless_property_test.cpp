@@ -314,8 +314,8 @@ TEST(ClasslessProperty, Ipv6VlsmOfTheWholeSpaceTilesIt) {
             takenBlocks.push_back(Ipv6Block::Containing(Ipv6Address(UInt128{random(), random()}), prefix));
         }
         SCOPED_TRACE(std::to_string(requests.size()) + " requests, " + std::to_string(takenBlocks.size()) + " taken");
-        const auto listing = PlanVlsm(whole, std::make_shared<const std::vector<HostRequest>>(requests), Ipv4Set(),
-                                      Ipv6Set::Of(takenBlocks));
+        const auto listing = PlanVlsm(whole, std::make_shared<const std::vector<HostRequest>>(requests),
+                                      TakenSpace::Of(std::vector<AnyBlock>(takenBlocks.begin(), takenBlocks.end())));
         // Without taken space, refused exactly when the sizes add up past 2^128.
         UInt128 sum;
         int wraps = 0;

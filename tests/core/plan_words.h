@@ -23,22 +23,14 @@ inline PlanListing Listing(const std::vector<std::string>& given) {
         if (word.starts_with("--taken=")) taken.push_back(*ParseBlock(word.substr(8)));
         else words.push_back(word);
     }
-    const auto takenSet = [&taken](const auto& b) {
-        using Block = std::decay_t<decltype(b)>;
-        std::vector<Block> blocks;
-        for (const AnyBlock& t : taken) blocks.push_back(std::get<Block>(t));
-        return AddressSet<decltype(b.Network)>::Of(blocks);
-    };
+    const TakenSpace space = TakenSpace::Of(taken);
+    const auto takenSet = [&space](const auto& b) { return space.For<decltype(b.Network)>(); };
     const auto block = ParseBlock(words.at(1));
     EXPECT_TRUE(block) << block.Error();
     if (words[0] == "vlsm") {
         std::vector<HostRequest> requests;
         for (std::size_t i = 2; i < words.size(); ++i) requests.push_back(*ParseHostRequest(words[i]));
-        Ipv4Set taken4;
-        Ipv6Set taken6;
-        if (const auto* b4 = std::get_if<Ipv4Block>(&*block)) taken4 = takenSet(*b4);
-        else taken6 = takenSet(std::get<Ipv6Block>(*block));
-        auto plan = PlanVlsm(*block, std::make_shared<const std::vector<HostRequest>>(requests), taken4, taken6);
+        auto plan = PlanVlsm(*block, std::make_shared<const std::vector<HostRequest>>(requests), TakenSpace::Of(taken));
         EXPECT_TRUE(plan) << plan.Error();
         return plan ? *plan : PlanListing();
     }

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "maskcraft/address.h"
@@ -149,9 +150,42 @@ extern template class AddressSet<Ipv6Address>;
 // inside ...", of another family too. Nothing when it is inside.
 std::optional<std::string> TakenOutside(const AnyBlock& whole, const AnyBlock& taken);
 
-// Whether all of the merged taken space lies inside `whole`: its first and
-// last ranges tell, whatever the number of taken blocks.
-bool TakenInside(const AnyBlock& whole, const Ipv4Set& taken4, const Ipv6Set& taken6);
+// Address space already in use, of either family, merged: what a plan is
+// made around. Blocks are gathered first and sorted and merged once.
+class TakenSpace {
+public:
+    class Gatherer {
+    public:
+        void Add(const AnyBlock& block);
+        TakenSpace Merged() &&;
+
+    private:
+        std::vector<Ipv4Set::Range> v4_;
+        std::vector<Ipv6Set::Range> v6_;
+    };
+
+    TakenSpace() = default;
+    template <class Blocks>
+    static TakenSpace Of(const Blocks& blocks) {
+        Gatherer gathered;
+        for (const AnyBlock& block : blocks) gathered.Add(block);
+        return std::move(gathered).Merged();
+    }
+
+    template <class Address>
+    const AddressSet<Address>& For() const noexcept {
+        if constexpr (std::is_same_v<Address, Ipv4Address>) return v4_;
+        else return v6_;
+    }
+    bool Empty() const noexcept { return v4_.Empty() && v6_.Empty(); }
+    // Whether all of it lies inside `whole`: the first and last ranges of its
+    // family tell, whatever the number of blocks.
+    bool Inside(const AnyBlock& whole) const;
+
+private:
+    Ipv4Set v4_;
+    Ipv6Set v6_;
+};
 
 // Blocks already in use within `whole`, merged; refused naming the first
 // that is not inside it.

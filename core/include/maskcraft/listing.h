@@ -156,7 +156,7 @@ private:
 // that does not fit.
 class VlsmArrangement;
 Parsed<PlanListing> PlanVlsm(const AnyBlock& block, std::shared_ptr<const std::vector<HostRequest>> requests,
-                             const Ipv4Set& taken4, const Ipv6Set& taken6, VlsmArrangement* kept = nullptr);
+                             const TakenSpace& taken, VlsmArrangement* kept = nullptr);
 
 // Requests arranged for each family, kept between plans of the same list:
 // a planner that changes only the block or the taken space plans again
