@@ -22,6 +22,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QWheelEvent>
 #include <algorithm>
 #include <climits>
 #include <functional>
@@ -49,6 +52,9 @@ namespace {
 
 constexpr int kCopyRowLimit = 1'000'000;
 constexpr int kLeastTableRows = 10;
+// The scroll bar's range when the plan has more rows than an int counts.
+constexpr int kScrollRange = 1 << 30;
+constexpr int kNameColumnCharacters = 32;
 constexpr int kRecentPlans = 5;
 constexpr const char* kRecentPlansKey = "recentPlans";
 
@@ -107,6 +113,23 @@ SizeResult PlanSplit(const BasicBlock<Address>& block, BlockPlan::PlanBy by, con
     if (taken.Empty()) return {std::make_shared<PlanListing>(*plan), {}};
     return {std::make_shared<PlanListing>(*plan, taken), {}};
 }
+
+// A cell too narrow for its text shows it whole as its tooltip.
+class ElidedTipDelegate : public AsciiTextDelegate {
+public:
+    using AsciiTextDelegate::AsciiTextDelegate;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() == QEvent::ToolTip && !index.data(Qt::ToolTipRole).isValid()) {
+            const QString text = index.data().toString();
+            if (!text.isEmpty() && sizeHint(option, index).width() > option.rect.width()) {
+                QToolTip::showText(event->globalPos(), text, view, option.rect);
+                return true;
+            }
+        }
+        return AsciiTextDelegate::helpEvent(event, view, option, index);
+    }
+};
 
 // A list edits as a spreadsheet does: Enter moves down a row, Delete
 // empties the selected cells, a paste fills rows from the current one.
@@ -179,7 +202,8 @@ BlockPlan::BlockPlan(QWidget* parent)
       subnetZero_(new QCheckBox(tr("Use subnet &zero and the all-ones subnet"), this)),
       listAll_(new QCheckBox(tr("&List every subnet of the new prefix"), this)),
       subnetCount_(new QLabel(this)),
-      moreRows_(new QLabel(this)),
+      goToEdit_(new QLineEdit(this)),
+      goToError_(ErrorLabel(this, "goToError")),
       model_(new SubnetTableModel(this)),
       table_(new QTableView(this)),
       map_(new AddressMap(this)),
@@ -271,13 +295,23 @@ BlockPlan::BlockPlan(QWidget* parent)
     top->addLayout(figuresAndMap, 2);
 
     subnetCount_->setObjectName(QStringLiteral("subnetCount"));
-    moreRows_->setObjectName(QStringLiteral("moreRows"));
-    moreRows_->setWordWrap(true);
-    moreRows_->hide();
+    // The count whole; a complaint about Go to subnet takes the room left.
+    subnetCount_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    goToEdit_->setObjectName(QStringLiteral("goToEdit"));
+    goToEdit_->setAccessibleName(tr("Go to subnet"));
+    goToEdit_->setAccessibleDescription(tr("A subnet number, or an address in the block; Enter shows its row"));
+    goToEdit_->setPlaceholderText(tr("number or address"));
+    goToEdit_->setMinimumWidth(goToEdit_->fontMetrics().horizontalAdvance(QString(20, QLatin1Char('0'))));
+    goToEdit_->setMaximumWidth(goToEdit_->fontMetrics().horizontalAdvance(QString(40, QLatin1Char('0'))));
+    auto* goToLabel = new QLabel(tr("&Go to subnet:"), this);
+    goToLabel->setBuddy(goToEdit_);
+    connect(goToEdit_, &QLineEdit::returnPressed, this, &BlockPlan::goToSubnet);
+    // A new attempt takes the last one's complaint away.
+    connect(goToEdit_, &QLineEdit::textEdited, this, [this] { showError(goToError_, {}); });
     table_->setObjectName(QStringLiteral("subnetTable"));
     table_->setAccessibleName(tr("Subnets"));
     table_->setModel(model_);
-    table_->setItemDelegate(new AsciiTextDelegate(table_));
+    table_->setItemDelegate(new ElidedTipDelegate(table_));
     table_->verticalHeader()->hide();
     // Every row the same height: the view then never measures rows, which a
     // table of millions could not afford.
@@ -307,7 +341,9 @@ BlockPlan::BlockPlan(QWidget* parent)
     table_->installEventFilter(this);
     scroll_->setObjectName(QStringLiteral("tableScroll"));
     scroll_->setAccessibleName(tr("Subnets scroll bar"));
-    connect(scroll_, &QScrollBar::valueChanged, this, &BlockPlan::fitWindow);
+    scroll_->installEventFilter(this);
+    connect(scroll_, &QScrollBar::valueChanged, this, &BlockPlan::scrolled);
+    connect(scroll_, &QScrollBar::actionTriggered, this, &BlockPlan::scrollAction);
     connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, &BlockPlan::updateMapSelection);
     connect(map_, &AddressMap::rowClicked, this, &BlockPlan::showRow);
     auto* tableRow = new QHBoxLayout;
@@ -317,9 +353,13 @@ BlockPlan::BlockPlan(QWidget* parent)
 
     auto* page = new QVBoxLayout(content_);
     page->addLayout(top);
-    page->addWidget(subnetCount_);
+    auto* countRow = new QHBoxLayout;
+    countRow->addWidget(subnetCount_);
+    countRow->addWidget(goToError_, 1);
+    countRow->addWidget(goToLabel);
+    countRow->addWidget(goToEdit_);
+    page->addLayout(countRow);
     page->addLayout(tableRow, 1);
-    page->addWidget(moreRows_);
     // Below its least size the planner scrolls; its controls never overlap.
     scrollArea_->setObjectName(QStringLiteral("plannerScroll"));
     scrollArea_->setFrameShape(QFrame::NoFrame);
@@ -351,7 +391,8 @@ BlockPlan::BlockPlan(QWidget* parent)
     connect(hosts_, &EditableListModel::edited, this, &BlockPlan::inputsChanged);
     connect(taken_, &EditableListModel::edited, this, &BlockPlan::inputsChanged);
     updateCaption();
-    QWidget* const order[] = {blockEdit_, planBy_, sizeEdit_, hostsList_, takenList_, subnetZero_, listAll_, table_, map_};
+    QWidget* const order[] = {blockEdit_, planBy_, sizeEdit_, hostsList_, takenList_, subnetZero_, listAll_, goToEdit_,
+                              table_, map_};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     replan();
 }
@@ -412,6 +453,15 @@ void BlockPlan::createMenus() {
     }
     copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     table_->addAction(copy);
+    auto* goTo = new QAction(this);
+    goTo->setObjectName(QStringLiteral("goToAction"));
+    goTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    goTo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(goTo, &QAction::triggered, this, [this] {
+        goToEdit_->setFocus(Qt::ShortcutFocusReason);
+        goToEdit_->selectAll();
+    });
+    addAction(goTo);
     menus_ = {filemenu, editmenu, viewmenu, helpmenu};
     updateRecentPlans();
 }
@@ -520,11 +570,17 @@ void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
     subnetCount_->setText(!vlsm      ? tr("%1 subnets").arg(count)
                           : hasTaken ? tr("%1 rows: the subnets and taken blocks, then the unused blocks").arg(count)
                                      : tr("%1 rows: the subnets, then the unused blocks").arg(count));
-    const UInt128 more = model_->moreRows();
     fitWindow();
-    columnFit_.fit(*table_);
-    moreRows_->setText(tr("%1 more subnets not shown; Save As writes them all.").arg(Grouped(more)));
-    moreRows_->setVisible(more != UInt128{});
+    fitColumns();
+}
+
+// Once a plan: every cell it can show fits, wherever the window is; a name
+// stops at a width and shows whole in its tooltip.
+void BlockPlan::fitColumns() {
+    QVector<ColumnFit::Widest> widest = model_->widestCells();
+    if (widest.size() > PlanListing::NameColumn)
+        widest[PlanListing::NameColumn].most = table_->fontMetrics().averageCharWidth() * kNameColumnCharacters;
+    columnFit_.fit(*table_, widest);
 }
 
 // After a paste the row after it is current, as in a spreadsheet, so that
@@ -553,61 +609,181 @@ void BlockPlan::scheduleReplan() {
 
 void BlockPlan::fitWindow() {
     const int rowHeight = table_->verticalHeader()->defaultSectionSize();
-    const int visible = std::max(1, table_->viewport()->height() / rowHeight);
-    scroll_->setRange(0, std::max(0, model_->scrollableRows() - visible));
-    // Set only when they change: the scroll bar repaints at every setting.
-    if (scroll_->pageStep() != visible) scroll_->setPageStep(visible);
-    model_->setWindow(scroll_->value(), visible + 1);
+    visibleRows_ = std::max(1, table_->viewport()->height() / rowHeight);
+    const UInt128 first = std::min(model_->first(), lastFirst());
+    {
+        // The window stays where it was; the scroll bar only follows it.
+        const QSignalBlocker still(scroll_);
+        const UInt128 last = lastFirst();
+        const bool exact = last <= UInt128{static_cast<std::uint64_t>(kScrollRange)};
+        scroll_->setRange(0, exact ? static_cast<int>(last.Low()) : kScrollRange);
+        const int page = exact ? visibleRows_ : 1;
+        // Set only when they change: the scroll bar repaints at every setting.
+        if (scroll_->pageStep() != page) scroll_->setPageStep(page);
+        scroll_->setValue(scrollValue(first));
+    }
+    // The current row stays current where the window still shows it.
+    const QModelIndex current = table_->currentIndex();
+    const std::optional<UInt128> currentRow =
+        current.isValid() ? std::optional(model_->planRow(current.row())) : std::nullopt;
+    model_->setWindow(first, visibleRows_ + 1);
+    if (currentRow && !table_->currentIndex().isValid() && *currentRow >= first &&
+        *currentRow < model_->planRow(model_->rowCount()))
+        table_->selectionModel()->setCurrentIndex(
+            model_->index(static_cast<int>((*currentRow - first).Low()), current.column()), QItemSelectionModel::NoUpdate);
     updateMapSelection();
+}
+
+UInt128 BlockPlan::lastFirst() const {
+    const UInt128 rows = model_->listing().RowCount(), shown{static_cast<std::uint64_t>(visibleRows_)};
+    return rows > shown ? rows - shown : UInt128{};
+}
+
+int BlockPlan::scrollValue(const UInt128& first) const {
+    const UInt128 last = lastFirst();
+    if (last <= UInt128{static_cast<std::uint64_t>(kScrollRange)}) return static_cast<int>(std::min(first, last).Low());
+    if (first >= last) return kScrollRange;
+    return std::clamp(static_cast<int>(first.ToDouble() / last.ToDouble() * kScrollRange), 0, kScrollRange - 1);
+}
+
+UInt128 BlockPlan::firstAt(int value) const {
+    const UInt128 last = lastFirst();
+    const std::uint64_t v = static_cast<std::uint64_t>(std::max(0, value));
+    if (last <= UInt128{static_cast<std::uint64_t>(kScrollRange)}) return std::min(UInt128{v}, last);
+    // last * value / range, without passing 128 bits.
+    std::uint64_t remainder = 0;
+    const UInt128 quotient = last.DividedBy(kScrollRange, &remainder);
+    return std::min(quotient * v + UInt128{remainder * v / kScrollRange}, last);
+}
+
+void BlockPlan::scrollTo(const UInt128& first) {
+    exactFirst_ = std::min(first, lastFirst());
+    const int value = scrollValue(*exactFirst_);
+    if (scroll_->value() != value) scroll_->setValue(value);  // which calls scrolled()
+    else scrolled(value);
+}
+
+void BlockPlan::scrolled(int value) {
+    const UInt128 first = exactFirst_ ? *exactFirst_ : firstAt(value);
+    exactFirst_.reset();
+    model_->setWindow(first, visibleRows_ + 1);
+    updateMapSelection();
+}
+
+// The scroll bar's arrows and the clicks beside its handle move by rows and
+// pages, however many rows a step of its value stands for.
+void BlockPlan::scrollAction(int action) {
+    const UInt128 first = model_->first(), page{static_cast<std::uint64_t>(visibleRows_)};
+    UInt128 target;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: target = first + UInt128{1}; break;
+    case QAbstractSlider::SliderSingleStepSub: target = first > UInt128{} ? first - UInt128{1} : first; break;
+    case QAbstractSlider::SliderPageStepAdd: target = first + page; break;
+    case QAbstractSlider::SliderPageStepSub: target = first > page ? first - page : UInt128{}; break;
+    case QAbstractSlider::SliderToMinimum: target = UInt128{}; break;
+    case QAbstractSlider::SliderToMaximum: target = lastFirst(); break;
+    default: return;
+    }
+    exactFirst_ = std::min(target, lastFirst());
+    const int value = scrollValue(*exactFirst_);
+    scroll_->setSliderPosition(value);
+    if (value == scroll_->value()) scrolled(value);  // the bar will not say it moved
+}
+
+void BlockPlan::wheel(const QWheelEvent& event) {
+    wheelAngle_ += event.angleDelta().y();
+    const int rows = wheelAngle_ / 120 * QApplication::wheelScrollLines();
+    if (rows == 0) return;
+    wheelAngle_ %= 120;
+    const UInt128 first = model_->first(), by{static_cast<std::uint64_t>(std::abs(rows))};
+    scrollTo(rows < 0 ? first + by : first > by ? first - by : UInt128{});
 }
 
 void BlockPlan::updateMapSelection() {
     const QModelIndex current = table_->currentIndex();
     if (!current.isValid()) return map_->setSelectedRow(std::nullopt);
-    map_->setSelectedRow(UInt128{static_cast<std::uint64_t>(model_->first()) + static_cast<std::uint64_t>(current.row())});
+    map_->setSelectedRow(model_->planRow(current.row()));
 }
 
 void BlockPlan::showRow(const UInt128& row) {
-    // The table scrolls through at most INT_MAX rows; past them a click shows the last it can.
-    const UInt128 last{static_cast<std::uint64_t>(std::max(0, model_->scrollableRows() - 1))};
-    const int target = static_cast<int>(std::min(row, last).Low());
-    const int first = model_->first(), shown = std::max(1, scroll_->pageStep());
-    if (target < first || target >= first + shown) scroll_->setValue(std::clamp(target - shown / 2, 0, scroll_->maximum()));
-    const int column = std::max(table_->currentIndex().column(), int(PlanListing::NetworkColumn));
-    table_->setCurrentIndex(model_->index(target - model_->first(), column));
+    const UInt128 rows = model_->listing().RowCount();
+    if (rows == UInt128{}) return;
+    const UInt128 target = std::min(row, rows - UInt128{1}), half{static_cast<std::uint64_t>(visibleRows_ / 2)};
+    const UInt128 first = model_->first();
+    if (target < first || target >= first + UInt128{static_cast<std::uint64_t>(visibleRows_)})
+        scrollTo(target > half ? target - half : UInt128{});
+    moveTo(target, std::max(table_->currentIndex().column(), int(PlanListing::NetworkColumn)));
+}
+
+void BlockPlan::moveTo(const UInt128& row, int column) {
+    const UInt128 shown{static_cast<std::uint64_t>(visibleRows_)};
+    if (row < model_->first()) scrollTo(row);
+    else if (row >= model_->first() + shown) scrollTo(row - shown + UInt128{1});
+    table_->setCurrentIndex(model_->index(static_cast<int>((row - model_->first()).Low()), column));
 }
 
 // The keys that move past the shown rows move the window instead.
 bool BlockPlan::scrollKey(QKeyEvent* key) {
+    const UInt128 rows = model_->listing().RowCount();
+    if (rows == UInt128{}) return false;
     const QModelIndex current = table_->currentIndex();
-    const int row = current.isValid() ? current.row() : 0, page = scroll_->pageStep();
+    const int shownRow = current.isValid() ? current.row() : 0, column = current.isValid() ? current.column() : 0;
+    const UInt128 row = model_->planRow(shownRow), last = rows - UInt128{1};
+    const UInt128 page{static_cast<std::uint64_t>(visibleRows_)};
     const bool ctrl = key->modifiers() & Qt::ControlModifier;
-    int move = 0;
     switch (key->key()) {
-    case Qt::Key_Down: move = row + 1 >= page ? 1 : 0; break;
-    case Qt::Key_Up: move = row == 0 ? -1 : 0; break;
-    case Qt::Key_PageDown: move = page; break;
-    case Qt::Key_PageUp: move = -page; break;
-    case Qt::Key_End: move = ctrl ? INT_MAX : 0; break;
-    case Qt::Key_Home: move = ctrl ? INT_MIN : 0; break;
-    default: break;
+    case Qt::Key_Down:
+        if (shownRow + 1 < visibleRows_) return false;
+        moveTo(std::min(row + UInt128{1}, last), column);
+        return true;
+    case Qt::Key_Up:
+        if (shownRow > 0) return false;
+        moveTo(row > UInt128{} ? row - UInt128{1} : row, column);
+        return true;
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp: {
+        // The window moves a page and the current row with it, where it was on the screen.
+        const bool down = key->key() == Qt::Key_PageDown;
+        const UInt128 first = model_->first();
+        scrollTo(down ? first + page : first > page ? first - page : UInt128{});
+        moveTo(down ? std::min(row + page, last) : row > page ? row - page : UInt128{}, column);
+        return true;
     }
-    if (move == 0) return false;
-    const qint64 target = std::clamp<qint64>(qint64{scroll_->value()} + move, scroll_->minimum(), scroll_->maximum());
-    scroll_->setValue(static_cast<int>(target));
-    const int column = current.isValid() ? current.column() : 0;
-    const int shownRow = move == INT_MAX ? std::min(page, model_->rowCount()) - 1 : move == INT_MIN ? 0 : row;
-    table_->setCurrentIndex(model_->index(std::max(0, shownRow), column));
-    return true;
+    case Qt::Key_End:
+        if (!ctrl) return false;
+        moveTo(last, column);
+        return true;
+    case Qt::Key_Home:
+        if (!ctrl) return false;
+        moveTo(UInt128{}, column);
+        return true;
+    default: return false;
+    }
+}
+
+// The row the field names is shown and selected, ready to copy; what was
+// typed stays for another try.
+void BlockPlan::goToSubnet() {
+    const auto row = model_->listing().FindRow(ToStd(goToEdit_->text()));
+    if (!row) {
+        showError(goToError_, FromStd(row.Error()));
+        return;
+    }
+    showError(goToError_, {});
+    showRow(*row);
+    table_->selectionModel()->select(table_->currentIndex(),
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    table_->setFocus(Qt::OtherFocusReason);
 }
 
 bool BlockPlan::eventFilter(QObject* watched, QEvent* event) {
     if (watched == table_->viewport()) {
-        if (event->type() == QEvent::Resize) fitWindow();
-        if (event->type() == QEvent::Wheel) {
-            QCoreApplication::sendEvent(scroll_, event);
-            return true;
-        }
+        // Later: a resize comes in the middle of the view's own layout.
+        if (event->type() == QEvent::Resize) QMetaObject::invokeMethod(this, &BlockPlan::fitWindow, Qt::QueuedConnection);
+    }
+    if ((watched == table_->viewport() || watched == scroll_) && event->type() == QEvent::Wheel) {
+        wheel(*static_cast<QWheelEvent*>(event));
+        return true;
     }
     if (watched == table_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

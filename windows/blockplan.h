@@ -24,6 +24,7 @@ class QMenu;
 class QScrollArea;
 class QScrollBar;
 class QTableView;
+class QWheelEvent;
 
 namespace maskcraft {
 
@@ -114,10 +115,26 @@ private:
     void showError(QLabel* label, const QString& text);
     void showPlan(std::shared_ptr<const PlanListing> listing);
     void scheduleReplan();
+    // The window over the plan: sized to the table, moved by the scroll bar,
+    // whose int range stands for the plan's rows, row for row while they
+    // fit in it and in proportion past that; keys and the wheel move it by
+    // whole rows.
     void fitWindow();
+    UInt128 lastFirst() const;
+    int scrollValue(const UInt128& first) const;
+    UInt128 firstAt(int value) const;
+    void scrollTo(const UInt128& first);
+    void scrolled(int value);
+    void scrollAction(int action);
+    void wheel(const QWheelEvent& event);
     bool scrollKey(QKeyEvent* key);
-    // Shows row `row` of the plan in the table and makes it current.
+    // Shows row `row` of the plan in the table and makes it current; at the
+    // window's middle when it has to move.
     void showRow(const UInt128& row);
+    // Makes row `row` current in column `column`, moving the window no more than it must.
+    void moveTo(const UInt128& row, int column);
+    void goToSubnet();
+    void fitColumns();
     void updateMapSelection();
     PlanBy mode() const;
 
@@ -137,7 +154,8 @@ private:
     QCheckBox* const listAll_;
     OutputLabel *newPrefix_, *mask_, *available_, *usableHosts_, *used_, *unused_;
     QLabel* const subnetCount_;
-    QLabel* const moreRows_;
+    QLineEdit* const goToEdit_;
+    QLabel* const goToError_;
     SubnetTableModel* const model_;
     QTableView* const table_;
     AddressMap* const map_;
@@ -153,6 +171,11 @@ private:
     bool replanPending_ = false;
     VlsmArrangement arrangement_;
     ColumnFit columnFit_;
+    int visibleRows_ = 1;
+    // Where a move by keys or steps put the window, which the scroll bar's
+    // value, in proportion, may not tell exactly.
+    std::optional<UInt128> exactFirst_;
+    int wheelAngle_ = 0;  // of a turn too small to scroll a row yet
     std::shared_ptr<const std::vector<AnyBlock>> takenFrom_;
     TakenSpace takenSpace_;
 };

@@ -1,14 +1,15 @@
 // The planner's table: each row is computed from the plan when the view asks
-// for it. Qt's views keep a record for every row they are given, so the model
-// gives them only a window of rows, from first(), and the planner scrolls the
-// window itself: a plan of billions of subnets then costs what a plan of four
-// does. The scroll range is an int; a plan longer than INT_MAX rows scrolls
-// through its first INT_MAX and moreRows() says how many are left out.
+// for it. Qt's views keep a record for every row they are given, and count
+// rows in an int, so the model gives them only a window of rows, from plan
+// row first(), and the planner moves the window over the plan itself: a
+// plan of 2^96 subnets then costs what a plan of four does.
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QVector>
 #include <memory>
 
+#include "column_fit.h"
 #include "maskcraft/listing.h"
 
 namespace maskcraft {
@@ -25,12 +26,14 @@ public:
     // A stale plan stays on show, greyed, while the inputs cannot be planned.
     void setStale(bool stale);
     bool stale() const { return stale_; }
-    UInt128 moreRows() const;
-    // Rows the window can be scrolled over: the plan's, at most INT_MAX.
-    int scrollableRows() const;
     // Shows `rows` rows from row `first` of the plan.
-    void setWindow(int first, int rows);
-    int first() const { return first_; }
+    void setWindow(const UInt128& first, int rows);
+    const UInt128& first() const { return first_; }
+    // The plan's row that shown row `row` is.
+    UInt128 planRow(int row) const { return first_ + UInt128{static_cast<std::uint64_t>(row)}; }
+    // For each column, texts at least as wide as any of its cells in the
+    // whole plan, known from the plan without listing it.
+    QVector<ColumnFit::Widest> widestCells() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -41,7 +44,8 @@ private:
     bool unused(const UInt128& row) const;
     std::shared_ptr<const PlanListing> listing_ = std::make_shared<PlanListing>();
     bool stale_ = false;
-    int first_ = 0, window_ = 0;
+    UInt128 first_;
+    int window_ = 0;
 };
 
 }  // namespace maskcraft

@@ -469,6 +469,80 @@ std::string PlanListing::Cell(const UInt128& i, Column column) const {
         row.Block);
 }
 
+template <class Address>
+std::optional<UInt128> PlanListing::RowHolding(Address address) const {
+    const UInt128 value{address.ToValue()};
+    const auto* split = std::get_if<EqualSplit<Address>>(&plan_);
+    if (!split) {
+        // A VLSM plan lists its rows in address order but the unused blocks
+        // after the rest: all are looked at.
+        for (UInt128 i; i < RowCount(); i += UInt128{1}) {
+            const auto block = std::get<BasicBlock<Address>>(RowAt(i).Block);
+            if (block.Network <= address && address <= block.Last()) return i;
+        }
+        return std::nullopt;
+    }
+    const int hostBits = Address::kBits - split->NewPrefix();
+    const UInt128 network = value & ~LowOnes(UInt128{}, hostBits);
+    if (freeOnly_) {
+        const auto run = std::upper_bound(freeRuns_.begin(), freeRuns_.end(), network,
+                                          [](const UInt128& n, const FreeRun& r) { return n < r.Start; });
+        if (run == freeRuns_.begin()) return std::nullopt;
+        const FreeRun& in = *std::prev(run);
+        const UInt128 end = run == freeRuns_.end() ? freeCount_ : run->Before;
+        const UInt128 k = (network - in.Start) >> hostBits;
+        if (k >= end - in.Before) return std::nullopt;
+        return in.Before + k;
+    }
+    const UInt128 position = (value - UInt128{split->Whole().Network.ToValue()}) >> hostBits;
+    if (split->Rfc950() && position == UInt128{}) return std::nullopt;
+    const UInt128 index = split->Rfc950() ? position - UInt128{1} : position;
+    if (index >= UInt128{split->Size()}) return std::nullopt;
+    return index;
+}
+
+Parsed<UInt128> PlanListing::FindRow(std::string_view text) const {
+    text = Trimmed(text);
+    const std::string block = std::visit([](const auto& b) { return b.ToString(); }, Whole());
+    const UInt128 subnets = SubnetCount();
+    const std::string numbers = subnets == UInt128{} ? "the plan lists no subnets"
+                                : subnets == UInt128{1} ? "the plan has subnet 1 only"
+                                                        : "the plan's subnets are numbered 1 to " + Decimal(subnets);
+    if (Empty()) return Parsed<UInt128>::Refused("There is no plan to look in.");
+    if (text.empty())
+        return Parsed<UInt128>::Refused("Type a subnet number or an address in " + block + "; " + numbers + ".");
+    if (const auto number = ReadWholeNumber(text)) {
+        if (number->TooLarge || number->Value == UInt128{} || number->Value > subnets)
+            return Parsed<UInt128>::Refused(QuoteArgument(text) + ": " + numbers);
+        const UInt128 index = number->Value - UInt128{1};
+        if (tableOrder_.empty()) return index;
+        // Taken blocks come between the subnets; the subnets keep their order.
+        const auto at = std::find(tableOrder_.begin(), tableOrder_.end(), static_cast<std::int64_t>(index.Low()));
+        return UInt128{static_cast<std::uint64_t>(at - tableOrder_.begin())};
+    }
+    if (text.find_first_of(".:") == std::string_view::npos)
+        return Parsed<UInt128>::Refused(QuoteArgument(text) + ": expected a subnet number such as 5 or an address in " +
+                                        block);
+    // A block as the table shows it names the address it starts at.
+    const std::string_view address = text.substr(0, text.find('/'));
+    if (text.find('/') != std::string_view::npos) {
+        if (auto given = ParseBlock(text); !given) return Parsed<UInt128>::Refused(given.Error());
+    }
+    const bool ipv6 = address.find(':') != std::string_view::npos;
+    if (ipv6 != Ipv6())
+        return Parsed<UInt128>::Refused(QuoteArgument(text) + ": an " + (ipv6 ? "IPv6" : "IPv4") +
+                                        " address, and the plan is of " + block);
+    const auto outside = [&] { return Parsed<UInt128>::Refused(QuoteArgument(text) + " is not in " + block); };
+    const auto row = [&](const auto& parsed) -> Parsed<UInt128> {
+        if (!parsed) return Parsed<UInt128>::Refused(parsed.Error());
+        const auto whole = std::get<BasicBlock<std::decay_t<decltype(*parsed)>>>(Whole());
+        if (*parsed < whole.Network || whole.Last() < *parsed) return outside();
+        if (const auto found = RowHolding(*parsed)) return *found;
+        return Parsed<UInt128>::Refused(QuoteArgument(text) + " is in " + block + " but in none of the subnets listed");
+    };
+    return ipv6 ? row(Ipv6Address::Parse(address)) : row(Ipv4Address::Parse(address));
+}
+
 PlanListing::Figures PlanListing::Summary() const {
     Figures f;
     std::visit(

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -346,6 +347,79 @@ INSTANTIATE_TEST_SUITE_P(
                     CellCase{{"vlsm", "2001:db8::/62", "lan=/64"}, 0, PlanListing::NameColumn, "lan"},
                     CellCase{{"vlsm", "2001:db8::/62", "lan=/64"}, 1, PlanListing::NumberColumn, "unused"},
                     CellCase{{"vlsm", "2001:db8::/62", "lan=/64"}, 2, PlanListing::NetworkColumn, "2001:db8:0:2::/63"}));
+
+struct FindCase {
+    const char* name;
+    std::vector<std::string> plan;
+    const char* text;
+    std::optional<UInt128> row;  // or refused, saying `says`
+    const char* says = "";
+};
+
+class FindRowTest : public testing::TestWithParam<FindCase> {};
+
+// A number or an address names the row that shows it; the found row's
+// number or block is checked against the text, so the case cannot agree
+// with a wrong row by accident.
+TEST_P(FindRowTest, NamesTheRowOrSaysWhyNot) {
+    const PlanListing listing = Listing(GetParam().plan);
+    const auto found = listing.FindRow(GetParam().text);
+    if (!GetParam().row) {
+        ASSERT_FALSE(found) << "row " << found->ToDecimal();
+        EXPECT_NE(found.Error().find(GetParam().says), std::string::npos) << found.Error();
+        return;
+    }
+    ASSERT_TRUE(found) << found.Error();
+    EXPECT_EQ(*GetParam().row, *found) << found->ToDecimal();
+}
+
+const UInt128 k2To32{std::uint64_t{1} << 32};
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FindRowTest,
+    testing::Values(
+        FindCase{"first_number", {"split", "10.0.0.0/8", "/30"}, "1", UInt128{0}},
+        FindCase{"last_number_blanks_around", {"split", "10.0.0.0/8", "/30"}, " 4194304 ", UInt128{4194303}},
+        FindCase{"number_past_the_last", {"split", "10.0.0.0/8", "/30"}, "4194305", std::nullopt, "numbered 1 to 4194304"},
+        FindCase{"number_zero", {"split", "10.0.0.0/8", "/30"}, "0", std::nullopt, "numbered 1 to 4194304"},
+        FindCase{"number_past_128_bits", {"split", "2001:db8::/32", "/128"}, "999999999999999999999999999999999999999999",
+                 std::nullopt, "numbered 1 to 79228162514264337593543950336"},
+        FindCase{"number_past_int", {"split", "2001:db8::/32", "/64"}, "3000000000", UInt128{2999999999}},
+        FindCase{"last_of_2_to_96", {"split", "2001:db8::/32", "/128"}, "79228162514264337593543950336",
+                 UInt128{0xffffffffu, ~std::uint64_t{0}}},
+        FindCase{"address_inside_a_subnet", {"split", "10.0.0.0/8", "/30"}, "10.0.1.6", UInt128{65}},
+        FindCase{"block_as_the_table_shows_it", {"split", "2001:db8::/32", "/64"}, "2001:db8:ffff:ffff::/64",
+                 k2To32 - UInt128{1}},
+        FindCase{"address_with_host_bits", {"split", "2001:db8::/32", "/64"}, "2001:db8:1:2::99", (k2To32 >> 16) + UInt128{2}},
+        FindCase{"address_outside", {"split", "10.0.0.0/8", "/30"}, "11.0.0.1", std::nullopt, "\"11.0.0.1\" is not in 10.0.0.0/8"},
+        FindCase{"other_family", {"split", "10.0.0.0/8", "/30"}, "2001:db8::1", std::nullopt, "IPv6 address, and the plan is of 10.0.0.0/8"},
+        FindCase{"bad_address", {"split", "10.0.0.0/8", "/30"}, "10.0.300.1", std::nullopt, "\"10.0.300.1\": "},
+        FindCase{"bad_block", {"split", "10.0.0.0/8", "/30"}, "10.0.0.0/40", std::nullopt, "\"10.0.0.0/40\""},
+        FindCase{"neither", {"split", "10.0.0.0/8", "/30"}, "last", std::nullopt, "expected a subnet number such as 5"},
+        FindCase{"empty", {"split", "10.0.0.0/8", "/30"}, "  ", std::nullopt, "Type a subnet number or an address in 10.0.0.0/8"},
+        // Subnet zero left out: the first listed subnet is the block's second.
+        FindCase{"rfc950_second_subnet", {"split", "172.16.0.0", "2", "--rfc950"}, "172.16.64.1", UInt128{0}},
+        FindCase{"rfc950_subnet_zero", {"split", "172.16.0.0", "2", "--rfc950"}, "172.16.0.1", std::nullopt,
+                 "in none of the subnets listed"},
+        FindCase{"rfc950_all_ones", {"split", "172.16.0.0", "2", "--rfc950"}, "172.16.255.1", std::nullopt,
+                 "in none of the subnets listed"},
+        FindCase{"count_leaves_the_rest", {"split", "10.0.0.0/24", "3"}, "10.0.0.200", std::nullopt,
+                 "in none of the subnets listed"},
+        // Free only: numbered among the free subnets, the taken ones skipped.
+        FindCase{"free_only_after_taken", {"split", "10.0.0.0/24", "/26", "--taken=10.0.0.64/26", "--free-only"},
+                 "10.0.0.130", UInt128{1}},
+        FindCase{"free_only_taken", {"split", "10.0.0.0/24", "/26", "--taken=10.0.0.64/26", "--free-only"},
+                 "10.0.0.70", std::nullopt, "in none of the subnets listed"},
+        FindCase{"free_only_number", {"split", "10.0.0.0/24", "/26", "--taken=10.0.0.64/26", "--free-only"}, "3",
+                 UInt128{2}},
+        // VLSM around taken space: the taken rows come between the subnets.
+        FindCase{"vlsm_number_after_taken", {"vlsm", "10.0.0.0/24", "a=100", "b=20", "--taken=10.0.0.0/26"}, "2",
+                 UInt128{2}},
+        FindCase{"vlsm_taken_row", {"vlsm", "10.0.0.0/24", "a=100", "b=20", "--taken=10.0.0.0/26"}, "10.0.0.9",
+                 UInt128{0}},
+        FindCase{"vlsm_unused_row", {"vlsm", "10.0.0.0/24", "a=100"}, "10.0.0.200", UInt128{1}},
+        FindCase{"vlsm_number_past", {"vlsm", "10.0.0.0/24", "a=100"}, "2", std::nullopt, "the plan has subnet 1 only"}),
+    [](const testing::TestParamInfo<FindCase>& info) { return info.param.name; });
 
 TEST(PlanListing, FiguresOfEachShape) {
     const PlanListing::Figures split = Listing({"split", "10.5.0.0/16", "6"}).Summary();

@@ -1,7 +1,8 @@
 """The classless planner under a real X server, from the keyboard: opened from
 the View menu, a plan by hosts typed into the list with names, read as a screen
 reader reads the Plan by box and the map's blocks, saved as CSV through the
-real file dialog, a print preview opened and closed, the plan kept as a plan
+real file dialog, a print preview opened and closed, a subnet past 2^31 gone
+to and copied, the plan kept as a plan
 file, and the program started again on that file.
 
 usage: planner_session_test.py MASKCRAFT MASKCRAFT_REPORT SHOTS_DIR"""
@@ -96,6 +97,16 @@ with Desktop(shots) as desktop, tempfile.TemporaryDirectory() as saved_dir:
     desktop.keys("Tab", "Up", "Tab", "ctrl+a")
     desktop.type("/64")
     desktop.shot("planner-ipv6")
+
+    # Past the two billion rows a table counts: Ctrl+G, the subnet's number,
+    # Enter, and Ctrl+C copies its row.
+    desktop.keys("ctrl+g")
+    desktop.type("3000000000")
+    desktop.keys("Return", "ctrl+c")
+    row = "3000000000\t2001:db8:b2d0:5dff::/64\t2001:db8:b2d0:5dff::\t2001:db8:b2d0:5dff:ffff:ffff:ffff:ffff\t" \
+          "18446744073709551616\n"
+    wait_for(lambda: desktop.clipboard() == row, 10, "the row of subnet 3000000000 on the clipboard")
+    desktop.shot("planner-go-to")
 
     # Exit asks about the plan that is not saved; it is kept as a plan file.
     plan_path = os.path.join(saved_dir, "ipv6.mcplan")

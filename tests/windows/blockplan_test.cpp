@@ -17,6 +17,10 @@
 #include <QSignalSpy>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStyle>
+#include <QHeaderView>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -164,6 +168,9 @@ private slots:
     void lazyRowsFarDown_data();
     void lazyRowsFarDown();
     void copiesSelectionAsTabSeparated();
+    void goToSubnet_data();
+    void goToSubnet();
+    void longNamesStayInTheirColumn();
     void savedFilesAreTheListing_data();
     void savedFilesAreTheListing();
     void pdfHoldsTheRows();
@@ -210,6 +217,19 @@ private:
     }
     QString Text(const char* name) const { return plan_->findChild<QLabel*>(name)->text(); }
     const maskcraft::SubnetTableModel& model() const { return plan_->model(); }
+    // Every shown cell of row `row` is as wide as its column at most: nothing is elided.
+    void VerifyRowShowsWhole(const QTableView& table, int row) const {
+        const int margin = 2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1);
+        for (int c = 0; c < model().columnCount(); ++c) {
+            if (table.isColumnHidden(c)) continue;
+            const QModelIndex index = model().index(row, c);
+            const QVariant font = index.data(Qt::FontRole);
+            const QFontMetrics metrics(font.isValid() ? qvariant_cast<QFont>(font).resolve(table.font()) : table.font());
+            const QString text = index.data().toString();
+            QVERIFY2(metrics.horizontalAdvance(text) + margin <= table.columnWidth(c),
+                     qPrintable(QStringLiteral("\"%1\" in %2 pixels").arg(text).arg(table.columnWidth(c))));
+        }
+    }
 
     BlockPlan* plan_ = nullptr;
     QTemporaryDir config_;
@@ -362,7 +382,7 @@ void BlockPlanTest::lastGoodPlanStaysGreyed() {
     auto* size = plan_->findChild<QLineEdit*>("sizeEdit");
     QTest::keyClick(size, Qt::Key_X);
     QVERIFY(model().stale());
-    QCOMPARE(model().scrollableRows(), 6);
+    QCOMPARE(model().listing().RowCount(), maskcraft::UInt128{6});
     QVERIFY(model().index(0, 0).data(Qt::ForegroundRole).isValid());
     QTest::keyClick(size, Qt::Key_Backspace);
     QVERIFY(!model().stale());
@@ -375,7 +395,7 @@ void BlockPlanTest::hostsListTakesPastedLines() {
     auto* list = plan_->findChild<QWidget*>("hostsList");
     list->setFocus();
     QTest::keySequence(list, QKeySequence::Paste);
-    QTRY_COMPARE(model().scrollableRows(), 3 + 3);  // three subnets, three unused blocks
+    QTRY_COMPARE(model().listing().RowCount(), maskcraft::UInt128{3 + 3});  // three subnets, three unused blocks
     QCOMPARE(model().index(0, maskcraft::PlanListing::NameColumn).data().toString(), "web");
     QCOMPARE(model().index(1, maskcraft::PlanListing::NameColumn).data().toString(), "db");
     QCOMPARE(model().index(3, maskcraft::PlanListing::NumberColumn).data().toString(), "unused");
@@ -393,35 +413,176 @@ void BlockPlanTest::hostsListTakesPastedLines() {
 
 void BlockPlanTest::lazyRowsFarDown_data() {
     QTest::addColumn<Inputs>("inputs");
-    QTest::addColumn<int>("rows");
-    QTest::addColumn<QString>("lastReached");
-    QTest::addColumn<QString>("more");
-    QTest::newRow("4 million IPv4") << Inputs{"10.0.0.0/8", kPrefix, "/30"} << 4194304 << "10.255.255.252/30" << "";
-    QTest::newRow("4 billion IPv6") << Inputs{"2001:db8::/32", kPrefix, "/64"} << INT_MAX
-                                    << "2001:db8:7fff:fffe::/64" << "2,147,483,649 more subnets not shown";
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QStringList>("lastRow");  // its number, network and last host
+    QTest::addColumn<QString>("alsoTo");       // a row far in, gone to, whose cells must fit too
+    QTest::newRow("4 million IPv4") << Inputs{"10.0.0.0/8", kPrefix, "/30"} << "4194304"
+                                    << QStringList{"4194304", "10.255.255.252/30", "10.255.255.254"} << "10.128.0.1";
+    QTest::newRow("every address of a /8") << Inputs{"10.0.0.0/8", kPrefix, "/32"} << "16777216"
+                                           << QStringList{"16777216", "10.255.255.255/32", "10.255.255.255"} << "4";
+    QTest::newRow("two halves") << Inputs{"10.20.0.0/16", kPrefix, "/17"} << "2"
+                                << QStringList{"2", "10.20.128.0/17", "10.20.255.254"} << "1";
+    QTest::newRow("4 billion IPv6") << Inputs{"2001:db8::/32", kPrefix, "/64"} << "4294967296"
+                                    << QStringList{"4294967296", "2001:db8:ffff:ffff::/64",
+                                                   "2001:db8:ffff:ffff:ffff:ffff:ffff:ffff"}
+                                    << "2001:db8:dbdb:8d0d::";
+    QTest::newRow("2^96 IPv6") << Inputs{"2001:db8::/32", kPrefix, "/128"} << "79228162514264337593543950336"
+                               << QStringList{"79228162514264337593543950336",
+                                              "2001:db8:ffff:ffff:ffff:ffff:ffff:ffff/128",
+                                              "2001:db8:ffff:ffff:ffff:ffff:ffff:ffff"}
+                               << "2001:db8:d0d0:b8b8:dbdb:8d8d:a0a0:dddd";
+    QTest::newRow("VLSM") << Inputs{"2001:db8::/48", kHosts, "core=/52\nlan=/64\nlink=/127"} << "80"
+                          << QStringList{"unused", "2001:db8:0:8000::/49", "2001:db8:0:ffff:ffff:ffff:ffff:ffff"}
+                          << "3";
 }
 
-// The view is given a window of rows; scrolling to the end computes the
-// last rows and nothing in between.
+// The view is given a window of rows that moves over the whole plan, however
+// long: Ctrl+End reaches the last row, exactly, and its cells show whole in
+// the columns the plan was given, which scrolling does not change.
 void BlockPlanTest::lazyRowsFarDown() {
     QFETCH(Inputs, inputs);
-    QFETCH(int, rows);
-    QFETCH(QString, more);
+    QFETCH(QString, rows);
+    QFETCH(QStringList, lastRow);
+    QFETCH(QString, alsoTo);
     Enter(inputs);
-    QCOMPARE(model().scrollableRows(), rows);
+    QCOMPARE(QString::fromStdString(model().listing().RowCount().ToDecimal()), rows);
     QVERIFY(model().rowCount() < 100);
     auto* table = plan_->findChild<QTableView*>("subnetTable");
+    // The window is as tall as the table once the table is laid out.
+    const int rowHeight = table->verticalHeader()->defaultSectionSize();
+    QTRY_VERIFY(model().rowCount() == table->viewport()->height() / rowHeight + 1 ||
+                model().planRow(model().rowCount()) == model().listing().RowCount());
+    QList<int> widths;
+    for (int c = 0; c < model().columnCount(); ++c) widths << table->columnWidth(c);
     table->setFocus();
     QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
-    const int shown = model().rowCount();
-    QCOMPARE(model().first() + shown, rows);
-    QTEST(model().index(shown - 1, maskcraft::PlanListing::NetworkColumn).data().toString(), "lastReached");
-    auto* moreRows = plan_->findChild<QLabel*>("moreRows");
-    QCOMPARE(moreRows->isVisible(), !more.isEmpty());
-    if (!more.isEmpty()) QVERIFY(moreRows->text().startsWith(more));
+    const QModelIndex last = table->currentIndex();
+    QCOMPARE(QString::fromStdString((model().planRow(last.row()) + maskcraft::UInt128{1}).ToDecimal()), rows);
+    QCOMPARE(last.row(), model().rowCount() - 1);
+    const auto cell = [&](int column) { return model().index(last.row(), column).data().toString(); };
+    QCOMPARE((QStringList{cell(maskcraft::PlanListing::NumberColumn), cell(maskcraft::PlanListing::NetworkColumn),
+                          cell(maskcraft::PlanListing::LastHostColumn)}),
+             lastRow);
+    VerifyRowShowsWhole(*table, last.row());
+    // Copied as shown.
+    const QModelIndex network = model().index(last.row(), maskcraft::PlanListing::NetworkColumn);
+    table->setCurrentIndex(network);
+    table->selectionModel()->select(network, QItemSelectionModel::ClearAndSelect);
+    QTest::keySequence(table, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), lastRow[1] + "\n");
+    // A page up is a page of rows, however long the plan.
+    const int page = table->viewport()->height() / rowHeight;
+    const maskcraft::UInt128 lastRowNumber = model().planRow(last.row());
+    QTest::keyClick(table, Qt::Key_PageUp);
+    const maskcraft::UInt128 pageUp = lastRowNumber > maskcraft::UInt128{std::uint64_t(page)}
+                                          ? lastRowNumber - maskcraft::UInt128{std::uint64_t(page)}
+                                          : maskcraft::UInt128{};
+    QCOMPARE(QString::fromStdString(model().planRow(table->currentIndex().row()).ToDecimal()),
+             QString::fromStdString(pageUp.ToDecimal()));
+    // A row far in, by the widest digits, fits as well.
+    auto* goTo = plan_->findChild<QLineEdit*>("goToEdit");
+    goTo->setText(alsoTo);
+    QTest::keyClick(goTo, Qt::Key_Return);
+    QVERIFY2(plan_->findChild<QLabel*>("goToError")->isHidden(), qPrintable(Text("goToError")));
+    VerifyRowShowsWhole(*table, table->currentIndex().row());
+    QList<int> after;
+    for (int c = 0; c < model().columnCount(); ++c) after << table->columnWidth(c);
+    QCOMPARE(after, widths);
     QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
-    QCOMPARE(model().first(), 0);
+    QCOMPARE(model().first(), maskcraft::UInt128{});
     QCOMPARE(model().index(0, maskcraft::PlanListing::NumberColumn).data().toString(), "1");
+}
+
+void BlockPlanTest::goToSubnet_data() {
+    QTest::addColumn<Inputs>("inputs");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("copied");  // the row, or empty when refused
+    QTest::addColumn<QString>("says");    // the refusal
+    const Inputs v6{"2001:db8::/32", kPrefix, "/64"}, v4{"10.0.0.0/8", kPrefix, "/30"};
+    QTest::newRow("number past 2^31") << v6 << "3000000000"
+                                      << "3000000000\t2001:db8:b2d0:5dff::/64\t2001:db8:b2d0:5dff::\t"
+                                         "2001:db8:b2d0:5dff:ffff:ffff:ffff:ffff\t18446744073709551616\n"
+                                      << "";
+    QTest::newRow("address in it") << v6 << " 2001:db8:b2d0:5dff::1 "
+                                   << "3000000000\t2001:db8:b2d0:5dff::/64\t2001:db8:b2d0:5dff::\t"
+                                      "2001:db8:b2d0:5dff:ffff:ffff:ffff:ffff\t18446744073709551616\n"
+                                   << "";
+    QTest::newRow("IPv4 address") << v4 << "10.0.1.6"
+                                  << "66\t10.0.1.4/30\t255.255.255.252\t10.0.1.5\t10.0.1.6\t10.0.1.7\t2\n" << "";
+    QTest::newRow("VLSM, by name's number") << Inputs{"10.0.0.0/24", kHosts, "web=100\ndb=20"} << "2"
+                                            << "2\tdb\t10.0.0.128/27\t255.255.255.224\t10.0.0.129\t10.0.0.158\t"
+                                               "10.0.0.159\t30\n"
+                                            << "";
+    QTest::newRow("number past the last") << v6 << "4294967297" << "" << "numbered 1 to 4294967296";
+    QTest::newRow("zero") << v4 << "0" << "" << "numbered 1 to 4194304";
+    QTest::newRow("other family") << v4 << "2001:db8::1" << "" << "IPv6 address, and the plan is of 10.0.0.0/8";
+    QTest::newRow("outside") << v6 << "2001:db9::1" << "" << "\"2001:db9::1\" is not in 2001:db8::/32";
+    QTest::newRow("neither") << v4 << "first" << "" << "expected a subnet number such as 5";
+}
+
+// Ctrl+G, a number or an address, Enter: the row is shown and selected, and
+// Ctrl+C copies it. A refusal says why beside the field, which keeps what
+// was typed and the focus.
+void BlockPlanTest::goToSubnet() {
+    QFETCH(Inputs, inputs);
+    QFETCH(QString, typed);
+    QFETCH(QString, copied);
+    QFETCH(QString, says);
+    Enter(inputs);
+    auto* table = plan_->findChild<QTableView*>("subnetTable");
+    auto* field = plan_->findChild<QLineEdit*>("goToEdit");
+    auto* error = plan_->findChild<QLabel*>("goToError");
+    plan_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(plan_));
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), field);
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    if (copied.isEmpty()) {
+        QVERIFY2(error->isVisible() && error->text().contains(says), qPrintable(error->text()));
+        QCOMPARE(field->text(), typed);
+        QCOMPARE(QApplication::focusWidget(), field);
+        // Typing again takes the complaint away.
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QVERIFY(error->isHidden());
+        return;
+    }
+    QVERIFY2(error->isHidden(), qPrintable(error->text()));
+    QCOMPARE(QApplication::focusWidget(), table);
+    QCOMPARE(model().index(table->currentIndex().row(), maskcraft::PlanListing::NumberColumn).data().toString(),
+             copied.section('\t', 0, 0));
+    QTest::keySequence(table, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), copied);
+    QCOMPARE(field->text(), typed);
+}
+
+// A name however long keeps the addresses on screen: its column stops at a
+// width, and the name shows whole as its tooltip; so does any cell the user
+// narrows its column under.
+void BlockPlanTest::longNamesStayInTheirColumn() {
+    const QString name = QString(200, 'W');
+    Enter({"10.0.0.0/24", kHosts, name + "=100\nlab=20"});
+    auto* table = plan_->findChild<QTableView*>("subnetTable");
+    QVERIFY(QTest::qWaitForWindowExposed(plan_));
+    const QModelIndex cell = model().index(0, maskcraft::PlanListing::NameColumn);
+    QCOMPARE(cell.data().toString(), name);
+    QCOMPARE(cell.data(Qt::ToolTipRole).toString(), name);
+    QVERIFY(table->columnWidth(maskcraft::PlanListing::NameColumn) < table->fontMetrics().horizontalAdvance(name) / 4);
+    const auto* header = table->horizontalHeader();
+    const int broadcastEnd = header->sectionViewportPosition(maskcraft::PlanListing::BroadcastColumn) +
+                             table->columnWidth(maskcraft::PlanListing::BroadcastColumn);
+    QVERIFY2(broadcastEnd <= table->viewport()->width(), qPrintable(QString::number(broadcastEnd)));
+    // A short name is not cut.
+    VerifyRowShowsWhole(*table, 1);
+    // A network in a column narrowed by hand: its tooltip is the whole text.
+    const int network = maskcraft::PlanListing::NetworkColumn;
+    table->horizontalHeader()->resizeSection(network, 20);
+    const QRect rect = table->visualRect(model().index(1, network));
+    QHelpEvent help(QEvent::ToolTip, rect.center(), table->viewport()->mapToGlobal(rect.center()));
+    QApplication::sendEvent(table->viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), QString("10.0.0.128/27"));
+    QToolTip::hideText();
 }
 
 void BlockPlanTest::copiesSelectionAsTabSeparated() {
@@ -659,11 +820,11 @@ void BlockPlanTest::tabWalksTheInputsInOrder() {
         return order;
     };
     Enter({"10.0.0.0/24", kCount, "4"});
-    QCOMPARE(walk(8), (QStringList{"blockEdit", "planBy", "sizeEdit", "takenList", "subnetZero", "listAll",
-                                   "subnetTable", "addressMap", "blockEdit"}));
+    QCOMPARE(walk(9), (QStringList{"blockEdit", "planBy", "sizeEdit", "takenList", "subnetZero", "listAll",
+                                   "goToEdit", "subnetTable", "addressMap", "blockEdit"}));
     Enter({"10.0.0.0/24", kHosts, "a=5"});
-    QCOMPARE(walk(6), (QStringList{"blockEdit", "planBy", "hostsList", "takenList", "subnetTable", "addressMap",
-                                   "blockEdit"}));
+    QCOMPARE(walk(7), (QStringList{"blockEdit", "planBy", "hostsList", "takenList", "goToEdit", "subnetTable",
+                                   "addressMap", "blockEdit"}));
 }
 
 // Alt with a letter no access key takes types nothing in any field or the
@@ -906,7 +1067,7 @@ void BlockPlanTest::mapFollowsThePlan() {
     };
     const auto currentRow = [this] {
         const QModelIndex current = plan_->findChild<QTableView*>("subnetTable")->currentIndex();
-        return maskcraft::UInt128{std::uint64_t(model().first() + current.row())};
+        return model().planRow(current.row());
     };
     Enter({"10.20.0.0/16", kHosts, "a=300\nb=120\nc=/26", true, "10.20.0.0/24\n10.20.4.0/22\n10.20.9.0/24"});
     QCOMPARE(map.listing().get(), &model().listing());
@@ -925,12 +1086,12 @@ void BlockPlanTest::mapFollowsThePlan() {
     QTest::mouseClick(const_cast<maskcraft::AddressMap*>(&map), Qt::LeftButton, {}, last->second);
     QCOMPARE(currentRow(), last->first);
     QCOMPARE(map.selectedRow(), currentRow());
-    // Past the rows the table can scroll through it shows the last it can.
+    // Past the rows an int counts, the table shows the very row clicked.
     Enter({"::/0", kPrefix, "/64"});
     const auto beyond = lastPoint();
-    QVERIFY(beyond && beyond->first > maskcraft::UInt128{std::uint64_t(model().scrollableRows())});
+    QVERIFY(beyond && beyond->first > maskcraft::UInt128{std::uint64_t(INT_MAX)});
     QTest::mouseClick(const_cast<maskcraft::AddressMap*>(&map), Qt::LeftButton, {}, beyond->second);
-    QCOMPARE(currentRow(), maskcraft::UInt128{std::uint64_t(model().scrollableRows() - 1)});
+    QCOMPARE(currentRow(), beyond->first);
     Enter({"10.0.0.0/33", kPrefix, "/30"});
     QVERIFY(map.stale());
 }

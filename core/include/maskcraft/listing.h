@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -92,6 +93,10 @@ public:
     // of an unused block, "-" for a broadcast a /31 or /32 does not have.
     std::string Cell(const UInt128& row, Column column) const;
     static std::string_view ColumnTitle(Column column) noexcept;
+    // The row that a subnet number (from 1, as the number column shows it)
+    // or an address inside the block names, such as "5", "10.20.130.7" or
+    // "2001:db8:7:100::/56"; refused, saying why, when it names none.
+    Parsed<UInt128> FindRow(std::string_view text) const;
 
     // The figures beside the table.
     struct Figures {
@@ -123,6 +128,8 @@ private:
     // The rows before the unused blocks: the subnets and the taken blocks.
     UInt128 TableRowCount() const noexcept { return SubnetCount() + UInt128{tableOrder_.empty() ? 0 : taken_.size()}; }
     std::string_view SplitStatus(const AnyBlock& block) const noexcept;
+    template <class Address>
+    std::optional<UInt128> RowHolding(Address address) const;
 
     template <class Plan>
     void ListVlsm(const Plan& vlsm);
