@@ -162,7 +162,10 @@ void PrintDialog::setPrinters(const PrinterList& printers) {
     }
     // No service to print on: the file is what can be done.
     using Result = PrintOutcome::Result;
-    const QString where = printers.reason.isEmpty() ? printers.where : printers.reason;
+    // Where the service was looked for and what stood in the way, as far as known.
+    QStringList known{printers.where, printers.reason};
+    known.removeAll(QString());
+    const QString where = known.join(QStringLiteral(": "));
     serviceNote_->setText(
         printers.result == Result::Unavailable
             ? tr("Printing is not available (%1), so only a PDF file can be written.").arg(printers.reason)

@@ -142,7 +142,9 @@ def print_plan_without_printers(desktop, main):
     desktop.keys("alt+v", "c")
     planner = desktop.wait_window(PLANNER)
     desktop.type("10.0.0.0/24")
-    desktop.keys("alt+f", "p")
+    desktop.keys("Tab", "Tab")  # past Plan by, to the number of subnets
+    desktop.type("4")
+    desktop.keys("alt+f", "r")
     # Cancelled at once, while the printers are still looked for.
     dialog = desktop.wait_window("^Print$")
     desktop.shot(f"{mode}-plan-print-dialog")
@@ -154,7 +156,7 @@ def print_plan_without_printers(desktop, main):
 
     # Left open until the lookup gives up: it says so, and nothing covers it.
     desktop.activate(planner)
-    desktop.keys("alt+f", "p")
+    desktop.keys("alt+f", "r")
     dialog = desktop.wait_window("^Print$")
     reader = ScreenReader("Maskcraft")
     told = reader.find_containing(NO_PRINTERS[mode], "label", timeout=SILENCE_BOUND).name
