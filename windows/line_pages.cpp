@@ -3,7 +3,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLocale>
-#include <QPaintDevice>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -20,6 +20,7 @@ constexpr qreal kSmallestPointSize = 6;
 constexpr qreal kTabStopPoints = 36;  // half an inch
 constexpr qreal kMarginMillimetres = 15;
 constexpr qreal kMetricsPointSize = 100;
+constexpr qreal kTextScale = 16;
 
 constexpr std::string_view kIsolateStart = "\u2068", kIsolateEnd = "\u2069";
 
@@ -219,23 +220,65 @@ void LinePages::drawLine(QPainter& painter, qreal scale, qreal y, const std::str
     }
 }
 
-void LinePages::paintPage(QPainter& painter, const UInt128& number) const {
+void LinePages::paintSheet(QPainter& painter, const UInt128& page) const {
+    const qreal scaleX = painter.device()->logicalDpiX() / 72.0, scaleY = painter.device()->logicalDpiY() / 72.0;
+    const QRectF area = layout_.paintRect(QPageLayout::Point);
+    painter.save();
+    painter.translate(area.left() * scaleX, area.top() * scaleY);
+    paintPage(painter, page, QRectF(0, 0, area.width() * scaleX, area.height() * scaleY));
+    painter.restore();
+}
+
+QImage LinePages::sheetImage(const UInt128& page, int dpi) const {
+    const QRectF paper = layout_.fullRectPoints();
+    QImage image(qRound(paper.width() * dpi / 72), qRound(paper.height() * dpi / 72), QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    paintSheet(painter, page);
+    return image;
+}
+
+bool LinePages::paintSheets(QPagedPaintDevice& device, const UInt128& first, const UInt128& last,
+                            const std::function<bool(const UInt128&)>& next) const {
+    // The device draws on the whole sheet; paintSheet() keeps the margins.
+    QPageLayout sheet = layout_;
+    sheet.setMode(QPageLayout::FullPageMode);
+    device.setPageLayout(sheet);
+    QPainter painter;
+    if (!painter.begin(&device)) return false;
+    for (UInt128 page = first; page <= last; page += UInt128{1}) {
+        if (page != first && !device.newPage()) return false;
+        paintSheet(painter, page);
+        if (!next(page - first + UInt128{1})) return false;
+    }
+    return painter.end();
+}
+
+void LinePages::paintPage(QPainter& painter, const UInt128& number, const QRectF& area) const {
     if (number >= pages_) return;
     if (text_.Cover && number == UInt128{}) {
         painter.save();
-        text_.Cover(painter, QRectF(0, 0, painter.device()->width(), painter.device()->height()));
+        text_.Cover(painter, area);
         painter.restore();
         return;
     }
     const UInt128 page = text_.Cover ? number - UInt128{1} : number;
     painter.save();
-    painter.setFont(font_);
+    // Letters are laid out at many times their size and drawn scaled down,
+    // so that they advance as on paper at any resolution: a screen's whole
+    // pixels would make a line run wider in the preview than in print.
+    QFont large = font_;
+    large.setPointSizeF(pointSize_ * kTextScale);
+    painter.setFont(large);
     painter.setLayoutDirection(Qt::LeftToRight);
-    const qreal scaleX = painter.device()->logicalDpiX() / 72.0;
-    const qreal scaleY = painter.device()->logicalDpiY() / 72.0;
+    const qreal scaleX = painter.device()->logicalDpiX() / 72.0 * kTextScale;
+    const qreal scaleY = painter.device()->logicalDpiY() / 72.0 * kTextScale;
     // Positions are worked out in points; a device with other dots per inch
     // across and down is scaled to keep the grid square.
-    painter.scale(1, scaleY / scaleX);
+    painter.scale(1 / kTextScale, scaleY / scaleX / kTextScale);
     qreal y = ascent_;
     const auto put = [&](const std::string& line) {
         for (const std::string& part : wrapped(line)) {

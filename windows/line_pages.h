@@ -14,9 +14,10 @@
 
 #include "maskcraft/uint128.h"
 
+class QImage;
 class QPainter;
+class QPagedPaintDevice;
 class QRectF;
-class QPaintDevice;
 
 namespace maskcraft {
 
@@ -51,11 +52,25 @@ public:
     UInt128 pageCount() const { return pages_; }
     qreal pointSize() const { return pointSize_; }
 
-    // Paints page `page` (from 0) on `painter`, whose device is the page's
-    // paintable area.
-    void paintPage(QPainter& painter, const UInt128& page) const;
+    // Paints page `page` (from 0) on a whole sheet of the paper: `painter`'s
+    // device is the sheet, at any resolution, and the margins are kept here.
+    // The PDF and the preview are both drawn through this, so they show the
+    // same page.
+    void paintSheet(QPainter& painter, const UInt128& page) const;
+    // The sheet as an image of `dpi` dots per inch.
+    QImage sheetImage(const UInt128& page, int dpi) const;
+    // Paints pages `first` to `last` (from 0, inclusive) on `device`, a sheet
+    // each, setting its paper; `next` hears how many are done after each and
+    // stops the drawing by answering false. False when stopped, or when the
+    // device could not be drawn on.
+    bool paintSheets(QPagedPaintDevice& device, const UInt128& first, const UInt128& last,
+                     const std::function<bool(const UInt128&)>& next) const;
 
 private:
+    // Paints page `page` in `area`, the paintable part of the sheet, in the
+    // device's pixels.
+    void paintPage(QPainter& painter, const UInt128& page, const QRectF& area) const;
+
     struct PageStart {
         UInt128 row;  // the first row on the page, 0 for the first after the titles
         bool first;

@@ -31,6 +31,12 @@ std::optional<UInt128> PageNumber(const QString& text) {
 
 PrintDialog::PrintDialog(const PrinterList& printers, const QString& suggestedPdf,
                          std::function<UInt128(const QPageSize&)> pageCount, QWidget* parent)
+    : PrintDialog(suggestedPdf, std::move(pageCount), parent) {
+    setPrinters(printers);
+}
+
+PrintDialog::PrintDialog(const QString& suggestedPdf, std::function<UInt128(const QPageSize&)> pageCount,
+                         QWidget* parent)
     : QDialog(parent),
       pageCount_(std::move(pageCount)),
       destination_(new QComboBox(this)),
@@ -49,26 +55,13 @@ PrintDialog::PrintDialog(const PrinterList& printers, const QString& suggestedPd
     setWindowTitle(tr("Print"));
 
     destination_->setObjectName(QStringLiteral("printDestination"));
-    const bool answered = printers.result == PrintOutcome::Result::Printed;
-    if (answered && printers.names.isEmpty()) destination_->addItem(tr("Default printer"), QString());
-    for (const QString& name : printers.names) {
-        destination_->addItem(name == printers.defaultName ? tr("%1 (default)").arg(name) : name, name);
-        if (name == printers.defaultName) destination_->setCurrentIndex(destination_->count() - 1);
-    }
     destination_->addItem(tr("PDF file"), QString());
-    const int fileIndex = destination_->count() - 1;
-    destination_->setItemData(fileIndex, true, Qt::UserRole + 1);
-    if (!answered) {
-        // No service to print on: the file is what can be done.
-        destination_->setCurrentIndex(fileIndex);
-        serviceNote_->setText(printers.result == PrintOutcome::Result::Unavailable
-                                  ? tr("Printing is not available (%1), so only a PDF file can be written.")
-                                        .arg(printers.reason)
-                                  : tr("The print service is not running (%1), so only a PDF file can be written.")
-                                        .arg(printers.reason.isEmpty() ? printers.where : printers.reason));
-        serviceNote_->setWordWrap(true);
-    }
-    serviceNote_->setVisible(!answered);
+    destination_->setItemData(0, true, Qt::UserRole + 1);
+    serviceNote_->setObjectName(QStringLiteral("printServiceNote"));
+    serviceNote_->setText(tr("Looking for printers..."));
+    serviceNote_->setWordWrap(true);
+    connect(destination_, &QComboBox::activated, this, [this] { fileChosen_ = toFile(); });
+    connect(file_, &QLineEdit::textEdited, this, [this] { fileChosen_ = true; });
 
     file_->setObjectName(QStringLiteral("printFile"));
     auto* browse = new QPushButton(tr("&Browse..."), this);
@@ -76,7 +69,10 @@ PrintDialog::PrintDialog(const PrinterList& printers, const QString& suggestedPd
     fileLayout->setContentsMargins(0, 0, 0, 0);
     fileLayout->addWidget(file_, 1);
     fileLayout->addWidget(browse);
-    connect(browse, &QPushButton::clicked, this, &PrintDialog::browse);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        fileChosen_ = true;
+        this->browse();
+    });
 
     paper_->setObjectName(QStringLiteral("printPaper"));
     for (const QPageSize::PageSizeId id : {QPageSize::A4, QPageSize::Letter, QPageSize::Legal, QPageSize::A3})
@@ -145,6 +141,39 @@ PrintDialog::PrintDialog(const PrinterList& printers, const QString& suggestedPd
     connect(paper_, &QComboBox::currentIndexChanged, this, &PrintDialog::updatePages);
     fileShown();
     updatePages();
+}
+
+void PrintDialog::setPrinters(const PrinterList& printers) {
+    if (!looking_) return;
+    looking_ = false;
+    const bool answered = printers.result == PrintOutcome::Result::Printed;
+    // A file being named or typed stays chosen, and the focus where it is.
+    const bool keepFile = fileChosen_ || fileRow_->isAncestorOf(focusWidget());
+    int chosen = -1, at = 0;
+    if (answered && printers.names.isEmpty()) destination_->insertItem(at++, tr("Default printer"), QString());
+    for (const QString& name : printers.names) {
+        if (name == printers.defaultName) chosen = at;
+        destination_->insertItem(at++, name == printers.defaultName ? tr("%1 (default)").arg(name) : name, name);
+    }
+    if (answered && !keepFile) destination_->setCurrentIndex(std::max(chosen, 0));
+    if (answered) {
+        serviceNote_->hide();
+        return;
+    }
+    // No service to print on: the file is what can be done.
+    using Result = PrintOutcome::Result;
+    // Where the service was looked for and what stood in the way, as far as known.
+    QStringList known{printers.where, printers.reason};
+    known.removeAll(QString());
+    const QString where = known.join(QStringLiteral(": "));
+    serviceNote_->setText(
+        printers.result == Result::Unavailable
+            ? tr("Printing is not available (%1), so only a PDF file can be written.").arg(printers.reason)
+        : printers.result == Result::NotResponding
+            ? (where.isEmpty() ? tr("The print service is not responding, so only a PDF file can be written.")
+                               : tr("The print service is not responding (%1), so only a PDF file can be written.")
+                                     .arg(where))
+            : tr("The print service is not running (%1), so only a PDF file can be written.").arg(where));
 }
 
 bool PrintDialog::toFile() const { return destination_->currentData(Qt::UserRole + 1).toBool(); }

@@ -1,7 +1,7 @@
 // The print dialog: where to print (the printers the service named, or a
 // PDF file), which pages, how many copies, on what paper. It is given the
 // printers rather than asking for them, so opening it never waits on the
-// print service.
+// print service: until they come it offers the PDF file alone.
 #pragma once
 
 #include <QDialog>
@@ -33,9 +33,17 @@ public:
         int copies = 1;
     };
 
-    // `pageCount` says how many pages the document takes on a paper.
+    // `pageCount` says how many pages the document takes on a paper. Opens
+    // looking for printers, until setPrinters().
+    PrintDialog(const QString& suggestedPdf, std::function<UInt128(const QPageSize&)> pageCount,
+                QWidget* parent = nullptr);
     PrintDialog(const PrinterList& printers, const QString& suggestedPdf,
                 std::function<UInt128(const QPageSize&)> pageCount, QWidget* parent = nullptr);
+
+    // The service's answer: its printers join the PDF file, the default one
+    // chosen unless the user has already turned to the file.
+    void setPrinters(const PrinterList& printers);
+    bool lookingForPrinters() const { return looking_; }
 
     Choice choice() const;
 
@@ -61,6 +69,8 @@ private:
     QLabel* const error_;
     QSpinBox* const copies_;
     UInt128 pages_;
+    bool looking_ = true;
+    bool fileChosen_ = false;  // the user turned to the file: an answer leaves it chosen
 };
 
 }  // namespace maskcraft

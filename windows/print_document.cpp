@@ -1,13 +1,8 @@
 #include "print_document.h"
 
 #include <QDir>
-#include <QPainter>
 #include <QPagedPaintDevice>
-#include <QPointer>
-#include <QProgressDialog>
-#include <QTimer>
 #include <QWidget>
-#include <climits>
 
 #include "platform/failure_notice.h"
 #include "print_dialog.h"
@@ -15,8 +10,6 @@
 
 namespace maskcraft {
 namespace {
-
-constexpr int kBusyAfterMs = 1000;
 
 // Renders the chosen pages as a job, then hands the PDF to the service.
 void PrintAsJob(QWidget* parent, const DocumentContent& content, const QPageLayout& paper,
@@ -33,17 +26,8 @@ void PrintAsJob(QWidget* parent, const DocumentContent& content, const QPageLayo
         });
 }
 
-void PrintWithDialog(QWidget* parent, const DocumentContent& content, const PrinterList& printers) {
-    if (printers.result == PrintOutcome::Result::NotResponding) {
-        TellPrintOutcome({PrintOutcome::Result::NotResponding, {}, printers.where, {}}, content.What);
-        return;
-    }
-    const QString suggested = QDir::home().filePath(content.Title + QStringLiteral(".pdf"));
-    PrintDialog dialog(printers, suggested,
-                       [pages = content.Pages](const QPageSize& size) { return LinePages(pages, PaperLayout(size)).pageCount(); },
-                       parent);
-    if (dialog.exec() != QDialog::Accepted) return;
-    const PrintDialog::Choice choice = dialog.choice();
+// What the dialog chose: the PDF file written, or the pages printed.
+void PrintChoice(QWidget* parent, const DocumentContent& content, const PrintDialog::Choice& choice) {
     const QPageLayout paper = PaperLayout(choice.paper);
     const LinePages laidOut(content.Pages, paper);
     const UInt128 count = choice.pages ? choice.pages->second - choice.pages->first + UInt128{1} : laidOut.pageCount();
@@ -81,18 +65,11 @@ JobResult RenderReport(const DocumentContent& content, const QPageLayout& paper,
     QString error;
     *pdf = RenderToPdf(
         [&](QPagedPaintDevice& device) {
-            QPainter painter;
-            if (!painter.begin(&device)) return false;
-            for (UInt128 page = first; page <= last; page += UInt128{1}) {
-                if (page != first) device.newPage();
-                laidOut.paintPage(painter, page);
-                control.SetDone(page - first + UInt128{1});
-                if (control.Cancelled()) {
-                    cancelled = true;
-                    return false;
-                }
-            }
-            return painter.end();
+            return laidOut.paintSheets(device, first, last, [&](const UInt128& done) {
+                control.SetDone(done);
+                cancelled = control.Cancelled();
+                return !cancelled;
+            });
         },
         laidOut.pageLayout(), &error);
     if (cancelled) return {JobResult::State::Cancelled, {}};
@@ -101,24 +78,18 @@ JobResult RenderReport(const DocumentContent& content, const QPageLayout& paper,
 }
 
 void PrintDocument(QWidget* parent, const DocumentContent& content) {
-    // A busy note only if the service takes a while to answer; Cancel drops
-    // the answer when it comes.
-    auto* busy = new QProgressDialog(QObject::tr("Looking for printers..."), QObject::tr("Cancel"), 0, 0, parent);
-    busy->setObjectName(QStringLiteral("printerSearch"));
-    busy->setWindowTitle(QStringLiteral("Maskcraft"));
-    busy->setMinimumDuration(INT_MAX);
-    busy->setWindowModality(Qt::WindowModal);
-    busy->hide();
-    QTimer::singleShot(kBusyAfterMs, busy, [busy] {
-        if (!busy->wasCanceled()) busy->show();
-    });
-    QPointer<QProgressDialog> waiting(busy);
-    QueryPrinters(busy, [parent, content, waiting](const PrinterList& printers) {
-        if (!waiting) return;
-        waiting->deleteLater();
-        if (waiting->wasCanceled()) return;
-        PrintWithDialog(parent, content, printers);
-    });
+    const QString suggested = QDir::home().filePath(content.Title + QStringLiteral(".pdf"));
+    auto* dialog = new PrintDialog(
+        suggested, [pages = content.Pages](const QPageSize& size) { return LinePages(pages, PaperLayout(size)).pageCount(); },
+        parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // In use while the printers are looked for; an answer that comes after
+    // it closed goes nowhere.
+    QueryPrinters(
+        dialog, [dialog](const PrinterList& printers) { dialog->setPrinters(printers); }, kPrinterLookupDeadline);
+    QObject::connect(dialog, &QDialog::accepted, parent,
+                     [parent, content, dialog] { PrintChoice(parent, content, dialog->choice()); });
+    dialog->open();
 }
 
 void PrintToDefaultPrinter(const DocumentContent& content, QWidget* parent) {

@@ -1,7 +1,8 @@
-// Printing a plan or a report. The printers are asked for off the window's thread,
-// under the print service's deadline, and the print dialog opens with what
-// that gave; the pages are then drawn into a PDF as a job, which the service
-// takes on a thread of its own. Nothing here waits on the service.
+// Printing a plan or a report. The print dialog opens at once, offering a
+// PDF file, while the printers are asked for off the window's thread; they
+// join it when the service answers, or never, past the lookup's deadline.
+// The pages are then drawn into a PDF as a job, which the service takes on
+// a thread of its own. Nothing here waits on the service.
 #pragma once
 
 #include <QPageLayout>

@@ -138,17 +138,9 @@ void PrintPreview::render() {
     }
     // Whole dots per inch, so that the page and the text on it scale alike.
     dpi = std::max<qreal>(std::floor(dpi), 8);
-    const QSize size(qRound(paper.width() * dpi / 72), qRound(paper.height() * dpi / 72));
-    image_ = QImage(size, QImage::Format_RGB32);
-    image_.setDotsPerMeterX(qRound(dpi / 0.0254));
-    image_.setDotsPerMeterY(qRound(dpi / 0.0254));
-    image_.fill(Qt::white);
-    QPainter painter(&image_);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    const QRectF paintable = layout.paintRect(QPageLayout::Point);
-    painter.translate(paintable.left() * dpi / 72, paintable.top() * dpi / 72);
-    pages_.paintPage(painter, page_);
-    painter.end();
+    // Drawn as the PDF draws it, margins and all.
+    image_ = pages_.sheetImage(page_, static_cast<int>(dpi));
+    const QSize size = image_.size();
     view_->resize(std::max(size.width() + 2 * kPageGap, room.width()), size.height() + 2 * kPageGap);
     view_->update();
 }

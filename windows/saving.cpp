@@ -177,23 +177,18 @@ JobResult WritePdf(CheckedSaveFile& file, const DocumentContent& content, JobCon
     // print service for its default printer first.
     QPdfWriter writer(&file);
     writer.setResolution(kPdfResolution);
-    writer.setPageLayout(pages.pageLayout());
     writer.setCreator(QStringLiteral("Maskcraft"));
     writer.setTitle(content.Title);
-    QPainter painter;
-    if (!painter.begin(&writer)) return JobResult::Failure(QObject::tr("the PDF could not be started"));
-    for (UInt128 page = first; page <= last; page += UInt128{1}) {
-        if (page != first && !writer.newPage()) break;
-        pages.paintPage(painter, page);
-        control.SetDone(page - first + UInt128{1});
+    bool started = false, cancelled = false;
+    const bool whole = pages.paintSheets(writer, first, last, [&](const UInt128& done) {
+        started = true;
+        control.SetDone(done);
+        cancelled = control.Cancelled();
         // The writer streams each page out; a full disk shows here.
-        if (!file.failure().isEmpty()) break;
-        if (control.Cancelled()) {
-            painter.end();
-            return {JobResult::State::Cancelled, {}};
-        }
-    }
-    painter.end();
+        return file.failure().isEmpty() && !cancelled;
+    });
+    if (cancelled) return {JobResult::State::Cancelled, {}};
+    if (!whole && !started) return JobResult::Failure(QObject::tr("the PDF could not be started"));
     return Finish(file);
 }
 

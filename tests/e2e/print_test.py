@@ -10,7 +10,11 @@ no-printer: the server has no printer.
 reject: the default queue rejects jobs; CUPS's own reason is shown.
 silent: the service takes the connection and never answers; the window
 keeps answering meanwhile, and the notice comes within the bound.
-not-running: nothing listens where the service should be."""
+not-running: nothing listens where the service should be.
+In these last two, the Classless Plan's print dialog also opens at once,
+offering a PDF file while the printers are looked for, and is never covered
+by a box of its own: Cancel closes it at any time, the service's state is
+told in it once the lookup gives up, and Print writes the PDF."""
 
 import glob
 import os
@@ -39,6 +43,12 @@ TOLD = {
     "not-running": "absent.sock: No such file or directory",
 }
 SILENCE_BOUND = 12  # seconds until the notice, the program's bound with room to spare
+PLANNER = r"^The Maskcraft - \[Classless Plan\*?\]$"
+# What the print dialog tells once the printers' lookup gave up.
+NO_PRINTERS = {
+    "silent": "The print service is not responding",
+    "not-running": "absent.sock: No such file or directory",
+}
 
 os.makedirs(cups_dir, exist_ok=True)
 if mode in ("pdf", "no-printer", "reject"):
@@ -125,6 +135,47 @@ def range_columns(pdf, count):
     return [tuple(sorted(xs)[-2:]) for _, xs in sorted(rows)[-count:]]
 
 
+def print_plan_without_printers(desktop, main):
+    desktop.activate(main)
+    desktop.keys("alt+v", "n")
+    desktop.wait_window(r"^The Maskcraft - \[Network Details\]$")
+    desktop.keys("alt+v", "c")
+    planner = desktop.wait_window(PLANNER)
+    desktop.type("10.0.0.0/24")
+    desktop.keys("Tab", "Tab")  # past Plan by, to the number of subnets
+    desktop.type("4")
+    desktop.keys("alt+f", "r")
+    # Cancelled at once, while the printers are still looked for.
+    dialog = desktop.wait_window("^Print$")
+    desktop.shot(f"{mode}-plan-print-dialog")
+    desktop.activate(dialog)
+    desktop.keys("Escape")
+    desktop.wait_gone("^Print$")
+    if desktop.windows("^Maskcraft$"):
+        raise AssertionError("a box was left behind by the cancelled print dialog")
+
+    # Left open until the lookup gives up: it says so, and nothing covers it.
+    desktop.activate(planner)
+    desktop.keys("alt+f", "r")
+    dialog = desktop.wait_window("^Print$")
+    reader = ScreenReader("Maskcraft")
+    told = reader.find_containing(NO_PRINTERS[mode], "label", timeout=SILENCE_BOUND).name
+    if "only a PDF file can be written" not in told:
+        raise AssertionError(f"the print dialog says {told!r}")
+    desktop.shot(f"{mode}-plan-print-no-printers")
+    if desktop.windows("^Maskcraft$"):
+        raise AssertionError("a box stands over the print dialog")
+    pdf = os.path.join(desktop.runtime, "Maskcraft subnet plan.pdf")  # HOME, where the dialog suggests it
+    desktop.activate(dialog)
+    desktop.keys("Return")
+    desktop.wait_gone("^Print$")
+    wait_for(lambda: os.path.exists(pdf), 30, pdf)
+    pages = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True, check=True).stdout
+    if "10.0.0.0/24" not in pages:
+        raise AssertionError(f"the plan's PDF reads:\n{pages}")
+    print(f"{mode}: the plan's print dialog: {normalised(told)}; the PDF written")
+
+
 try:
     with Desktop(shots) as desktop:
         app = desktop.start([maskcraft], CUPS_SERVER=socket, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
@@ -167,6 +218,12 @@ try:
                         raise AssertionError(f"{len(notices)} notices after four failed prints")
                     time.sleep(0.1)
             print(f"{mode}: {normalised(text)} (after {waited:.1f} s)")
+            if mode in NO_PRINTERS:
+                for notice in desktop.windows("^Maskcraft$"):
+                    desktop.activate(notice)
+                    desktop.keys("Return")
+                desktop.wait_gone("^Maskcraft$")
+                print_plan_without_printers(desktop, main)
         else:
             pdf = wait_for(new_pdfs, 90, f"the printed PDF in {pdf_dir}")[0]
             # The queue may still be writing it: the job ends when the file is whole.
@@ -191,6 +248,11 @@ try:
 
         desktop.activate(main)
         desktop.keys("alt+f", "x")
+        if mode in NO_PRINTERS:
+            # The plan is not kept.
+            question = desktop.wait_window("^Maskcraft$")
+            desktop.activate(question)
+            desktop.keys("alt+d")
         app.wait(10)
 finally:
     subprocess.run([os.path.join(here, "cups_server.sh"), "stop", cups_dir])

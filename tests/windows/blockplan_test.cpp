@@ -94,13 +94,14 @@ private:
 };
 
 // Answers the dialogs a print opens as a user would: the preview's Print,
-// then the print dialog's Print, asking for `copies` copies.
+// then the print dialog's Print once it names the printers, asking for
+// `copies` copies.
 class DialogDriver {
 public:
     explicit DialogDriver(int copies = 1) {
         QObject::connect(&timer_, &QTimer::timeout, [this, copies] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (auto* dialog = qobject_cast<maskcraft::PrintDialog*>(modal)) {
+            if (auto* dialog = qobject_cast<maskcraft::PrintDialog*>(modal); dialog && !dialog->lookingForPrinters()) {
                 dialog->findChild<QSpinBox*>(QStringLiteral("printCopies"))->setValue(copies);
                 static_cast<QDialog*>(dialog)->accept();  // its own accept, which takes the name
             } else if (auto* preview = qobject_cast<maskcraft::PrintPreview*>(modal)) {
@@ -721,41 +722,39 @@ void BlockPlanTest::reportsOnlyOfAPlan() {
 void BlockPlanTest::printerListDecidesTheDialog_data() {
     using Result = maskcraft::PrintOutcome::Result;
     QTest::addColumn<int>("result");
-    QTest::addColumn<QString>("destination");  // the dialog's choice, or empty: no dialog
-    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("destination");  // the dialog's choice
+    QTest::addColumn<QString>("note");         // what the dialog says of the service
     QTest::newRow("printers named") << int(Result::Printed) << "lab (default)" << "";
-    QTest::newRow("service not running: a PDF file") << int(Result::NotRunning) << "PDF file" << "";
-    QTest::newRow("service silent: the notice") << int(Result::NotResponding) << "" << "not responding";
+    QTest::newRow("service not running: a PDF file") << int(Result::NotRunning) << "PDF file" << "not running";
+    QTest::newRow("service silent: a PDF file") << int(Result::NotResponding) << "PDF file" << "not responding";
 }
 
-// The print dialog opens with what the service said, asked off the window's
-// thread; a silent service gets its notice instead.
+// The print dialog takes what the service said, asked off the window's
+// thread; without a service it offers the PDF file and says why.
 void BlockPlanTest::printerListDecidesTheDialog() {
     QFETCH(int, result);
     QFETCH(QString, destination);
-    QFETCH(QString, notice);
+    QFETCH(QString, note);
     maskcraft::SetPrintService(std::make_shared<RecordingPrintService>(maskcraft::PrinterList{
         maskcraft::PrintOutcome::Result(result), {"office", "lab"}, "lab", "/run/cups.sock", "Connection refused"}));
     Enter({"10.0.0.0/24", kPrefix, "/26"});
-    QString shown;
+    QString shown, said;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
-        if (auto* dialog = qobject_cast<maskcraft::PrintDialog*>(QApplication::activeModalWidget())) {
+        auto* dialog = qobject_cast<maskcraft::PrintDialog*>(QApplication::activeModalWidget());
+        if (dialog && !dialog->lookingForPrinters()) {
             shown = dialog->findChild<QComboBox*>(QStringLiteral("printDestination"))->currentText();
+            auto* label = dialog->findChild<QLabel*>(QStringLiteral("printServiceNote"));
+            said = label->isVisible() ? label->text() : QString();
             dialog->reject();
         }
     });
     driver.start(20);
     plan_->findChild<QAction*>("printmenu")->trigger();
-    if (destination.isEmpty()) {
-        QTRY_VERIFY(Shown("printNotice"));
-        auto* box = qobject_cast<QMessageBox*>(Shown("printNotice"));
-        QVERIFY2(box->text().contains(notice), qPrintable(box->text()));
-        box->close();
-        QVERIFY(shown.isEmpty());
-    } else {
-        QTRY_COMPARE(shown, destination);
-    }
+    QTRY_COMPARE(shown, destination);
+    if (note.isEmpty()) QVERIFY2(said.isEmpty(), qPrintable(said));
+    else QVERIFY2(said.contains(note), qPrintable(said));
+    QVERIFY(!Shown("printNotice"));
     maskcraft::SetPrintService(nullptr);
 }
 

@@ -1,7 +1,7 @@
 // Pages of a plan: every column of the widest row on the page, the heading
 // wrapped rather than cut, right-to-left names kept in their column, and
 // page counts worked out without drawing; the preview draws the page asked
-// for, however far in.
+// for, however far in, as the PDF has it.
 #include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -30,6 +30,35 @@ std::shared_ptr<const PlanListing> Listing(const QStringList& words) {
         *block);
 }
 
+// Pixels within `margin` of an edge that are not white.
+int InkInMargin(const QImage& page, int margin) {
+    int ink = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const bool inside = x >= margin && x < page.width() - margin && y >= margin && y < page.height() - margin;
+            ink += !inside && qGray(page.pixel(x, y)) < 240;
+        }
+    return ink;
+}
+
+// The share of two pages that differs, looked at in blocks of 4 pixels
+// square so that the edges of letters and lines, which two renderers smooth
+// each their own way, count little.
+double Differing(const QImage& a, const QImage& b) {
+    const QSize blocks(std::min(a.width(), b.width()) / 4, std::min(a.height(), b.height()) / 4);
+    const auto reduced = [&](const QImage& page) {
+        return page.copy(0, 0, blocks.width() * 4, blocks.height() * 4)
+            .scaled(blocks, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage x = reduced(a), y = reduced(b);
+    int differing = 0;
+    for (int row = 0; row < blocks.height(); ++row)
+        for (int column = 0; column < blocks.width(); ++column)
+            differing += std::abs(qGray(x.pixel(column, row)) - qGray(y.pixel(column, row))) > 48;
+    return double(differing) / (blocks.width() * blocks.height());
+}
+
 const QString kHebrew = QString::fromUtf8("\xd7\xa9\xd7\xa8\xd7\xaa \xd7\x9e\xd7\xa9\xd7\xa8\xd7\x93");
 
 }  // namespace
@@ -47,6 +76,8 @@ private slots:
     void rightToLeftNameKeepsItsColumn();
     void pageCountIsThePdfs();
     void previewDrawsAnyPage();
+    void previewShowsThePdfsPages_data();
+    void previewShowsThePdfsPages();
     void previewTurnsPagesWithPageKeys();
 };
 
@@ -139,6 +170,51 @@ void LinePagesTest::previewDrawsAnyPage() {
     for (int y = 0; y < page.height(); y += 2)
         for (int x = 0; x < page.width(); x += 2) dark += qGray(page.pixel(x, y)) < 128;
     QVERIFY2(dark > 100, "the last page shows its rows");
+}
+
+void LinePagesTest::previewShowsThePdfsPages_data() {
+    QTest::addColumn<QStringList>("plan");
+    QTest::newRow("IPv4 VLSM, portrait") << QStringList{"vlsm", "172.20.8.0/22", "sales floor=300", "lab=60", "2"};
+    QTest::newRow("IPv4 split, landscape") << QStringList{"split", "10.0.0.0/22", "/28"};
+    QTest::newRow("IPv6 split") << QStringList{"split", "2001:db8::/32", "/38"};
+}
+
+// The map page (its last row and legend above the bottom margin, a margin on
+// the right), the first page of rows and the last, in the preview as in the
+// PDF of the same plan drawn by pdftoppm at the preview's resolution.
+void LinePagesTest::previewShowsThePdfsPages() {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        QSKIP("pdftoppm (poppler-utils) is not installed, so the PDF's pages cannot be drawn.");
+    QFETCH(QStringList, plan);
+    const maskcraft::DocumentContent content = maskcraft::PlanContent(Listing(plan));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("plan.pdf"));
+    maskcraft::JobControl control;
+    QCOMPARE(maskcraft::WriteDocument(pdf, maskcraft::SaveFormat::Pdf, content, control).state,
+             maskcraft::JobResult::State::Done);
+    maskcraft::PrintPreview preview(content);
+    preview.resize(700, 900);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QVERIFY(preview.pageCount() >= maskcraft::UInt128{2});
+    QList<maskcraft::UInt128> pages{maskcraft::UInt128{}, maskcraft::UInt128{1}};
+    if (preview.pageCount() > maskcraft::UInt128{2}) pages << preview.pageCount() - maskcraft::UInt128{1};
+    for (const maskcraft::UInt128& page : pages) {
+        preview.showPage(page);
+        const QImage shown = preview.pageImage().convertToFormat(QImage::Format_RGB32);
+        const int dpi = qRound(shown.dotsPerMeterX() * 0.0254);
+        const QImage printed = PdfPageImage(pdf, int(page.Low()) + 1, dpi);
+        QVERIFY2(!printed.isNull(), "pdftoppm drew the page");
+        const QString where = QStringLiteral("page %1 at %2 dpi").arg(page.Low() + 1).arg(dpi);
+        QVERIFY2(std::abs(shown.width() - printed.width()) <= 1 && std::abs(shown.height() - printed.height()) <= 1,
+                 qPrintable(where));
+        // The margins of 15 mm, less a pixel or two for rounding, are blank.
+        const int margin = int(15 / 25.4 * dpi) - 2;
+        QVERIFY2(InkInMargin(printed, margin) == 0, qPrintable(where + QStringLiteral(": the PDF's margins")));
+        QVERIFY2(InkInMargin(shown, margin) == 0, qPrintable(where + QStringLiteral(": the preview's margins")));
+        const double differing = Differing(shown, printed);
+        QVERIFY2(differing < 0.01, qPrintable(where + QStringLiteral(": %1% differs").arg(differing * 100)));
+    }
 }
 
 // Page Down and Page Up turn pages though the page's scroll area has the

@@ -1,7 +1,9 @@
 // What a PDF shows, as pdftotext reads it back: the words of each line with
-// their left edges, and the plain text of its pages.
+// their left edges, and the plain text of its pages; and its pages as
+// pdftoppm draws them.
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <algorithm>
 #include <cmath>
@@ -59,4 +61,14 @@ inline int PdfPages(const QString& pdf) {
     tool.waitForFinished();
     static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
     return pages.match(QString::fromUtf8(tool.readAllStandardOutput())).captured(1).toInt();
+}
+
+// Page `page` (from 1) as pdftoppm draws it at `dpi`; null when it cannot.
+inline QImage PdfPageImage(const QString& pdf, int page, int dpi) {
+    QProcess tool;
+    tool.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                                            QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                            QStringLiteral("-png"), pdf});
+    if (!tool.waitForFinished() || tool.exitCode() != 0) return {};
+    return QImage::fromData(tool.readAllStandardOutput(), "PNG");
 }

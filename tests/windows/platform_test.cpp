@@ -375,8 +375,9 @@ void PlatformTest::cupsFailureIsNamed() {
     QVERIFY2(heartbeat.longestGap < 1000, qPrintable(QString::number(heartbeat.longestGap)));
     const QString text = maskcraft::PrintFailureText(*outcome, QStringLiteral("the report"));
     for (const QString& part : told) QVERIFY2(text.contains(part), qPrintable(text));
-    // Named by the client itself, not by the deadline behind it.
-    QVERIFY2(text.contains(socket), qPrintable(text));
+    // Named by the client itself, not by the deadline behind it; but the
+    // printers are given up at the deadline itself, for the print dialog.
+    if (!printers || !listening) QVERIFY2(text.contains(socket), qPrintable(text));
 }
 
 void PlatformTest::stuckServiceIsGivenUpAtDeadline() {

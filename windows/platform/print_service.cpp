@@ -31,7 +31,8 @@ struct Loaded {
 
 const Loaded& Load() {
     static std::once_flag once;
-    static Loaded loaded;
+    // Never destroyed: a worker may still be inside the service at exit.
+    static Loaded& loaded = *new Loaded;
     std::call_once(once, [] {
         QLibrary module(ModulePath());
         auto factory = reinterpret_cast<PrintServiceFactory>(module.resolve(kPrintServiceFactory));

@@ -16,8 +16,10 @@ namespace {
 
 constexpr qreal kReportPointSize = 9.75;
 constexpr int kPdfResolution = 1200;
-// For the service's client to give up on its own and say why.
+// For the service's client to give up on its own and say why: past a job's
+// deadline, and within a lookup's (at most this, at most half of it).
 constexpr std::chrono::milliseconds kDeadlineGrace{2000};
+constexpr std::chrono::milliseconds kLookupGrace{500};
 
 QString Capitalised(QString text) {
     if (!text.isEmpty()) text[0] = text[0].toUpper();
@@ -69,12 +71,13 @@ PdfFile RenderToPdf(const std::function<bool(QPagedPaintDevice&)>& paint, const 
 namespace {
 
 // Runs `work` on a worker thread and hands its answer to `done` on this
-// thread. Whichever comes first, the worker's answer or a little past the
-// deadline, decides: the service's client may be stuck where no deadline
-// reaches (a host name that never resolves). Such a worker is left to end on
-// its own, and what it says then goes nowhere.
+// thread. Whichever comes first, the worker's answer or `bound`, decides:
+// the service's client may be stuck where no deadline reaches (a host name
+// that never resolves, a server that holds the connection). Such a worker is
+// left to end on its own, and what it says then goes nowhere; nothing waits
+// for it, not even the program's exit.
 template <class Answer>
-void AskService(std::function<Answer()> work, std::chrono::milliseconds deadline, Answer silent, QObject* context,
+void AskService(std::function<Answer()> work, std::chrono::milliseconds bound, Answer silent, QObject* context,
                 std::function<void(const Answer&)> done) {
     auto answer = std::make_shared<Answer>();
     QThread* worker = QThread::create([answer, work = std::move(work)] { *answer = work(); });
@@ -88,7 +91,7 @@ void AskService(std::function<Answer()> work, std::chrono::milliseconds deadline
         done(result);
     };
     QObject::connect(worker, &QThread::finished, job, [decide, answer] { decide(*answer); });
-    QTimer::singleShot(deadline + kDeadlineGrace, job, [decide, silent] { decide(silent); });
+    QTimer::singleShot(bound, job, [decide, silent] { decide(silent); });
     worker->start();
 }
 
@@ -100,12 +103,14 @@ void SubmitPrint(PrintRequest request, QObject* context, std::function<void(cons
             return service->submit(request.pdf->path(), request.title, request.printer, request.copies,
                                    request.deadline);
         },
-        request.deadline, {PrintOutcome::Result::NotResponding, request.printer, {}, {}}, context, std::move(done));
+        request.deadline + kDeadlineGrace, {PrintOutcome::Result::NotResponding, request.printer, {}, {}}, context,
+        std::move(done));
 }
 
 void QueryPrinters(QObject* context, std::function<void(const PrinterList&)> done, std::chrono::milliseconds deadline) {
-    AskService<PrinterList>([service = CurrentPrintService(), deadline] { return service->printers(deadline); },
-                            deadline, {PrintOutcome::Result::NotResponding, {}, {}, {}, {}}, context, std::move(done));
+    const std::chrono::milliseconds own = deadline - std::min(deadline / 2, kLookupGrace);
+    AskService<PrinterList>([service = CurrentPrintService(), own] { return service->printers(own); }, deadline,
+                            {PrintOutcome::Result::NotResponding, {}, {}, {}, {}}, context, std::move(done));
 }
 
 QString PrintFailureText(const PrintOutcome& outcome, const QString& what) {

@@ -59,10 +59,15 @@ struct PrintRequest {
 // a couple of seconds past the deadline, unless `context` is gone by then.
 void SubmitPrint(PrintRequest request, QObject* context, std::function<void(const PrintOutcome&)> done);
 
-// Asks CurrentPrintService() for its printers on a worker thread, under the
-// same deadline; `done` as for SubmitPrint.
+// How long the print dialog waits for the printers before it counts none.
+inline constexpr std::chrono::milliseconds kPrinterLookupDeadline{2000};
+
+// Asks CurrentPrintService() for its printers on a worker thread and returns
+// at once. `done` runs exactly once on this thread, by `deadline` (Not
+// Responding then, when the service has not answered), unless `context` is
+// gone by then. The service is given a little less, to say why itself.
 void QueryPrinters(QObject* context, std::function<void(const PrinterList&)> done,
-                   std::chrono::milliseconds deadline = kPrintDeadline);
+                   std::chrono::milliseconds deadline = kPrinterLookupDeadline);
 
 // What a notice says about a failed `outcome`; `what` names the document
 // ("the report").
