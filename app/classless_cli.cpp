@@ -38,18 +38,6 @@ AnyBlock ReadBlock(const std::string& text) {
     return *block;
 }
 
-// COUNT or /PREFIX, checked against the block.
-template <class Address>
-PlanListing ReadSplit(const BasicBlock<Address>& block, const std::string& size, SplitOptions options,
-                      const TakenSpace* taken, bool freeOnly) {
-    auto plan = ParseSplitSize(block, size, options);
-    if (!plan) Refuse(IsPrefixText(size) ? "PREFIX" : "COUNT", plan.Error());
-    if (!taken && !freeOnly) return PlanListing(*plan);
-    static const TakenSpace kNone;
-    const auto& set = (taken ? *taken : kNone).For<Address>();
-    return freeOnly ? PlanListing::FreeOnly(*plan, set) : PlanListing(*plan, set);
-}
-
 // The file a message names: its path, or standard input for "-".
 std::string FileName(const std::string& path) { return path == "-" ? "standard input" : path; }
 
@@ -77,7 +65,8 @@ std::string ReadInput(const std::string& path) {
     return text;
 }
 
-PlanListing ReadVlsm(const ClasslessArguments& args, const AnyBlock& block, const TakenSpace* taken) {
+// The requests of a vlsm command: REQUEST operands, then --requests FILE.
+std::shared_ptr<const std::vector<HostRequest>> ReadRequests(const ClasslessArguments& args) {
     std::vector<HostRequest> requests;
     for (const std::string& text : args.requests) {
         auto request = ParseHostRequest(text);
@@ -92,11 +81,33 @@ PlanListing ReadVlsm(const ClasslessArguments& args, const AnyBlock& block, cons
         requests.insert(requests.end(), listed->begin(), listed->end());
     }
     if (requests.empty()) throw Refused{"vlsm needs a REQUEST or --requests FILE"};
+    return std::make_shared<const std::vector<HostRequest>>(std::move(requests));
+}
+
+PlanListing ReadClassless(const ClasslessArguments& args, bool vlsm, const AnyBlock& block,
+                          std::shared_ptr<const TakenSpace> taken) {
+    PlanRequest request;
+    request.Block = block;
+    request.Taken = std::move(taken);
+    if (vlsm) {
+        request.By = PlanBy::Hosts;
+        request.Requests = ReadRequests(args);
+    } else {
+        const auto size = ReadSplitSize(args.size);
+        if (!size) Refuse(IsPrefixText(args.size) ? "PREFIX" : "COUNT", size.Error());
+        request.By = size->By;
+        request.Count = size->Count;
+        request.Prefix = size->Prefix;
+        request.SizeText = args.size;
+        request.Options = args.options;
+        request.FreeOnly = args.freeOnly;
+    }
+    auto plan = Plan(request);
+    if (plan) return std::move(*plan);
     // The core's refusal names the request when one is at fault; the block is what it is planned against.
-    auto plan = PlanVlsm(block, std::make_shared<const std::vector<HostRequest>>(std::move(requests)),
-                         taken ? *taken : TakenSpace());
-    if (!plan) Refuse("BLOCK", QuoteArgument(args.block) + ": " + plan.Error());
-    return std::move(*plan);
+    if (plan.Error().Input == PlanInput::Requests) Refuse("BLOCK", QuoteArgument(args.block) + ": " + plan.Error().Why);
+    Refuse(plan.Error().Input == PlanInput::Taken ? "--taken" : request.By == PlanBy::Prefix ? "PREFIX" : "COUNT",
+           plan.Error().Why);
 }
 
 PlanListing ReadPlan(const std::string& path, std::string& notes) {
@@ -139,10 +150,8 @@ int RunClasslessTool(int argc, const char* const* argv, std::ostream& out, std::
             const bool hasTaken = !args.taken.empty() || !args.takenFiles.empty();
             if (hasTaken)
                 if (auto refused = ReadTaken(block, "--taken", args.taken, args.takenFiles, taken)) throw Refused{*refused};
-            const TakenSpace* around = hasTaken ? &taken.Space : nullptr;
-            listing = vlsm->parsed() ? ReadVlsm(args, block, around) : std::visit([&](const auto& b) {
-                return ReadSplit(b, args.size, args.options, around, args.freeOnly);
-            }, block);
+            listing = ReadClassless(args, vlsm->parsed(), block,
+                                    hasTaken ? std::make_shared<const TakenSpace>(std::move(taken.Space)) : nullptr);
             notes = BlockHostBitsNote(args.block, block) + taken.Notes;
         }
         err << notes << std::flush;

@@ -18,14 +18,15 @@ const std::vector<PlanListing>& Plans() {
         std::vector<PlanListing> made;
         const auto v4 = std::get<Ipv4Block>(*ParseBlock("10.0.0.0/8"));
         const auto v6 = std::get<Ipv6Block>(*ParseBlock("2001:db8::/32"));
-        const auto taken4 = Ipv4Set::Of(std::vector<Ipv4Block>{std::get<Ipv4Block>(*ParseBlock("10.64.0.0/10"))});
+        const auto taken = TakenSpace::Of(std::vector<AnyBlock>{*ParseBlock("10.64.0.0/10")});
+        const auto& taken4 = taken.For<Ipv4Address>();
         made.emplace_back(*Ipv4Split::ByPrefix(v4, 30, {}));
         made.emplace_back(*Ipv4Split::ByCount(v4, UInt128{5}, {true, false}));
         made.emplace_back(*Ipv6Split::ByPrefix(v6, 128, {true, false}));
         made.push_back(PlanListing::FreeOnly(*Ipv4Split::ByPrefix(v4, 12, {}), taken4));
         auto requests = std::make_shared<const std::vector<HostRequest>>(
             std::vector<HostRequest>{*ParseHostRequest("a=1000"), *ParseHostRequest("b=30")});
-        made.push_back(*PlanVlsm(v4, requests, taken4, {}));
+        made.push_back(*PlanVlsm(v4, requests, taken));
         return made;
     }();
     return plans;

@@ -70,7 +70,6 @@ void RememberPlan(const QString& path) {
 }
 
 QString PlanFilter() { return QObject::tr("Maskcraft plans (*.%1)").arg(QLatin1String(kPlanFileExtension)); }
-constexpr int kNameColumn = 0, kHostsColumn = 1;
 
 QLabel* ErrorLabel(QWidget* parent, const char* name) {
     auto* label = new QLabel(parent);
@@ -93,25 +92,6 @@ QLabel* ErrorLabel(QWidget* parent, const char* name) {
 void SetCaption(OutputLabel* figure, const QString& caption) {
     figure->parentWidget()->findChild<QLabel*>(figure->objectName() + QLatin1String("Caption"))->setText(caption);
     figure->setAccessibleName(QString(caption).remove(QLatin1Char(':')));
-}
-
-struct SizeResult {
-    std::shared_ptr<const PlanListing> listing;
-    QString error;
-};
-
-template <class Address>
-SizeResult PlanSplit(const BasicBlock<Address>& block, BlockPlan::PlanBy by, const QString& sizeText,
-                     SplitOptions options, const AddressSet<Address>& taken) {
-    const QString size = sizeText.trimmed();
-    if (size.isEmpty())
-        return {nullptr, by == BlockPlan::PlanBy::Prefix ? QObject::tr("Type the new prefix length, such as /30.")
-                                                         : QObject::tr("Type the number of subnets wanted, such as 6.")};
-    auto plan = by == BlockPlan::PlanBy::Prefix ? ParseSplitPrefix(block, ToStd(size), options)
-                                                : ParseSplitCount(block, ToStd(size), options);
-    if (!plan) return {nullptr, FromStd(plan.Error())};
-    if (taken.Empty()) return {std::make_shared<PlanListing>(*plan), {}};
-    return {std::make_shared<PlanListing>(*plan, taken), {}};
 }
 
 // A cell too narrow for its text shows it whole as its tooltip.
@@ -492,12 +472,12 @@ void BlockPlan::replan() {
     const TakenListModel::Taken& taken = taken_->taken();
     if (taken.list != takenFrom_) {
         // Merged once per edit of the list, not at every key typed in the block.
-        takenSpace_ = TakenSpace::Of(*taken.list);
+        takenSpace_ = taken.list->empty() ? nullptr : std::make_shared<const TakenSpace>(TakenSpace::Of(*taken.list));
         takenFrom_ = taken.list;
     }
     if (taken.problemRow >= 0) {
         takenError = tr("Row %1: ").arg(taken.problemRow + 1) + taken.problem;
-    } else if (block && !takenSpace_.Inside(*block)) {
+    } else if (block && takenSpace_ && !takenSpace_->Inside(*block)) {
         // Only once some block lies outside: the row that holds the first.
         for (std::size_t i = 0; i < taken.list->size() && takenError.isEmpty(); ++i)
             if (auto outside = TakenOutside(*block, (*taken.list)[i]))
@@ -507,26 +487,39 @@ void BlockPlan::replan() {
         blockError = tr("Type a block such as 10.5.0.0/16, 172.16.0.0 or 2001:db8::/32.");
     } else if (!block) {
         blockError = FromStd(block.Error());
-    } else if (by == PlanBy::Hosts) {
-        const HostListModel::Requests& requests = hosts_->requests();
-        if (requests.problemRow >= 0) hostsError = tr("Row %1: ").arg(requests.problemRow + 1) + requests.problem;
-        else if (requests.list->empty())
-            hostsError = tr("Type the hosts each subnet needs, one row a subnet, or paste a column of numbers.");
-        if (hostsError.isEmpty() && takenError.isEmpty()) {
-            // The requests are put in order once per edit of the list, not at every key typed in the block.
-            auto plan = PlanVlsm(*block, requests.list, takenSpace_, &arrangement_);
-            if (plan) listing = std::make_shared<PlanListing>(std::move(*plan));
-            else hostsError = FromStd(plan.Error());
-        }
     } else {
-        const SplitOptions options{!subnetZero_->isChecked(), listAll_->isChecked() && by == PlanBy::Count};
-        const SizeResult result = std::visit(
-            [&](const auto& b) {
-                return PlanSplit(b, by, sizeEdit_->text(), options, takenSpace_.For<decltype(b.Network)>());
-            },
-            *block);
-        listing = takenError.isEmpty() ? result.listing : nullptr;
-        sizeError = result.error;
+        PlanRequest request;
+        request.Block = *block;
+        request.By = by;
+        request.Taken = takenError.isEmpty() ? takenSpace_ : nullptr;
+        if (by == PlanBy::Hosts) {
+            const HostListModel::Requests& requests = hosts_->requests();
+            if (requests.problemRow >= 0) hostsError = tr("Row %1: ").arg(requests.problemRow + 1) + requests.problem;
+            else if (requests.list->empty())
+                hostsError = tr("Type the hosts each subnet needs, one row a subnet, or paste a column of numbers.");
+            request.Requests = requests.list;
+        } else {
+            const QString size = sizeEdit_->text().trimmed();
+            const auto read = by == PlanBy::Prefix ? ReadSplitPrefix(ToStd(size)) : ReadSplitCount(ToStd(size));
+            if (size.isEmpty())
+                sizeError = by == PlanBy::Prefix ? tr("Type the new prefix length, such as /30.")
+                                                 : tr("Type the number of subnets wanted, such as 6.");
+            else if (!read) sizeError = FromStd(read.Error());
+            else {
+                request.Count = read->Count;
+                request.Prefix = read->Prefix;
+                request.SizeText = ToStd(size);
+            }
+            request.Options = {!subnetZero_->isChecked(), listAll_->isChecked() && by == PlanBy::Count};
+        }
+        // A split says what is wrong with its size even while the taken list is wrong.
+        const bool plannable = sizeError.isEmpty() && hostsError.isEmpty() && (by != PlanBy::Hosts || takenError.isEmpty());
+        if (plannable) {
+            // The requests are put in order once per edit of the list, not at every key typed in the block.
+            auto plan = Plan(request, &arrangement_);
+            if (!plan) (plan.Error().Input == PlanInput::Size ? sizeError : hostsError) = FromStd(plan.Error().Why);
+            else if (takenError.isEmpty()) listing = std::make_shared<PlanListing>(std::move(*plan));
+        }
     }
     showError(blockError_, blockError);
     showError(sizeError_, by == PlanBy::Hosts ? QString() : sizeError);

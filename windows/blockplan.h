@@ -177,7 +177,7 @@ private:
     std::optional<UInt128> exactFirst_;
     int wheelAngle_ = 0;  // of a turn too small to scroll a row yet
     std::shared_ptr<const std::vector<AnyBlock>> takenFrom_;
-    TakenSpace takenSpace_;
+    std::shared_ptr<const TakenSpace> takenSpace_;  // null while nothing is taken
 };
 
 }  // namespace maskcraft

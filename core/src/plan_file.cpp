@@ -194,19 +194,24 @@ Parsed<PlanListing> PlanFromInputs(const PlanInputs& inputs) {
         const auto block = ParseBlock(inputs.Block);
         if (!block) Refuse("block", block.Error());
         const bool ipv4 = std::holds_alternative<Ipv4Block>(*block);
-        TakenSpace::Gatherer gathered;
-        for (std::size_t i = 0; i < inputs.Taken.size(); ++i) {
-            const std::string path = "taken[" + std::to_string(i) + "]";
-            const auto read = ParseBlockListLine(inputs.Taken[i]);
-            if (!read) Refuse(path, read.Error());
-            if (!*read) Refuse(path, "expected a block such as \"10.20.0.0/24\"");
-            if (auto outside = TakenOutside(*block, **read)) Refuse(path, *outside);
-            gathered.Add(**read);
+        PlanRequest request;
+        request.Block = *block;
+        request.By = inputs.By;
+        request.Count = inputs.Count;
+        request.Prefix = inputs.Prefix;
+        if (!inputs.Taken.empty()) {
+            TakenSpace::Gatherer gathered;
+            for (std::size_t i = 0; i < inputs.Taken.size(); ++i) {
+                const std::string path = "taken[" + std::to_string(i) + "]";
+                const auto read = ParseBlockListLine(inputs.Taken[i]);
+                if (!read) Refuse(path, read.Error());
+                if (!*read) Refuse(path, "expected a block such as \"10.20.0.0/24\"");
+                if (auto outside = TakenOutside(*block, **read)) Refuse(path, *outside);
+                gathered.Add(**read);
+            }
+            request.Taken = std::make_shared<const TakenSpace>(std::move(gathered).Merged());
         }
-        const TakenSpace taken = std::move(gathered).Merged();
-        const bool hasTaken = !inputs.Taken.empty();
         if (inputs.By == PlanBy::Hosts) {
-            if (inputs.Requests.empty()) Refuse("requests", "expected at least one request");
             const int widest = ipv4 ? Ipv4Address::kBits : Ipv6Address::kBits;
             for (std::size_t i = 0; i < inputs.Requests.size(); ++i) {
                 const std::string path = "requests[" + std::to_string(i) + "]";
@@ -219,30 +224,20 @@ Parsed<PlanListing> PlanFromInputs(const PlanInputs& inputs) {
                 const auto hosts = ParseHostCount(std::to_string(inputs.Requests[i].Hosts));
                 if (!hosts) Refuse(path + ".hosts", hosts.Error());
             }
-            auto plan = PlanVlsm(*block, std::make_shared<const std::vector<HostRequest>>(inputs.Requests), taken);
-            if (!plan) Refuse("requests", plan.Error());
-            return std::move(*plan);
+            request.Requests = std::make_shared<const std::vector<HostRequest>>(inputs.Requests);
         }
         // Either family, as split --rfc950 and the planner take it.
-        const SplitOptions options{!inputs.SubnetZero, inputs.ListAll && inputs.By == PlanBy::Count};
-        // With taken space, each subnet is marked free, taken or partly taken.
-        const auto Listed = [&](const auto& plan) {
-            using Address = decltype(std::decay_t<decltype(plan)>::Block::Network);
-            return hasTaken ? PlanListing(plan, taken.For<Address>()) : PlanListing(plan);
-        };
-        return std::visit(
-            [&](const auto& b) -> PlanListing {
-                using Split = EqualSplit<std::decay_t<decltype(b.Network)>>;
-                if (inputs.By == PlanBy::Count) {
-                    auto plan = Split::ByCount(b, inputs.Count, options);
-                    if (!plan) Refuse("count", plan.Error());
-                    return Listed(*plan);
-                }
-                auto plan = Split::ByPrefix(b, inputs.Prefix, options);
-                if (!plan) Refuse("prefix", plan.Error());
-                return Listed(*plan);
-            },
-            *block);
+        request.Options = {!inputs.SubnetZero, inputs.ListAll && inputs.By == PlanBy::Count};
+        auto plan = Plan(request);
+        if (!plan) {
+            const PlanRefusal& refusal = plan.Error();
+            Refuse(refusal.Input == PlanInput::Requests ? "requests"
+                   : refusal.Input == PlanInput::Taken  ? "taken"
+                   : inputs.By == PlanBy::Count         ? "count"
+                                                        : "prefix",
+                   refusal.Why);
+        }
+        return std::move(*plan);
     } catch (const Refused& refused) {
         return Parsed<PlanListing>::Refused(refused.message);
     }

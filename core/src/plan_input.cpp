@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
+#include "maskcraft/plan_request.h"
 #include "maskcraft/text.h"
 
 namespace maskcraft {
 namespace {
 
 constexpr std::uint64_t kMostHosts = 4294967294u;  // a /0 less its network and broadcast addresses
-// Far past any prefix length, so the core names the lengths that would do.
-constexpr int kPastEveryPrefix = 1000;
 
 template <class T>
 Parsed<T> Refuse(std::string_view text, const std::string& why) {
@@ -47,36 +46,36 @@ bool IsHeading(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+template <class Address>
+Parsed<EqualSplit<Address>> SplitOf(const BasicBlock<Address>& block, std::string_view text,
+                                    const Parsed<SplitSize>& size, SplitOptions options) {
+    if (!size) return Parsed<EqualSplit<Address>>::Refused(size.Error());
+    auto plan = size->By == PlanBy::Prefix ? EqualSplit<Address>::ByPrefix(block, size->Prefix, options)
+                                           : EqualSplit<Address>::ByCount(block, size->Count, options);
+    if (!plan) return Refuse<EqualSplit<Address>>(text, plan.Error());
+    return plan;
+}
+
+}  // namespace
+
 template <class Address>
 Parsed<EqualSplit<Address>> ParseSplitCount(const BasicBlock<Address>& block, std::string_view text,
                                             SplitOptions options) {
-    const auto count = ReadWholeNumber(text);
-    if (!count) return Refuse<EqualSplit<Address>>(text, "expected a number of subnets such as 6");
-    auto plan = EqualSplit<Address>::ByCount(block, count->TooLarge ? UInt128::Max() : count->Value, options);
-    if (!plan) return Refuse<EqualSplit<Address>>(text, plan.Error());
-    return plan;
+    return SplitOf(block, text, ReadSplitCount(text), options);
 }
 
 template <class Address>
 Parsed<EqualSplit<Address>> ParseSplitPrefix(const BasicBlock<Address>& block, std::string_view text,
                                              SplitOptions options) {
-    const std::string_view digits = IsPrefixText(text) ? text.substr(1) : text;
-    const auto prefix = ReadWholeNumber(digits);
-    if (!prefix) return Refuse<EqualSplit<Address>>(text, "expected a prefix length such as /30");
-    const bool past = prefix->TooLarge || prefix->Value > UInt128{static_cast<std::uint64_t>(kPastEveryPrefix)};
-    auto plan = EqualSplit<Address>::ByPrefix(block, past ? kPastEveryPrefix : static_cast<int>(prefix->Value.Low()),
-                                              options);
-    if (!plan) return Refuse<EqualSplit<Address>>(text, plan.Error());
-    return plan;
+    return SplitOf(block, text, ReadSplitPrefix(text), options);
 }
 
 template <class Address>
 Parsed<EqualSplit<Address>> ParseSplitSize(const BasicBlock<Address>& block, std::string_view text,
                                            SplitOptions options) {
-    if (IsPrefixText(text)) return ParseSplitPrefix(block, text, options);
-    if (!ReadWholeNumber(text))
-        return Refuse<EqualSplit<Address>>(text, "expected a number of subnets such as 6, or a prefix such as /30");
-    return ParseSplitCount(block, text, options);
+    return SplitOf(block, text, ReadSplitSize(text), options);
 }
 
 #define MASKCRAFT_SPLIT_PARSERS(Address)                                                                           \

@@ -15,25 +15,27 @@
 namespace maskcraft {
 
 // A value or the reason there is none. The reason quotes the text it was
-// given and says what was expected, ready to show after an operand's name.
-template <class T>
+// given and says what was expected, ready to show after an operand's name;
+// a reason of another type can say more (which input is at fault).
+template <class T, class Reason = std::string>
 class Parsed {
 public:
     Parsed(T value) : value_(std::move(value)) {}  // NOLINT: a value converts, like std::optional
-    static Parsed Refused(std::string message) {
+    static Parsed Refused(Reason reason) {
         Parsed p;
-        p.error_ = std::move(message);
+        p.error_ = std::move(reason);
         return p;
     }
     explicit operator bool() const noexcept { return value_.has_value(); }
     const T& operator*() const { return *value_; }
+    T& operator*() { return *value_; }
     const T* operator->() const { return &*value_; }
-    const std::string& Error() const noexcept { return error_; }
+    const Reason& Error() const noexcept { return error_; }
 
 private:
     Parsed() = default;
     std::optional<T> value_;
-    std::string error_;
+    Reason error_;
 };
 
 class Ipv4Address {

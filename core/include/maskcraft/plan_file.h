@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "maskcraft/listing.h"
+#include "maskcraft/plan_request.h"
 #include "maskcraft/vlsm.h"
 
 namespace maskcraft {
@@ -27,8 +28,6 @@ inline constexpr int kPlanFileVersion = 1;
 inline constexpr const char* kPlanFileExtension = "mcplan";
 // A plan file holds inputs; a larger file is not one.
 inline constexpr std::size_t kLargestPlanFile = std::size_t{64} << 20;
-
-enum class PlanBy { Count, Prefix, Hosts };
 
 struct PlanInputs {
     std::string Block;  // as typed: "172.20.8.0/21", "10.5.0.0/255.255.0.0", "172.16.0.0"

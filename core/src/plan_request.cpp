@@ -1,0 +1,74 @@
+#include "maskcraft/plan_request.h"
+
+#include "maskcraft/plan_input.h"
+#include "maskcraft/text.h"
+
+namespace maskcraft {
+namespace {
+
+// Far past any prefix length, so the core names the lengths that would do.
+constexpr int kPastEveryPrefix = 1000;
+
+Parsed<SplitSize> Refuse(std::string_view text, const std::string& why) {
+    return Parsed<SplitSize>::Refused(QuoteArgument(text) + ": " + why);
+}
+
+Parsed<PlanListing, PlanRefusal> Refuse(PlanInput input, std::string why) {
+    return Parsed<PlanListing, PlanRefusal>::Refused({input, std::move(why)});
+}
+
+std::string ToString(const AnyBlock& block) {
+    return std::visit([](const auto& b) { return b.ToString(); }, block);
+}
+
+}  // namespace
+
+Parsed<SplitSize> ReadSplitCount(std::string_view text) {
+    const auto count = ReadWholeNumber(text);
+    if (!count) return Refuse(text, "expected a number of subnets such as 6");
+    return SplitSize{PlanBy::Count, count->TooLarge ? UInt128::Max() : count->Value, 0};
+}
+
+Parsed<SplitSize> ReadSplitPrefix(std::string_view text) {
+    const auto prefix = ReadWholeNumber(IsPrefixText(text) ? text.substr(1) : text);
+    if (!prefix) return Refuse(text, "expected a prefix length such as /30");
+    const bool past = prefix->TooLarge || prefix->Value > UInt128{static_cast<std::uint64_t>(kPastEveryPrefix)};
+    return SplitSize{PlanBy::Prefix, {}, past ? kPastEveryPrefix : static_cast<int>(prefix->Value.Low())};
+}
+
+Parsed<SplitSize> ReadSplitSize(std::string_view text) {
+    if (IsPrefixText(text)) return ReadSplitPrefix(text);
+    if (!ReadWholeNumber(text)) return Refuse(text, "expected a number of subnets such as 6, or a prefix such as /30");
+    return ReadSplitCount(text);
+}
+
+Parsed<PlanListing, PlanRefusal> Plan(const PlanRequest& request, VlsmArrangement* kept) {
+    static const TakenSpace kNothingTaken;
+    const TakenSpace& taken = request.Taken ? *request.Taken : kNothingTaken;
+    // Those who read the taken blocks name the one outside; this is the last word.
+    if (!taken.Inside(request.Block))
+        return Refuse(PlanInput::Taken, "the taken space is not all inside " + ToString(request.Block));
+    if (request.By == PlanBy::Hosts) {
+        if (!request.Requests || request.Requests->empty())
+            return Refuse(PlanInput::Requests, "expected at least one request");
+        auto plan = PlanVlsm(request.Block, request.Requests, taken, kept);
+        if (!plan) return Refuse(PlanInput::Requests, plan.Error());
+        return std::move(*plan);
+    }
+    return std::visit(
+        [&](const auto& block) -> Parsed<PlanListing, PlanRefusal> {
+            using Address = decltype(block.Network);
+            auto plan = request.By == PlanBy::Count ? EqualSplit<Address>::ByCount(block, request.Count, request.Options)
+                                                    : EqualSplit<Address>::ByPrefix(block, request.Prefix, request.Options);
+            if (!plan)
+                return Refuse(PlanInput::Size,
+                              request.SizeText.empty() ? plan.Error() : QuoteArgument(request.SizeText) + ": " + plan.Error());
+            const auto& set = taken.For<Address>();
+            if (request.FreeOnly) return PlanListing::FreeOnly(std::move(*plan), set);
+            if (request.Taken) return PlanListing(std::move(*plan), set);
+            return PlanListing(std::move(*plan));
+        },
+        request.Block);
+}
+
+}  // namespace maskcraft
