@@ -159,7 +159,7 @@ int RunClasslessTool(int argc, const char* const* argv, std::ostream& out, std::
         err << kProgram << ": " << OneLine(refused.message) << "\n";
         return 2;
     }
-    const ListingFormat format = args.json ? ListingFormat::Json : args.csv ? ListingFormat::Csv : ListingFormat::Text;
+    const ListingFormat format = ListingFormatOf(args.json, args.csv);
     return Deliver(args.output, *out.rdbuf(), err, [&](std::streambuf& sink) {
         StreamOutput output(sink);
         ListingWriter(listing, format).WriteAll(output);

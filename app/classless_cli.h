@@ -1,4 +1,4 @@
-// The companion's classless subcommands, `split` and `vlsm`: strict
+// The companion's classless subcommands, `split`, `vlsm` and `plan`: strict
 // operands, and a listing streamed as it is produced, in any of three
 // formats.
 #pragma once

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli_text.h"
+#include "maskcraft/listing.h"
 #include "maskcraft/split.h"
 
 namespace maskcraft {
@@ -26,6 +27,11 @@ std::string OneLine(std::string_view text);
 // A note for stderr (its parts already quoted), a line of its own after the
 // program's name; nothing for no note.
 std::string NoteLine(std::string_view note);
+// The format --json and --csv choose; the options refuse both at once.
+inline ListingFormat ListingFormatOf(bool json, bool csv) {
+    return json ? ListingFormat::Json : csv ? ListingFormat::Csv : ListingFormat::Text;
+}
+
 // The note for a BLOCK operand given with host bits set, as NoteLine gives it.
 std::string BlockHostBitsNote(std::string_view text, const AnyBlock& block);
 

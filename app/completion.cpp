@@ -114,7 +114,7 @@ void Bash(const std::vector<Command>& commands, std::ostream& out) {
            "complete -F _maskcraft_report maskcraft-report\n";
 }
 
-// zsh's _describe takes "word:description", a colon in the word escaped.
+// zsh's _describe takes "word:description"; no word of ours holds a colon.
 std::string Described(const std::string& word, const std::string& description) {
     return ShellQuoted(word + ":" + description);
 }

@@ -36,7 +36,7 @@ void WriteCover(BlockListWriter& writer, const Set& set) {
 int Stream(std::ostream& out, std::ostream& err, const SpaceArguments& args, const auto& write) {
     return Deliver(args.output, *out.rdbuf(), err, [&](std::streambuf& sink) {
         StreamOutput output(sink);
-        BlockListWriter writer(output, args.json ? ListingFormat::Json : args.csv ? ListingFormat::Csv : ListingFormat::Text);
+        BlockListWriter writer(output, ListingFormatOf(args.json, args.csv));
         writer.Begin();
         write(writer);
         writer.End();

@@ -313,8 +313,8 @@ void AddressMapPicture::paint(QPainter& painter, const QRectF& area, const QPale
             if (span.Row) labels.emplace_back(widest, &span);
         }
         // On screen, labels of plain ASCII skip shaping; pages, images and SVG keep QPainter's text.
-        const AsciiText* ascii =
-            painter.device()->devType() == QInternal::Widget ? &AsciiText::Of(painter.font()) : nullptr;
+        const std::shared_ptr<const AsciiText> ascii =
+            painter.device()->devType() == QInternal::Widget ? AsciiText::Of(painter.font()) : nullptr;
         Style::Marks marks;
         for (const auto& [piece, kind] : pieces) {
             painter.fillRect(piece, style.Fill(kind));

@@ -73,14 +73,14 @@ bool AsciiText::draw(QPainter& painter, const QPointF& origin, QStringView text)
     return true;
 }
 
-const AsciiText& AsciiText::Of(const QFont& font) {
+std::shared_ptr<const AsciiText> AsciiText::Of(const QFont& font) {
     // Cells use the table's font and its italic; maps and pages a few more.
-    static std::vector<std::unique_ptr<AsciiText>> made;
+    static std::vector<std::shared_ptr<const AsciiText>> made;
     for (const auto& text : made)
-        if (text->font() == font) return *text;
+        if (text->font() == font) return text;
     if (made.size() >= 8) made.erase(made.begin());
-    made.push_back(std::make_unique<AsciiText>(font));
-    return *made.back();
+    made.push_back(std::make_shared<const AsciiText>(font));
+    return made.back();
 }
 
 QFont ShapingFont(QFont font, QStringView text) {
@@ -95,8 +95,8 @@ void AsciiTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     initStyleOption(&cell, index);
     const QWidget* widget = cell.widget;
     const QStyle* style = widget ? widget->style() : QApplication::style();
-    const AsciiText& ascii = AsciiText::Of(cell.font);
-    const std::optional<qreal> width = ascii.width(cell.text);
+    const std::shared_ptr<const AsciiText> ascii = AsciiText::Of(cell.font);
+    const std::optional<qreal> width = ascii->width(cell.text);
     // Where the style puts the text: its rectangle less a margin either side.
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget).adjusted(margin, 0, -margin, 0);
@@ -126,7 +126,7 @@ void AsciiTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     else if (align & Qt::AlignBottom) top += textRect.height() - lineHeight;
     painter->save();
     painter->setPen(cell.palette.color(group, cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-    ascii.draw(*painter, QPointF(x, top + metrics.ascent()), text);
+    ascii->draw(*painter, QPointF(x, top + metrics.ascent()), text);
     painter->restore();
 }
 

@@ -28,8 +28,9 @@ public:
     // Draws the text with its baseline's left end at `origin`; false when it has to be shaped.
     bool draw(QPainter& painter, const QPointF& origin, QStringView text) const;
 
-    // The one for `font`, made on first use; a few fonts are kept.
-    static const AsciiText& Of(const QFont& font);
+    // The one for `font`, made on first use; a few fonts are kept, and one
+    // dropped from them lives on while a caller holds it.
+    static std::shared_ptr<const AsciiText> Of(const QFont& font);
 
 private:
     static constexpr char16_t kFirst = 0x20, kEnd = 0x7f;

@@ -1007,8 +1007,7 @@ bool BlockPlan::savePlanTo(const QString& path) {
         [&](const JobResult& result) {
             saved = result.state == JobResult::State::Done;
             if (result.state == JobResult::State::Failed)
-                ShowFailureNotice(QStringLiteral("saveNotice"), QStringLiteral("Maskcraft"),
-                                  SaveFailureText(path, result.error));
+                ShowSaveFailure(path, result.error);
             wait.quit();
         });
     wait.exec();

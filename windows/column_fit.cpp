@@ -17,7 +17,7 @@ namespace maskcraft {
 namespace {
 
 int TextWidth(const QFont& font, const QString& text) {
-    if (const auto width = AsciiText::Of(font).width(text)) return qCeil(*width);
+    if (const auto width = AsciiText::Of(font)->width(text)) return qCeil(*width);
     return qCeil(QFontMetricsF(font).horizontalAdvance(text));
 }
 

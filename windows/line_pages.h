@@ -50,7 +50,6 @@ public:
     // The paper turned as the text needs it.
     const QPageLayout& pageLayout() const { return layout_; }
     UInt128 pageCount() const { return pages_; }
-    qreal pointSize() const { return pointSize_; }
 
     // Paints page `page` (from 0) on a whole sheet of the paper: `painter`'s
     // device is the sheet, at any resolution, and the margins are kept here.

@@ -174,7 +174,7 @@ QString SizeText(double bytes) {
     }
     // Two significant digits, as a size is only ever about right.
     QString number;
-    if (value >= 1000) number = Grouped(UInt128{0, 0} + UInt128{static_cast<std::uint64_t>(std::min(value, 1.8e19))});
+    if (value >= 1000) number = Grouped(UInt128{static_cast<std::uint64_t>(std::min(value, 1.8e19))});
     else if (value >= 100) number = QString::number(std::round(value / 10) * 10, 'f', 0);
     else if (value >= 10) number = QString::number(std::round(value), 'f', 0);
     else number = QString::number(value, 'f', 1);

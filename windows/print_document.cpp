@@ -41,8 +41,7 @@ void PrintChoice(QWidget* parent, const DocumentContent& content, const PrintDia
             },
             [path](const JobResult& result) {
                 if (result.state == JobResult::State::Failed)
-                    ShowFailureNotice(QStringLiteral("saveNotice"), QStringLiteral("Maskcraft"),
-                                      SaveFailureText(path, result.error));
+                    ShowSaveFailure(path, result.error);
             });
         return;
     }

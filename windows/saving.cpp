@@ -311,6 +311,10 @@ QString SaveFailureText(const QString& path, const QString& reason) {
     return QObject::tr("%1 could not be saved: %2.").arg(QDir::toNativeSeparators(path), reason);
 }
 
+void ShowSaveFailure(const QString& path, const QString& reason) {
+    ShowFailureNotice(QStringLiteral("saveNotice"), QStringLiteral("Maskcraft"), SaveFailureText(path, reason));
+}
+
 void SaveDocument(QWidget* parent, const QString& path, SaveFormat format, const DocumentContent& content,
                 std::function<void(const JobResult&)> done) {
     if (!ConfirmSize(parent, CheckSaveSize(content, format))) {
@@ -324,8 +328,7 @@ void SaveDocument(QWidget* parent, const QString& path, SaveFormat format, const
         [path, format, content](JobControl& control) { return WriteDocument(path, format, content, control); },
         [path, done](const JobResult& result) {
             if (result.state == JobResult::State::Failed)
-                ShowFailureNotice(QStringLiteral("saveNotice"), QStringLiteral("Maskcraft"),
-                                  SaveFailureText(path, result.error));
+                ShowSaveFailure(path, result.error);
             if (done) done(result);
         });
 }

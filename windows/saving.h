@@ -67,5 +67,7 @@ void SaveDocumentAs(QWidget* parent, const QString& suggestedName, const Documen
 
 // "PDF file.pdf could not be saved: No space left on device."
 QString SaveFailureText(const QString& path, const QString& reason);
+// Tells the user, once, that `path` could not be saved and why.
+void ShowSaveFailure(const QString& path, const QString& reason);
 
 }  // namespace maskcraft

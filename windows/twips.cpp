@@ -20,10 +20,6 @@ double LogicalDpi() {
 
 int Twips(int twips) { return qRound(twips * LogicalDpi() / 1440.0); }
 
-QRect TwipsRect(int left, int top, int width, int height) {
-    return {Twips(left), Twips(top), Twips(width), Twips(height)};
-}
-
 QSize TwipsSize(int width, int height) { return {Twips(width), Twips(height)}; }
 
 namespace {

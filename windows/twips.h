@@ -13,7 +13,6 @@ namespace maskcraft {
 
 // 1440 twips to the inch, at the screen's logical DPI.
 int Twips(int twips);
-QRect TwipsRect(int left, int top, int width, int height);
 QSize TwipsSize(int width, int height);
 
 // The one layout of every window whose controls are placed in twips: where

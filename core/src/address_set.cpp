@@ -158,16 +158,6 @@ bool TakenSpace::Inside(const AnyBlock& whole) const {
         whole);
 }
 
-template <class Address>
-Parsed<AddressSet<Address>> TakenWithin(const BasicBlock<Address>& whole,
-                                        const std::vector<BasicBlock<Address>>& taken) {
-    for (const auto& b : taken)
-        if (auto outside = TakenOutside(whole, b)) return Parsed<AddressSet<Address>>::Refused(*outside);
-    return AddressSet<Address>::Of(taken);
-}
-template Parsed<Ipv4Set> TakenWithin(const Ipv4Block&, const std::vector<Ipv4Block>&);
-template Parsed<Ipv6Set> TakenWithin(const Ipv6Block&, const std::vector<Ipv6Block>&);
-
 namespace {
 
 // A decimal number of 1 to 3 digits, no leading zero, at most `most`;

@@ -8,7 +8,6 @@ void OutputBuffer::Drain() {
     const std::size_t size = static_cast<std::size_t>(next_ - buffer_.get());
     if (size == 0) return;
     next_ = buffer_.get();
-    drained_ += size;
     Take({buffer_.get(), size});
 }
 

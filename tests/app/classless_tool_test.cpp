@@ -12,13 +12,6 @@
 namespace maskcraft {
 namespace {
 
-struct RefusedCase {
-    const char* name;
-    std::vector<std::string> args;
-    const char* message;  // the whole line after the program's name
-    bool whole = true;    // false: a part of it, where the parser words the rest
-};
-
 class ClasslessRefusedTest : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(ClasslessRefusedTest, ExitsTwoWithOneLineNamingTheOperand) {

@@ -13,13 +13,6 @@ namespace {
 
 std::size_t LineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
-struct RefusedCase {
-    const char* name;
-    std::vector<std::string> args;
-    std::string message;  // the whole line after the program's name
-    bool whole = true;    // false: a part of it, where the parser words the rest
-};
-
 class RefusedTest : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedTest, ExitsTwoWithOneLineOnStderrOnly) {

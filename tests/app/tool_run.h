@@ -16,6 +16,14 @@
 
 namespace maskcraft {
 
+// A command line the companion refuses, and what it says after its name.
+struct RefusedCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;  // the whole line after the program's name
+    bool whole = true;    // false: a part of it, where the parser words the rest
+};
+
 struct ToolRun {
     int code;
     std::string out, err;

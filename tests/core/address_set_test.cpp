@@ -245,16 +245,12 @@ TEST(VlsmTaken, PrefixRequestsTakeTheirOwnSize) {
               placed);
 }
 
-TEST(TakenWithin, RefusesABlockOutsideAndMergesTheRest) {
-    const Ipv4Block block = *ParseIpv4Block("10.0.0.0/16");
-    const auto outside = TakenWithin(block, {*ParseIpv4Block("10.0.1.0/24"), *ParseIpv4Block("10.1.0.0/24")});
-    ASSERT_FALSE(outside);
-    EXPECT_EQ("the taken block 10.1.0.0/24 is not inside 10.0.0.0/16", outside.Error());
-    EXPECT_FALSE(TakenWithin(block, {*ParseIpv4Block("10.0.0.0/8")}));
-    const auto merged = TakenWithin(block, {*ParseIpv4Block("10.0.1.0/24"), *ParseIpv4Block("10.0.0.0/24"),
-                                            *ParseIpv4Block("10.0.0.128/25")});
-    ASSERT_TRUE(merged);
-    EXPECT_EQ(std::vector<std::string>{"10.0.0.0/23"}, CoverOf(*merged));
+TEST(TakenOutside, NamesABlockOutside) {
+    const AnyBlock block = *ParseBlock("10.0.0.0/16");
+    EXPECT_EQ(std::nullopt, TakenOutside(block, *ParseBlock("10.0.1.0/24")));
+    EXPECT_EQ("the taken block 10.1.0.0/24 is not inside 10.0.0.0/16", TakenOutside(block, *ParseBlock("10.1.0.0/24")));
+    EXPECT_EQ("the taken block 10.0.0.0/8 is not inside 10.0.0.0/16", TakenOutside(block, *ParseBlock("10.0.0.0/8")));
+    EXPECT_EQ("the taken block 2001:db8::/64 is not inside 10.0.0.0/16", TakenOutside(block, *ParseBlock("2001:db8::/64")));
 }
 
 // The merged space's ends decide, each end and each family.

@@ -150,12 +150,6 @@ INSTANTIATE_TEST_SUITE_P(Prefixes, HostsTest,
                                          HostCase{"10.0.0.4/32", "10.0.0.4", "10.0.0.4", 1, false},
                                          HostCase{"0.0.0.0/0", "0.0.0.1", "255.255.255.254", 4294967294u, true}));
 
-TEST(Split, AddressCountsAreExact) {
-    EXPECT_EQ("18446744073709551616", AddressCountText(*ParseIpv6Block("2001:db8::/64")));
-    EXPECT_EQ("340282366920938463463374607431768211456", AddressCountText(*ParseIpv6Block("::/0")));
-    EXPECT_EQ("1", AddressCountText(*ParseIpv6Block("::1/128")));
-}
-
 TEST(Split, IteratesInAddressOrderWithoutGaps) {
     const auto plan = Ipv4Split::ByPrefix(*ParseIpv4Block("192.168.0.0/22"), 24, {});
     std::string listed;

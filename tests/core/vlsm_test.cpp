@@ -160,14 +160,5 @@ INSTANTIATE_TEST_SUITE_P(
                     "the plan needs more than 340282366920938463463374607431768211456 addresses; ::/0 has "
                     "340282366920938463463374607431768211456, and IPv6 has only 340282366920938463463374607431768211456"}));
 
-TEST(RangeCover, FewestAlignedBlocks) {
-    std::vector<std::string> blocks;
-    for (RangeCover cover(0x0A000004, 0x0A000010); !cover.Done();) blocks.push_back(cover.Next().ToString());
-    EXPECT_EQ((std::vector<std::string>{"10.0.0.4/30", "10.0.0.8/29"}), blocks);
-    RangeCover whole(0, std::uint64_t{1} << 32);
-    EXPECT_EQ("0.0.0.0/0", whole.Next().ToString());
-    EXPECT_TRUE(whole.Done());
-}
-
 }  // namespace
 }  // namespace maskcraft

@@ -51,6 +51,7 @@ private slots:
     void shapesWhatNeedsShaping_data();
     void shapesWhatNeedsShaping();
     void columnsFitTheirText();
+    void heldTextOutlivesTheCache();
 };
 
 void AsciiTextTest::paintsAsTheStyle_data() {
@@ -149,6 +150,19 @@ void AsciiTextTest::columnsFitTheirText() {
         const int ours = view.horizontalHeader()->sectionSize(c);
         QVERIFY2(ours >= qt && ours <= qt + 1, qPrintable(QStringLiteral("column %1: %2 against Qt's %3").arg(c).arg(ours).arg(qt)));
     }
+}
+
+// A caller may hold one while more fonts come and go (a map's labels, then
+// its cells in another size): what it holds stays valid.
+void AsciiTextTest::heldTextOutlivesTheCache() {
+    QFont font = QApplication::font();
+    const auto held = maskcraft::AsciiText::Of(font);
+    const std::optional<qreal> before = held->width(u"10.0.0.0/24");
+    for (int size = 6; size < 30; ++size) {
+        font.setPointSize(size);
+        maskcraft::AsciiText::Of(font);
+    }
+    QCOMPARE(held->width(u"10.0.0.0/24"), before);
 }
 
 QTEST_MAIN(AsciiTextTest)

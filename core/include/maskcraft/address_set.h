@@ -187,12 +187,6 @@ private:
     Ipv6Set v6_;
 };
 
-// Blocks already in use within `whole`, merged; refused naming the first
-// that is not inside it.
-template <class Address>
-Parsed<AddressSet<Address>> TakenWithin(const BasicBlock<Address>& whole,
-                                        const std::vector<BasicBlock<Address>>& taken);
-
 // One line of a list of blocks: "10.0.0.0/8", "2001:db8::/32", or an
 // address alone for that one address. Blanks around it are trimmed; an
 // empty line or one starting with "#" holds nothing. Refused with the

@@ -195,8 +195,6 @@ public:
     // closing after the last. True while there is more to write.
     bool WriteSome(OutputBuffer& out, std::uint64_t rows);
     void WriteAll(OutputBuffer& out);
-    const UInt128& RowsWritten() const noexcept { return next_; }
-    UInt128 RowsTotal() const noexcept { return listing_.RowCount(); }
 
 private:
     friend class PlanListing;

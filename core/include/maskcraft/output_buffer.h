@@ -32,8 +32,6 @@ public:
     void Write(std::string_view text);
     // Hands over everything gathered, then has the owner write it through.
     void Flush();
-    // Bytes handed over so far.
-    std::uint64_t Drained() const noexcept { return drained_; }
 
 protected:
     // Takes all of `bytes`, or throws.
@@ -44,7 +42,6 @@ private:
     void Drain();
     std::unique_ptr<char[]> buffer_;
     char* next_;
-    std::uint64_t drained_ = 0;
 };
 
 // Gathers everything into a string: for tests and for single lines.

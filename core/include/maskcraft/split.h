@@ -46,12 +46,6 @@ Ipv4Address LastHost(const Ipv4Block& block) noexcept;
 inline bool HasBroadcast(const Ipv4Block& block) noexcept { return block.Prefix <= 30; }
 std::uint64_t UsableHosts(const Ipv4Block& block) noexcept;  // /24: 254, /31: 2, /32: 1
 
-// The number of addresses of a block, exactly: "18446744073709551616" for a /64.
-template <class Address>
-std::string AddressCountText(const BasicBlock<Address>& block) {
-    return PowerOfTwoDecimal(block.HostBits());
-}
-
 // Walks a plan's subnets by index, so that nothing but the plan is held.
 template <class Plan>
 class SubnetIterator {

@@ -28,25 +28,6 @@ struct HostRequest {
 // Nothing for more hosts than an IPv4 block can hold.
 std::optional<int> PrefixForHosts(std::uint64_t hosts) noexcept;
 
-// The fewest aligned blocks that together are exactly the addresses from
-// `first` up to but not including `end` (end may be 2^32), in address order:
-// 10.0.0.4 to 10.0.0.16 gives 10.0.0.4/30 and 10.0.0.8/29.
-class RangeCover {
-public:
-    RangeCover(std::uint64_t first, std::uint64_t end) noexcept
-        : range_{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end - 1)},
-          cover_(first < end ? BlockCover<Ipv4Address>(&range_, &range_ + 1) : BlockCover<Ipv4Address>()) {}
-    RangeCover(const RangeCover&) = delete;  // the cover points at range_
-    RangeCover& operator=(const RangeCover&) = delete;
-    bool Done() const noexcept { return cover_.Done(); }
-    // The next block; only while !Done().
-    Ipv4Block Next() noexcept { return cover_.Next(); }
-
-private:
-    AddressRange<Ipv4Address> range_;
-    BlockCover<Ipv4Address> cover_;
-};
-
 // One subnet of a plan, numbered in address order from 1.
 template <class Address>
 struct BasicVlsmSubnet {
