@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "maskcraft/address_set.h"
+#include "command_line.h"
 #include "maskcraft/text.h"
 
 namespace maskcraft {
@@ -18,11 +19,11 @@ constexpr std::size_t kLongestLine = 4096;
 
 std::optional<std::string> ReadBlockFile(const std::string& path, const BlockSink& take) {
     const bool stdinput = path == "-";
-    const std::string name = stdinput ? std::string("stdin") : path;
+    const std::string name = InputName(path);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(stdinput ? nullptr : std::fopen(path.c_str(), "rb"),
                                                           [](std::FILE* f) { return std::fclose(f); });
     std::FILE* file = stdinput ? stdin : owned.get();
-    if (!file) return QuoteArgument(name) + ": " + std::strerror(errno);
+    if (!file) return name + ": " + std::strerror(errno);
     std::string pending;  // a line split between two reads
     std::unique_ptr<char[]> chunk(new char[std::size_t{1} << 16]);
     std::size_t number = 0;

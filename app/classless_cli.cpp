@@ -38,31 +38,12 @@ AnyBlock ReadBlock(const std::string& text) {
     return *block;
 }
 
-// The file a message names: its path, or standard input for "-".
-std::string FileName(const std::string& path) { return path == "-" ? "standard input" : path; }
-
-// A whole input file of at most kLargestPlanFile bytes: plans and lists of
-// requests are inputs, and a larger one is refused before it is all read.
+// A whole input file: plans and lists of requests are inputs, and a larger
+// one is refused before it is all read.
 std::string ReadInput(const std::string& path) {
-    std::ifstream file;
-    std::istream* in = &std::cin;
-    if (path != "-") {
-        file.open(path, std::ios::binary);
-        if (!file) throw Refused{FileName(path) + ": " + std::strerror(errno)};
-        in = &file;
-    }
-    std::string text;
-    char chunk[1 << 16];
-    errno = 0;
-    while (*in) {
-        in->read(chunk, sizeof chunk);
-        text.append(chunk, static_cast<std::size_t>(in->gcount()));
-        if (text.size() > kLargestPlanFile)
-            throw Refused{FileName(path) + ": more than " + std::to_string(kLargestPlanFile) +
-                          " bytes; an input file holds at most that"};
-    }
-    if (in->bad()) throw Refused{FileName(path) + ": " + (errno != 0 ? std::strerror(errno) : "could not be read")};
-    return text;
+    auto text = path == "-" ? ReadAtMost(*std::cin.rdbuf()) : ReadInputFile(path);
+    if (!text) throw Refused{InputName(path) + ": " + text.Error()};
+    return std::move(*text);
 }
 
 // The requests of a vlsm command: REQUEST operands, then --requests FILE.
@@ -75,9 +56,9 @@ std::shared_ptr<const std::vector<HostRequest>> ReadRequests(const ClasslessArgu
     }
     if (!args.requestsFile.empty()) {
         auto listed = ParseRequestLines(ReadInput(args.requestsFile));
-        if (!listed) throw Refused{FileName(args.requestsFile) + ": " + listed.Error()};
+        if (!listed) throw Refused{InputName(args.requestsFile) + ": " + listed.Error()};
         if (listed->empty() && requests.empty())
-            throw Refused{FileName(args.requestsFile) + ": holds no request; expected lines such as sales=500"};
+            throw Refused{InputName(args.requestsFile) + ": holds no request; expected lines such as sales=500"};
         requests.insert(requests.end(), listed->begin(), listed->end());
     }
     if (requests.empty()) throw Refused{"vlsm needs a REQUEST or --requests FILE"};
@@ -112,9 +93,9 @@ PlanListing ReadClassless(const ClasslessArguments& args, bool vlsm, const AnyBl
 
 PlanListing ReadPlan(const std::string& path, std::string& notes) {
     const auto inputs = ReadPlanFile(ReadInput(path));
-    if (!inputs) throw Refused{FileName(path) + ": " + inputs.Error()};
+    if (!inputs) throw Refused{InputName(path) + ": " + inputs.Error()};
     auto plan = PlanFromInputs(*inputs);
-    if (!plan) throw Refused{FileName(path) + ": " + plan.Error()};
+    if (!plan) throw Refused{InputName(path) + ": " + plan.Error()};
     if (const auto block = ParseBlock(inputs->Block)) notes = BlockHostBitsNote(inputs->Block, *block);
     return std::move(*plan);
 }

@@ -58,7 +58,7 @@ const std::string kPlanFooter = R"(Examples:
   maskcraft-report plan office.mcplan --csv -o office.csv
   generate-plan | maskcraft-report plan -
 FILE is a plan saved by Maskcraft (.mcplan, UTF-8 JSON), "-" for standard
-input, at most )" + std::to_string(kLargestPlanFile) + R"( bytes. The output is what split (plan_by "count"
+input, at most )" + std::to_string(kLargestInput) + R"( bytes. The output is what split (plan_by "count"
 or "prefix") or vlsm (plan_by "hosts") print for the same inputs. A file that
 cannot be read or planned is refused naming the file and the key, or the line
 and column where its JSON breaks (exit status 2).
@@ -186,6 +186,8 @@ std::string OneLine(std::string_view text) {
 std::string NoteLine(std::string_view note) {
     return note.empty() ? std::string() : std::string(kProgram) + ": " + std::string(note) + "\n";
 }
+
+std::string InputName(std::string_view path) { return path == "-" ? "standard input" : QuotePath(path); }
 
 std::string BlockHostBitsNote(std::string_view text, const AnyBlock& block) {
     return NoteLine(HostBitsNote("BLOCK " + QuoteArgument(text), block, "planning"));

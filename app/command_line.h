@@ -27,6 +27,9 @@ std::string OneLine(std::string_view text);
 // A note for stderr (its parts already quoted), a line of its own after the
 // program's name; nothing for no note.
 std::string NoteLine(std::string_view note);
+// An input file as messages name it: quoted, or "standard input" for "-".
+std::string InputName(std::string_view path);
+
 // The format --json and --csv choose; the options refuse both at once.
 inline ListingFormat ListingFormatOf(bool json, bool csv) {
     return json ? ListingFormat::Json : csv ? ListingFormat::Csv : ListingFormat::Text;

@@ -54,20 +54,12 @@ int PrintAndExit(const QString& text) {
 // The plan in `path`, checked as the planner checks it; nothing, with the
 // reason, when it cannot be read or planned.
 std::optional<maskcraft::PlanInputs> ReadPlan(const QString& path, QString* why) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *why = file.errorString();
+    const auto text = maskcraft::ReadInputFile(QFile::encodeName(path).toStdString());
+    if (!text) {
+        *why = QString::fromStdString(text.Error());
         return std::nullopt;
     }
-    if (file.size() > static_cast<qint64>(maskcraft::kLargestPlanFile)) {
-        *why = QStringLiteral("the file is %1 bytes long; a plan file holds inputs, at most %2 bytes")
-                   .arg(file.size())
-                   .arg(maskcraft::kLargestPlanFile);
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    return maskcraft::BlockPlan::Plannable(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                                           why);
+    return maskcraft::BlockPlan::Plannable(*text, why);
 }
 
 }  // namespace

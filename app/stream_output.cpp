@@ -27,7 +27,7 @@ int Deliver(const std::string& path, std::streambuf& standardOutput, std::ostrea
             const std::function<void(std::streambuf&)>& write) {
     const bool standard = path.empty() || path == "-";
     // The whole path, however long: it says which file the reason is about.
-    const std::string what = standard ? "the output" : "\"" + EscapeControls(path) + "\"";
+    const std::string what = standard ? "the output" : QuotePath(path);
     const auto failed = [&](const std::string& why) {
         err << kProgram << ": could not write " << what;
         if (!why.empty()) err << ": " << why;

@@ -954,7 +954,7 @@ void BlockPlan::openPlanFile(const QString& path) {
         this, {tr("Opening %1").arg(QFileInfo(path).fileName()), tr("bytes")},
         [path, read](JobControl& control) {
             std::string bytes;
-            const JobResult result = ReadBytes(path, kLargestPlanFile, &bytes, control);
+            const JobResult result = ReadBytes(path, &bytes, control);
             if (result.state != JobResult::State::Done) return result;
             QString why;
             auto inputs = Plannable(bytes, &why);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include "maskcraft/bounded_input.h"
 #include "output_path.h"
 
 #include "platform/failure_notice.h"
@@ -284,26 +285,15 @@ JobResult WriteBytes(const QString& path, const std::string& bytes, JobControl& 
     return result;
 }
 
-JobResult ReadBytes(const QString& path, qint64 most, std::string* bytes, JobControl& control) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return JobResult::Failure(file.errorString());
-    if (file.size() > most)
-        return JobResult::Failure(QObject::tr("it is %1, more than a plan file holds (%2)")
-                                      .arg(SizeText(static_cast<double>(file.size())), SizeText(static_cast<double>(most))));
-    control.SetTotal(UInt128{static_cast<std::uint64_t>(file.size())});
-    bytes->clear();
-    char part[1 << 16];
-    for (;;) {
-        const qint64 read = file.read(part, sizeof part);
-        if (read < 0) return JobResult::Failure(file.errorString());
-        if (read == 0) break;
-        // A file that grows while it is read (a device, a pipe) stops at the limit too.
-        if (static_cast<qint64>(bytes->size()) + read > most)
-            return JobResult::Failure(QObject::tr("it holds more than a plan file does (%1)").arg(SizeText(static_cast<double>(most))));
-        bytes->append(part, static_cast<std::size_t>(read));
-        control.SetDone(UInt128{bytes->size()});
-        if (control.Cancelled()) return {JobResult::State::Cancelled, {}};
-    }
+JobResult ReadBytes(const QString& path, std::string* bytes, JobControl& control) {
+    control.SetTotal(UInt128{static_cast<std::uint64_t>(std::max<qint64>(0, QFileInfo(path).size()))});
+    auto read = ReadInputFile(QFile::encodeName(path).toStdString(), kLargestInput, [&control](std::size_t done) {
+        control.SetDone(UInt128{done});
+        return !control.Cancelled();
+    });
+    if (control.Cancelled()) return {JobResult::State::Cancelled, {}};
+    if (!read) return JobResult::Failure(QString::fromStdString(read.Error()));
+    *bytes = std::move(*read);
     return {};
 }
 

@@ -53,9 +53,9 @@ JobResult WriteDocument(const QString& path, SaveFormat format, const DocumentCo
 
 // Writes `bytes` to `path` as a save does: the job itself.
 JobResult WriteBytes(const QString& path, const std::string& bytes, JobControl& control);
-// Reads the whole of `path`, refusing a file of more than `most` bytes
-// before reading it: the job itself.
-JobResult ReadBytes(const QString& path, qint64 most, std::string* bytes, JobControl& control);
+// Reads the whole of `path` as any outside input is read, refused past the
+// input size limit: the job itself.
+JobResult ReadBytes(const QString& path, std::string* bytes, JobControl& control);
 
 // Checks the size, then writes as a job; a failure is shown naming the file
 // and the reason. `done` runs once the job has ended, whatever the outcome.

@@ -87,10 +87,10 @@ std::string Requests(const std::vector<HostRequest>& requests) {
 }  // namespace
 
 Parsed<PlanInputs> ReadPlanFile(std::string_view text) {
-    if (text.size() > kLargestPlanFile)
+    if (text.size() > kLargestInput)
         return Parsed<PlanInputs>::Refused("the file is " + std::to_string(text.size()) +
                                            " bytes long; a plan file holds inputs, at most " +
-                                           std::to_string(kLargestPlanFile) + " bytes");
+                                           std::to_string(kLargestInput) + " bytes");
     Json root;
     try {
         root = Json::parse(text);

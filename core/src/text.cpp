@@ -184,6 +184,8 @@ bool PrintableText(std::string_view text) noexcept {
 
 std::string QuoteArgument(std::string_view text) { return Escape(text, true, kQuotedCharacters); }
 
+std::string QuotePath(std::string_view path) { return Escape(path, true, std::string_view::npos); }
+
 std::string Counted(std::string_view count, std::string_view singular, std::string_view plural) {
     std::string text(count);
     text += ' ';

@@ -43,7 +43,8 @@ TEST_P(SpaceToolTest, PrintsOrRefuses) {
         args.push_back(arg);
     }
     for (const auto& [mark, path] : {std::pair{std::string("@FILE"), ListFile()}, std::pair{std::string("@BAD"), BadFile()}})
-        for (std::size_t at; (at = expectedErr.find(mark)) != std::string::npos;) expectedErr.replace(at, mark.size(), path);
+        for (std::size_t at; (at = expectedErr.find(mark)) != std::string::npos;)
+            expectedErr.replace(at, mark.size(), "\"" + path + "\"");
     const ToolRun run = RunTool(args);
     EXPECT_EQ(GetParam().code, run.code);
     EXPECT_EQ(GetParam().out, run.out);

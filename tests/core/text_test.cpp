@@ -50,6 +50,12 @@ TEST(QuoteArgument, ShortensLongText) {
     EXPECT_EQ(0u, QuoteArgument(letters).find("\"" + letters.substr(0, 120) + "...\" (122 bytes)"));
 }
 
+// A path is quoted as an operand is, but whole: its end says which file.
+TEST(QuotePath, KeepsTheWholePath) {
+    const std::string deep = "/srv/plans/" + std::string(80, 'd') + "/say \"hi\"\n.mcplan";
+    EXPECT_EQ("\"/srv/plans/" + std::string(80, 'd') + "/say \\\"hi\\\"\\n.mcplan\"", QuotePath(deep));
+}
+
 struct NameCase {
     const char* name;
     std::string text;

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "maskcraft/bounded_input.h"
 #include "maskcraft/listing.h"
 #include "maskcraft/plan_request.h"
 #include "maskcraft/vlsm.h"
@@ -26,9 +27,6 @@ namespace maskcraft {
 
 inline constexpr int kPlanFileVersion = 1;
 inline constexpr const char* kPlanFileExtension = "mcplan";
-// A plan file holds inputs; a larger file is not one.
-inline constexpr std::size_t kLargestPlanFile = std::size_t{64} << 20;
-
 struct PlanInputs {
     std::string Block;  // as typed: "172.20.8.0/21", "10.5.0.0/255.255.0.0", "172.16.0.0"
     PlanBy By = PlanBy::Count;

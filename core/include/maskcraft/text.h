@@ -66,6 +66,9 @@ bool PrintableText(std::string_view text) noexcept;
 // "aaaa..." (262144 bytes).
 inline constexpr std::size_t kQuotedCharacters = 60;
 std::string QuoteArgument(std::string_view text);
+// A file's path quoted as QuoteArgument quotes, but whole however long: it
+// says which file a message is about.
+std::string QuotePath(std::string_view path);
 
 // `text` without the blanks, tabs and CRs around it.
 std::string_view Trimmed(std::string_view text) noexcept;
