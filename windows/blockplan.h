@@ -28,6 +28,7 @@ class QTableView;
 namespace maskcraft {
 
 class AddressMap;
+class ErrorLabel;
 class HostListModel;
 class TakenListModel;
 class OutputLabel;
@@ -109,7 +110,6 @@ private:
     void updateRecentPlans();
     void inputsChanged();
     void updateCaption();
-    void showError(QLabel* label, const QString& text);
     void showPlan(std::shared_ptr<const PlanListing> listing);
     void scheduleReplan();
     void fitWindow();
@@ -120,17 +120,17 @@ private:
     PlanBy mode() const;
 
     QLineEdit* const blockEdit_;
-    QLabel* const blockError_;
+    ErrorLabel* const blockError_;
     QComboBox* const planBy_;
     QLabel* const sizeLabel_;
     QLineEdit* const sizeEdit_;
-    QLabel* const sizeError_;
+    ErrorLabel* const sizeError_;
     HostListModel* const hosts_;
     QTableView* const hostsList_;
-    QLabel* const hostsError_;
+    ErrorLabel* const hostsError_;
     TakenListModel* const taken_;
     QTableView* const takenList_;
-    QLabel* const takenError_;
+    ErrorLabel* const takenError_;
     QCheckBox* const subnetZero_;
     QCheckBox* const listAll_;
     OutputLabel *newPrefix_, *mask_, *available_, *usableHosts_, *used_, *unused_;
