@@ -31,7 +31,9 @@
 
 #include "address_map.h"
 #include "ascii_text.h"
+#include "error_label.h"
 #include "host_list_model.h"
+#include "list_edit_view.h"
 #include "maskcraft/plan_input.h"
 #include "maskcraft/text.h"
 #include "menus.h"
@@ -71,22 +73,6 @@ void RememberPlan(const QString& path) {
 
 QString PlanFilter() { return QObject::tr("Maskcraft plans (*.%1)").arg(QLatin1String(kPlanFileExtension)); }
 
-QLabel* ErrorLabel(QWidget* parent, const char* name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xb0, 0x00, 0x20));
-    label->setPalette(palette);
-    // Showing or hiding an error on a keystroke must not lay the window out
-    // again: the space of the last error stays, empty, while there is none.
-    QSizePolicy policy = label->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    label->setSizePolicy(policy);
-    label->hide();
-    return label;
-}
-
 // A figure's caption says what it means for the plan shown; screen readers
 // name the figure by it.
 void SetCaption(OutputLabel* figure, const QString& caption) {
@@ -111,47 +97,8 @@ public:
     }
 };
 
-// A list edits as a spreadsheet does: Enter moves down a row, Delete
-// empties the selected cells, a paste fills rows from the current one.
-class ListEditView : public QTableView {
-public:
-    ListEditView(std::function<void(const QString&)> paste, QWidget* parent)
-        : QTableView(parent), paste_(std::move(paste)) {}
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->matches(QKeySequence::Paste)) {
-            paste_(QApplication::clipboard()->text());
-            return;
-        }
-        if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
-            if (auto* list = qobject_cast<EditableListModel*>(model())) list->clear(selectionModel()->selection());
-            return;
-        }
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {
-            moveDown();
-            return;
-        }
-        QTableView::keyPressEvent(event);
-    }
-    // Enter in an open editor: the value is kept, and the next row is current.
-    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
-        QTableView::closeEditor(editor, hint == QAbstractItemDelegate::SubmitModelCache ? QAbstractItemDelegate::NoHint
-                                                                                      : hint);
-        if (hint == QAbstractItemDelegate::SubmitModelCache) moveDown();
-    }
-
-private:
-    void moveDown() {
-        const QModelIndex current = currentIndex();
-        const QModelIndex below = model()->index(current.isValid() ? current.row() + 1 : 0, qMax(0, current.column()));
-        if (below.isValid()) setCurrentIndex(below);
-    }
-    std::function<void(const QString&)> paste_;
-};
-
 // A list's look: fixed rows, no edit on a mere change of the current cell
-// (the arrow keys must move between cells), Tab on to the next control.
+// (the arrow keys must move between cells); Tab moves as ListEditView says.
 void SetUpList(QTableView* list, QAbstractItemModel* model, int leastRows) {
     list->setModel(model);
     list->horizontalHeader()->setStretchLastSection(true);
@@ -168,22 +115,22 @@ void SetUpList(QTableView* list, QAbstractItemModel* model, int leastRows) {
 BlockPlan::BlockPlan(QWidget* parent)
     : QWidget(parent),
       blockEdit_(new QLineEdit(this)),
-      blockError_(ErrorLabel(this, "blockError")),
+      blockError_(new ErrorLabel(QStringLiteral("blockError"), this)),
       planBy_(new QComboBox(this)),
       sizeLabel_(new QLabel(this)),
       sizeEdit_(new QLineEdit(this)),
-      sizeError_(ErrorLabel(this, "sizeError")),
+      sizeError_(new ErrorLabel(QStringLiteral("sizeError"), this)),
       hosts_(new HostListModel(this)),
       hostsList_(new ListEditView([this](const QString& text) { pasteHosts(text); }, this)),
-      hostsError_(ErrorLabel(this, "hostsError")),
+      hostsError_(new ErrorLabel(QStringLiteral("hostsError"), this)),
       taken_(new TakenListModel(this)),
       takenList_(new ListEditView([this](const QString& text) { pasteTaken(text); }, this)),
-      takenError_(ErrorLabel(this, "takenError")),
+      takenError_(new ErrorLabel(QStringLiteral("takenError"), this)),
       subnetZero_(new QCheckBox(tr("Use subnet &zero and the all-ones subnet"), this)),
       listAll_(new QCheckBox(tr("&List every subnet of the new prefix"), this)),
       subnetCount_(new QLabel(this)),
       goToEdit_(new QLineEdit(this)),
-      goToError_(ErrorLabel(this, "goToError")),
+      goToError_(new ErrorLabel(QStringLiteral("goToError"), this, 1)),
       model_(new SubnetTableModel(this)),
       table_(new QTableView(this)),
       map_(new AddressMap(this)),
@@ -287,7 +234,7 @@ BlockPlan::BlockPlan(QWidget* parent)
     goToLabel->setBuddy(goToEdit_);
     connect(goToEdit_, &QLineEdit::returnPressed, this, &BlockPlan::goToSubnet);
     // A new attempt takes the last one's complaint away.
-    connect(goToEdit_, &QLineEdit::textEdited, this, [this] { showError(goToError_, {}); });
+    connect(goToEdit_, &QLineEdit::textEdited, this, [this] { goToError_->say({}); });
     table_->setObjectName(QStringLiteral("subnetTable"));
     table_->setAccessibleName(tr("Subnets"));
     table_->setModel(model_);
@@ -377,7 +324,11 @@ BlockPlan::BlockPlan(QWidget* parent)
     replan();
 }
 
-BlockPlan::~BlockPlan() = default;
+// A cell still open commits its text as it goes, after the planner has.
+BlockPlan::~BlockPlan() {
+    disconnect(hosts_, nullptr, this, nullptr);
+    disconnect(taken_, nullptr, this, nullptr);
+}
 
 void BlockPlan::createMenus() {
     QMenu* filemenu = CreateMenu(this, "filemenu", tr("&File"));
@@ -448,13 +399,6 @@ void BlockPlan::createMenus() {
 
 BlockPlan::PlanBy BlockPlan::mode() const { return static_cast<PlanBy>(planBy_->currentIndex()); }
 
-void BlockPlan::showError(QLabel* label, const QString& text) {
-    // A hidden label keeps its last text, and so its height.
-    if (!text.isEmpty()) label->setText(text);
-    label->setVisible(!text.isEmpty());
-    label->setAccessibleName(text);
-}
-
 void BlockPlan::replan() {
     const PlanBy by = mode();
     sizeLabel_->setText(by == PlanBy::Prefix ? tr("New &prefix:") : by == PlanBy::Count ? tr("&Subnets:") : tr("Hos&ts:"));
@@ -521,10 +465,13 @@ void BlockPlan::replan() {
             else if (takenError.isEmpty()) listing = std::make_shared<PlanListing>(std::move(*plan));
         }
     }
-    showError(blockError_, blockError);
-    showError(sizeError_, by == PlanBy::Hosts ? QString() : sizeError);
-    showError(hostsError_, by == PlanBy::Hosts ? hostsError : QString());
-    showError(takenError_, takenError);
+    // The room for the errors of the way of planning not shown goes with its field.
+    sizeError_->keepRoom(by != PlanBy::Hosts);
+    hostsError_->keepRoom(by == PlanBy::Hosts);
+    blockError_->say(blockError);
+    sizeError_->say(by == PlanBy::Hosts ? QString() : sizeError);
+    hostsError_->say(by == PlanBy::Hosts ? hostsError : QString());
+    takenError_->say(takenError);
     if (listing) {
         showPlan(std::move(listing));
     } else {
@@ -759,10 +706,10 @@ bool BlockPlan::scrollKey(QKeyEvent* key) {
 void BlockPlan::goToSubnet() {
     const auto row = model_->listing().FindRow(ToStd(goToEdit_->text()));
     if (!row) {
-        showError(goToError_, FromStd(row.Error()));
+        goToError_->say(FromStd(row.Error()));
         return;
     }
-    showError(goToError_, {});
+    goToError_->say({});
     showRow(*row);
     table_->selectionModel()->select(table_->currentIndex(),
                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

@@ -29,6 +29,7 @@ class QWheelEvent;
 namespace maskcraft {
 
 class AddressMap;
+class ErrorLabel;
 class HostListModel;
 class TakenListModel;
 class OutputLabel;
@@ -112,7 +113,6 @@ private:
     void updateRecentPlans();
     void inputsChanged();
     void updateCaption();
-    void showError(QLabel* label, const QString& text);
     void showPlan(std::shared_ptr<const PlanListing> listing);
     void scheduleReplan();
     // The window over the plan: sized to the table, moved by the scroll bar,
@@ -139,23 +139,23 @@ private:
     PlanBy mode() const;
 
     QLineEdit* const blockEdit_;
-    QLabel* const blockError_;
+    ErrorLabel* const blockError_;
     QComboBox* const planBy_;
     QLabel* const sizeLabel_;
     QLineEdit* const sizeEdit_;
-    QLabel* const sizeError_;
+    ErrorLabel* const sizeError_;
     HostListModel* const hosts_;
     QTableView* const hostsList_;
-    QLabel* const hostsError_;
+    ErrorLabel* const hostsError_;
     TakenListModel* const taken_;
     QTableView* const takenList_;
-    QLabel* const takenError_;
+    ErrorLabel* const takenError_;
     QCheckBox* const subnetZero_;
     QCheckBox* const listAll_;
     OutputLabel *newPrefix_, *mask_, *available_, *usableHosts_, *used_, *unused_;
     QLabel* const subnetCount_;
     QLineEdit* const goToEdit_;
-    QLabel* const goToError_;
+    ErrorLabel* const goToError_;
     SubnetTableModel* const model_;
     QTableView* const table_;
     AddressMap* const map_;

@@ -3,6 +3,12 @@
 #include <algorithm>
 
 namespace maskcraft {
+namespace {
+
+// Changes kept to take back: a paste of 200,000 rows keeps them all.
+constexpr std::size_t kKeptChanges = 100;
+
+}  // namespace
 
 EditableListModel::EditableListModel(QStringList titles, QObject* parent)
     : QAbstractTableModel(parent), titles_(std::move(titles)), rows_(1) {
@@ -35,10 +41,13 @@ bool EditableListModel::setData(const QModelIndex& index, const QVariant& value,
     Row& row = rows_[static_cast<std::size_t>(index.row())];
     QString& cell = row.cells[static_cast<std::size_t>(index.column())];
     if (cell == value.toString()) return true;
+    const auto at = static_cast<std::size_t>(index.row());
+    Change change = begin(at, at + 1);
     cell = value.toString();
     read(row);
     emit dataChanged(index, index);
     settleEnd();
+    keep(std::move(change), at + 1);
     changed();
     return true;
 }
@@ -80,6 +89,7 @@ void EditableListModel::changed() {
 int EditableListModel::paste(int row, const std::vector<QStringList>& lines) {
     const std::size_t first = static_cast<std::size_t>(std::clamp(row, 0, rowCount()));
     if (lines.empty()) return static_cast<int>(first);
+    Change change = begin(first, first + lines.size());
     beginResetModel();
     if (rows_.size() < first + lines.size()) rows_.resize(first + lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -90,12 +100,20 @@ int EditableListModel::paste(int row, const std::vector<QStringList>& lines) {
     }
     endResetModel();
     settleEnd();
+    keep(std::move(change), first + lines.size());
     changed();
     return static_cast<int>(first + lines.size());
 }
 
 void EditableListModel::clear(const QItemSelection& selection) {
     if (selection.isEmpty()) return;
+    int top = rowCount(), bottom = -1;
+    for (const QItemSelectionRange& range : selection) {
+        top = std::min(top, range.top());
+        bottom = std::max(bottom, std::min(range.bottom(), rowCount() - 1));
+    }
+    if (bottom < top) return;
+    Change change = begin(static_cast<std::size_t>(top), static_cast<std::size_t>(bottom) + 1);
     for (const QItemSelectionRange& range : selection) {
         for (int r = range.top(); r <= range.bottom() && r < rowCount(); ++r) {
             Row& row = rows_[static_cast<std::size_t>(r)];
@@ -106,6 +124,7 @@ void EditableListModel::clear(const QItemSelection& selection) {
         emit dataChanged(range.topLeft(), range.bottomRight());
     }
     settleEnd();
+    keep(std::move(change), static_cast<std::size_t>(bottom) + 1);
     changed();
 }
 
@@ -115,7 +134,62 @@ void EditableListModel::setRows(std::vector<Row> rows) {
     for (Row& row : rows_) read(row);
     rows_.emplace_back();
     endResetModel();
+    // A list put in whole (a plan opened) starts afresh.
+    done_.clear();
+    undone_.clear();
     changed();
+}
+
+EditableListModel::Change EditableListModel::begin(std::size_t first, std::size_t end) const {
+    Change change;
+    change.first = first;
+    change.sizeBefore = rows_.size();
+    const std::size_t last = std::min(end, rows_.size());
+    if (first < last) change.before.assign(rows_.begin() + static_cast<std::ptrdiff_t>(first), rows_.begin() + static_cast<std::ptrdiff_t>(last));
+    return change;
+}
+
+void EditableListModel::keep(Change change, std::size_t end) {
+    change.sizeAfter = rows_.size();
+    const std::size_t last = std::min(end, rows_.size());
+    if (change.first < last)
+        change.after.assign(rows_.begin() + static_cast<std::ptrdiff_t>(change.first), rows_.begin() + static_cast<std::ptrdiff_t>(last));
+    undone_.clear();
+    done_.push_back(std::move(change));
+    if (done_.size() > kKeptChanges) done_.erase(done_.begin());
+}
+
+void EditableListModel::restore(std::size_t first, const std::vector<Row>& rows, std::size_t size) {
+    const auto count = static_cast<int>(rows_.size()), wanted = static_cast<int>(size);
+    if (wanted < count) {
+        beginRemoveRows({}, wanted, count - 1);
+        rows_.resize(size);
+        endRemoveRows();
+    } else if (wanted > count) {
+        beginInsertRows({}, count, wanted - 1);
+        rows_.resize(size);
+        endInsertRows();
+    }
+    std::copy(rows.begin(), rows.end(), rows_.begin() + static_cast<std::ptrdiff_t>(first));
+    if (!rows.empty())
+        emit dataChanged(index(static_cast<int>(first), 0),
+                         index(static_cast<int>(first + rows.size()) - 1, columnCount() - 1));
+    changed();
+}
+
+int EditableListModel::undo() { return step(done_, undone_, true); }
+
+int EditableListModel::redo() { return step(undone_, done_, false); }
+
+int EditableListModel::step(std::vector<Change>& from, std::vector<Change>& to, bool back) {
+    if (from.empty()) return -1;
+    Change change = std::move(from.back());
+    from.pop_back();
+    if (back) restore(change.first, change.before, change.sizeBefore);
+    else restore(change.first, change.after, change.sizeAfter);
+    const int first = static_cast<int>(change.first);
+    to.push_back(std::move(change));
+    return first;
 }
 
 }  // namespace maskcraft

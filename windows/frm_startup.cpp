@@ -39,7 +39,9 @@ frm_Startup::frm_Startup(NetworkPlan& plan, QWidget* parent)
 
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
-    layout_->place(image, {240, 240, 2775, 2415});
+    // Square, as the icon is: stretched to the width it once had, it ran
+    // under the product name beside it.
+    layout_->place(image, {240, 240, 2415, 2415});
     image->setScaledContents(true);
 
     QLabel* product =

@@ -148,14 +148,7 @@ void MDIForm1::makeRoomFor(const QWidget* child) {
     // What the child lacks, shown maximised as it is now.
     const QSize lacking = (child->sizeHint() - child->size()).expandedTo(QSize(0, 0));
     const QSize wanted = (size() + lacking).boundedTo(available.size() - decorations);
-    if (wanted == size()) return;
-    resize(wanted);
-    QRect frame(frameGeometry().topLeft(), wanted + decorations);
-    frame.moveRight(std::min(frame.right(), available.right()));
-    frame.moveBottom(std::min(frame.bottom(), available.bottom()));
-    frame.moveLeft(std::max(frame.left(), available.left()));
-    frame.moveTop(std::max(frame.top(), available.top()));
-    move(frame.topLeft());
+    if (wanted != size()) GrowOnScreen(this, wanted);
 }
 
 // A plan with changes that are not saved is asked about, once.

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
 namespace maskcraft {
 
@@ -70,7 +71,56 @@ private:
     QWidget* const window_;
 };
 
+// A window manager sizes and decorates a window some time after it was
+// asked to, and may put it elsewhere meanwhile: until then, each new
+// geometry it reports is brought back whole onto the screen.
+class KeepWhenPlaced : public QObject {
+public:
+    explicit KeepWhenPlaced(QWidget* window) : QObject(window), window_(window) {
+        setObjectName(QStringLiteral("keepWhenPlaced"));
+        window->installEventFilter(this);
+        QTimer::singleShot(kFrameWaitMs, this, [this] {
+            window_->removeEventFilter(this);
+            deleteLater();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && window_->isVisible()) {
+            const QScreen* screen = window_->screen();
+            const QRect frame = window_->frameGeometry();
+            if (screen && frame != KeptOnScreen(frame, screen->availableGeometry()))
+                window_->move(KeptOnScreen(frame, screen->availableGeometry()).topLeft());
+        }
+        return false;
+    }
+
+private:
+    QWidget* const window_;
+};
+
 }  // namespace
+
+QRect KeptOnScreen(QRect frame, const QRect& available) {
+    if (available.isEmpty()) return frame;
+    frame.moveRight(std::min(frame.right(), available.right()));
+    frame.moveBottom(std::min(frame.bottom(), available.bottom()));
+    frame.moveLeft(std::max(frame.left(), available.left()));
+    frame.moveTop(std::max(frame.top(), available.top()));
+    return frame;
+}
+
+void GrowOnScreen(QWidget* window, QSize size) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QSize decorations = window->frameGeometry().size() - window->size();
+    window->resize(size);
+    if (!screen) return;
+    window->move(KeptOnScreen(QRect(window->frameGeometry().topLeft(), size + decorations), screen->availableGeometry())
+                     .topLeft());
+    if (window->isVisible() && !window->findChild<QObject*>(QStringLiteral("keepWhenPlaced"), Qt::FindDirectChildrenOnly))
+        new KeepWhenPlaced(window);
+}
 
 void CentreOnScreen(QWidget* window) {
     MoveFrameToCentre(window);

@@ -68,7 +68,7 @@ def stop_private_x(pid):
 
 
 class Desktop:
-    def __init__(self, shots_dir, window_manager=True):
+    def __init__(self, shots_dir, window_manager=True, screen="1024x768x24"):
         require("Xvfb", "xdotool")
         self.shots_dir = shots_dir
         os.makedirs(shots_dir, exist_ok=True)
@@ -78,7 +78,7 @@ class Desktop:
         self.step = 0
         self.xvfb = None
         try:
-            number, self.xvfb = start_private_x(os.path.join(self.runtime, "xvfb.log"))
+            number, self.xvfb = start_private_x(os.path.join(self.runtime, "xvfb.log"), screen)
         except AssertionError:
             self.close()
             raise
@@ -164,17 +164,21 @@ class Desktop:
         return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]), int(fields["Width"]),
                 int(fields["Height"]))
 
-    def frame_off_centre(self, window):
-        """How far the middle of the window with its frame, as the window
-        manager decorated it, lies from the middle of the screen, in pixels."""
+    def frame_geometry(self, window):
+        """The window with its frame, as the window manager decorated it, and
+        the screen: two (x, y, width, height)."""
         require("xwininfo")
         tree = subprocess.run(["xwininfo", "-id", window, "-children"], env=self.env, capture_output=True,
                               text=True).stdout
         parent = re.search(r"Parent window id: (0x[0-9a-f]+)", tree)
         root = re.search(r"Root window id: (0x[0-9a-f]+)", tree)
         framed = parent and root and parent.group(1) != root.group(1)
-        x, y, width, height = self._geometry(parent.group(1) if framed else window)
-        _, _, screen_width, screen_height = self._geometry(root.group(1))
+        return self._geometry(parent.group(1) if framed else window), self._geometry(root.group(1))
+
+    def frame_off_centre(self, window):
+        """How far the middle of the window with its frame lies from the
+        middle of the screen, in pixels."""
+        (x, y, width, height), (_, _, screen_width, screen_height) = self.frame_geometry(window)
         return max(abs(2 * x + width - screen_width), abs(2 * y + height - screen_height)) / 2
 
     def wait_centred(self, window, what):

@@ -1,7 +1,8 @@
 """The frame stretched to the X11 limit, as a script or a window-manager
 rule may do, stays within the desktop and keeps its memory: once under a
 window manager, which enforces the frame's maximum, and once without one,
-where the frame has to take its size back itself.
+where the frame has to take its size back itself. Then, on a larger screen,
+the frame grown for the planner stays whole on the screen.
 
 usage: frame_size_test.py MASKCRAFT SHOTS_DIR"""
 
@@ -49,3 +50,27 @@ for window_manager in (True, False):
         print(f"{case}: {size[0]}x{size[1]}, {resident:.0f} MiB resident")
         app.terminate()
         app.wait(10)
+
+
+# Left where it opened, in the middle of a 1280x1024 screen, the frame grows
+# for the planner: it moves up as far as it needs to, and all of it shows.
+with Desktop(f"{shots}/grown", screen="1280x1024x24") as desktop:
+    app = desktop.start([maskcraft])
+    main = desktop.wait_window(r"^The Maskcraft - \[Network Details\]$")
+    desktop.wait_centred(main, "the frame")
+    opened = geometry(desktop, main)
+    desktop.activate(main)
+    desktop.keys("alt+v", "c")
+    desktop.wait_window(r"^The Maskcraft - \[Classless Plan\*?\]$")
+    wait_for(lambda: geometry(desktop, main) != opened, 10, "the frame to grow for the planner")
+
+    def whole():
+        (x, y, width, height), (_, _, screen_width, screen_height) = desktop.frame_geometry(main)
+        return (x, y, width, height) if x >= 0 and y >= 0 and x + width <= screen_width and \
+            y + height <= screen_height else None
+
+    frame = wait_for(whole, 10, "the grown frame whole on the screen")
+    desktop.shot("grown")
+    print(f"grown for the planner: {frame[2]}x{frame[3]} at ({frame[0]}, {frame[1]})")
+    app.terminate()
+    app.wait(10)

@@ -1,8 +1,8 @@
 """The classless planner under a real X server, from the keyboard: opened from
-the View menu, a plan by hosts typed into the list with names, read as a screen
-reader reads the Plan by box and the map's blocks, saved as CSV through the
-real file dialog, a print preview opened and closed, a subnet past 2^31 gone
-to and copied, the plan kept as a plan
+the View menu, a plan by hosts typed into the list with names as into a
+spreadsheet, read as a screen reader reads the Plan by box and the map's
+blocks, saved as CSV through the real file dialog, a print preview opened and
+closed, a subnet past 2^31 gone to and copied, the plan kept as a plan
 file, and the program started again on that file.
 
 usage: planner_session_test.py MASKCRAFT MASKCRAFT_REPORT SHOTS_DIR"""
@@ -38,17 +38,28 @@ with Desktop(shots) as desktop, tempfile.TemporaryDirectory() as saved_dir:
     desktop.type("10.0.0.0/24")
     # Plan by: the third way, hosts per subnet; then the list.
     desktop.keys("Tab", "Down", "Down", "Tab")
-    requests = [("sales", "100"), ("office", "50"), ("link", "2")]
-    # As in a spreadsheet: Tab to the hosts, Enter to the next row.
+    requests = [("sales", "100"), ("net", "50"), ("link", "2")]
+    # As in a spreadsheet: typing goes into the current cell, Tab to the
+    # hosts, Enter to the next row's name.
     for name, hosts in requests:
-        desktop.keys("F2")
+        if name == "net":
+            # The hosts first, then Shift+Tab back to the name: a name
+            # starting with "n" goes into the list, not into "Plan by".
+            desktop.keys("Tab")
+            desktop.type(hosts)
+            desktop.keys("shift+Tab")
+            desktop.type(name)
+            desktop.keys("Return")
+            continue
         desktop.type(name)
         # Alt+S, which no access key takes while the list of hosts shows,
         # types nothing into the name: the saved CSV below shows the names as typed.
         desktop.keys("alt+s")
         desktop.keys("Tab")
         desktop.type(hosts)
-        desktop.keys("Return", "Left")
+        desktop.keys("Return")
+    # Enter left the next row open for typing: Escape leaves it as it is.
+    desktop.keys("Escape")
     desktop.shot("planner-vlsm")
 
     # A screen reader hears the Plan by box by its label, and the map by the
@@ -92,7 +103,7 @@ with Desktop(shots) as desktop, tempfile.TemporaryDirectory() as saved_dir:
 
     # A large plan shows at once.
     desktop.activate(planner)
-    desktop.keys("shift+Tab", "shift+Tab", "ctrl+a")
+    desktop.keys("alt+b", "ctrl+a")
     desktop.type("2001:db8::/32")
     desktop.keys("Tab", "Up", "Tab", "ctrl+a")
     desktop.type("/64")

@@ -30,6 +30,7 @@
 
 #include "address_map.h"
 #include "blockplan.h"
+#include "error_label.h"
 #include "host_list_model.h"
 #include "maskcraft/plan_file.h"
 #include "modal_answer.h"
@@ -184,6 +185,12 @@ private slots:
     void printerListDecidesTheDialog();
     void listEditPlansOncePerAction();
     void enterMovesDownTheList();
+    void listKeysMoveAsASpreadsheet_data();
+    void listKeysMoveAsASpreadsheet();
+    void errorsKeepTheInputsInPlace();
+    void listEditsAreTakenBack_data();
+    void listEditsAreTakenBack();
+    void closesWhileACellIsTyped();
     void namesFollowTheOneRule();
     void tabWalksTheInputsInOrder();
     void unboundAltLettersTypeNothing();
@@ -217,6 +224,18 @@ private:
         }
     }
     QString Text(const char* name) const { return plan_->findChild<QLabel*>(name)->text(); }
+    // Keys as the user types them: each to the widget with the focus, which
+    // the first key of a cell opens.
+    static void Type(const QString& text) {
+        for (QChar c : text) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    }
+    // The rows of the list of hosts, "name=hosts".
+    QStringList HostRows() const {
+        QStringList rows;
+        for (int row = 0; row < plan_->hosts().rowCount(); ++row)
+            rows << plan_->hosts().index(row, 0).data().toString() + "=" + plan_->hosts().index(row, 1).data().toString();
+        return rows;
+    }
     const maskcraft::SubnetTableModel& model() const { return plan_->model(); }
     // Every shown cell of row `row` is as wide as its column at most: nothing is elided.
     void VerifyRowShowsWhole(const QTableView& table, int row) const {
@@ -792,7 +811,195 @@ void BlockPlanTest::enterMovesDownTheList() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCoreApplication::processEvents();
     QCOMPARE(list->currentIndex().row(), 2);
-    QCOMPARE(plan_->hosts().index(1, maskcraft::HostListModel::HostsColumn).data().toString(), "7");
+    QCOMPARE(plan_->hosts().index(1, maskcraft::HostListModel::NameColumn).data().toString(), "7");
+}
+
+void BlockPlanTest::listKeysMoveAsASpreadsheet_data() {
+    QTest::addColumn<QString>("start");     // the current cell, "row,column"
+    QTest::addColumn<QStringList>("steps");  // "key -> where the focus is after it"
+    QTest::addColumn<QStringList>("rows");   // the list's rows at the end, "name=hosts"
+    // A key is Tab, Backtab or Return, else text typed. Where the focus is:
+    // a cell of the list, "*" when it is open for typing, or another control.
+    QTest::newRow("Tab walks each row, then leaves past the blank one")
+        << "0,0"
+        << QStringList{"Tab -> 0,1", "Tab -> 1,0", "Tab -> 1,1", "Tab -> 2,0", "Tab -> 2,1", "Tab -> takenList"}
+        << QStringList{"a=5", "b=6", "="};
+    QTest::newRow("Shift+Tab walks back, then leaves before the first cell")
+        << "1,1" << QStringList{"Backtab -> 1,0", "Backtab -> 0,1", "Backtab -> 0,0", "Backtab -> planBy"}
+        << QStringList{"a=5", "b=6", "="};
+    QTest::newRow("a name typed after Shift+Tab from the hosts goes into the name")
+        << "1,1" << QStringList{"Backtab -> 1,0", "net -> 1,0*", "Return -> 2,0*"}
+        << QStringList{"a=5", "net=6", "="};
+    QTest::newRow("Enter starts the next request, open for typing")
+        << "0,1"
+        << QStringList{"Return -> 1,0", "Return -> 2,0*", "db -> 2,0*", "Tab -> 2,1", "20 -> 2,1*", "Return -> 3,0*",
+                       "web -> 3,0*", "Tab -> 3,1", "Tab -> 4,0", "Tab -> 4,1", "Tab -> takenList"}
+        << QStringList{"a=5", "b=6", "db=20", "web=", "="};
+    QTest::newRow("Tab and Shift+Tab keep what was typed")
+        << "0,0" << QStringList{"x -> 0,0*", "Tab -> 0,1", "9 -> 0,1*", "Backtab -> 0,0", "Backtab -> planBy"}
+        << QStringList{"x=9", "b=6", "="};
+    QTest::newRow("Shift+Tab out of the first cell keeps what was typed")
+        << "0,0" << QStringList{"y -> 0,0*", "Backtab -> planBy"} << QStringList{"y=5", "b=6", "="};
+    QTest::newRow("Enter on the blank row opens it")
+        << "2,1" << QStringList{"Return -> 2,0*", "Tab -> 2,1", "Tab -> takenList"} << QStringList{"a=5", "b=6", "="};
+}
+
+// From the keyboard alone: where each key takes the focus, and what the
+// cells hold at the end. The way of planning stays "Hosts per subnet".
+void BlockPlanTest::listKeysMoveAsASpreadsheet() {
+    QFETCH(QString, start);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, rows);
+    Enter({"10.0.0.0/24", kHosts, "a=5\nb=6"});
+    auto* list = plan_->findChild<QTableView*>("hostsList");
+    plan_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(plan_));
+    list->setFocus();
+    const QStringList cell = start.split(',');
+    list->setCurrentIndex(plan_->hosts().index(cell[0].toInt(), cell[1].toInt()));
+    const auto place = [list] {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus != list && !list->isAncestorOf(focus)) return focus ? focus->objectName() : QString("nothing");
+        const QModelIndex current = list->currentIndex();
+        return QStringLiteral("%1,%2%3")
+            .arg(current.row())
+            .arg(current.column())
+            .arg(focus != list ? "*" : "");  // the focus in the cell's editor
+    };
+    for (const QString& step : steps) {
+        const QString key = step.section(" -> ", 0, 0), where = step.section(" -> ", 1);
+        QWidget* focus = QApplication::focusWidget();
+        if (key == "Tab") QTest::keyClick(focus, Qt::Key_Tab);
+        else if (key == "Backtab") QTest::keyClick(focus, Qt::Key_Backtab, Qt::ShiftModifier);
+        else if (key == "Return") QTest::keyClick(focus, Qt::Key_Return);
+        else Type(key);
+        QCoreApplication::processEvents();  // an editor closed by Enter commits its cell queued
+        QCOMPARE(place(), where);
+    }
+    QCOMPARE(HostRows(), rows);
+    QCOMPARE(plan_->findChild<QComboBox*>("planBy")->currentIndex(), kHosts);
+}
+
+void BlockPlanTest::listEditsAreTakenBack_data() {
+    QTest::addColumn<QStringList>("edits");  // "type ROW,COLUMN TEXT", "delete ROW,COLUMN ROW,COLUMN", "paste ROW TEXT"
+    QTest::addColumn<int>("undos");
+    QTest::addColumn<QStringList>("rows");  // after the undos, "name=hosts"
+    const QStringList start{"a=5", "b=6", "="};
+    QTest::newRow("a cell typed over") << QStringList{"type 1,1 60"} << 1 << start;
+    QTest::newRow("rows a stray click selected, deleted") << QStringList{"delete 0,0 1,1"} << 1 << start;
+    QTest::newRow("a middle row emptied") << QStringList{"delete 0,0 0,1"} << 1 << start;
+    QTest::newRow("a paste over rows") << QStringList{"paste 1 x=1;y=2;z=3"} << 1 << start;
+    QTest::newRow("a new row, one cell at a time")
+        << QStringList{"type 0,1 7", "type 2,0 c", "type 2,1 9"} << 2 << QStringList{"a=7", "b=6", "="};
+    QTest::newRow("every edit in turn")
+        << QStringList{"type 0,1 7", "delete 1,0 1,1", "paste 0 q=1"} << 3 << start;
+}
+
+// Ctrl+Z takes each change to a list back, the deleted rows too, and the
+// plan follows; Ctrl+Y puts them back.
+void BlockPlanTest::listEditsAreTakenBack() {
+    QFETCH(QStringList, edits);
+    QFETCH(int, undos);
+    QFETCH(QStringList, rows);
+    Enter({"10.0.0.0/24", kHosts, "a=5\nb=6"});
+    const QString planned = PlanText(*plan_);
+    auto* list = plan_->findChild<QTableView*>("hostsList");
+    plan_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(plan_));
+    list->setFocus();
+    const auto cell = [this](const QString& at) {
+        return plan_->hosts().index(at.section(',', 0, 0).toInt(), at.section(',', 1, 1).toInt());
+    };
+    for (const QString& edit : edits) {
+        const QStringList words = edit.split(' ');
+        if (words[0] == "type") {
+            list->setCurrentIndex(cell(words[1]));
+            Type(words[2]);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();  // the cell commits queued
+        } else if (words[0] == "delete") {
+            list->selectionModel()->select(QItemSelection(cell(words[1]), cell(words[2])),
+                                           QItemSelectionModel::ClearAndSelect);
+            QTest::keyClick(list, Qt::Key_Delete);
+        } else {
+            list->setCurrentIndex(plan_->hosts().index(words[1].toInt(), 0));
+            QApplication::clipboard()->setText(QString(words[2]).replace(';', '\n'));
+            QTest::keySequence(list, QKeySequence::Paste);
+        }
+    }
+    QCoreApplication::processEvents();
+    const QStringList done = HostRows();
+    // Enter may have left a blank row open for typing: the keys go to it.
+    for (int i = 0; i < undos; ++i) QTest::keySequence(QApplication::focusWidget(), QKeySequence::Undo);
+    QCOMPARE(HostRows(), rows);
+    if (rows == QStringList{"a=5", "b=6", "="}) QTRY_COMPARE(PlanText(*plan_), planned);
+    for (int i = 0; i < undos; ++i) QTest::keySequence(QApplication::focusWidget(), QKeySequence::Redo);
+    QCOMPARE(HostRows(), done);
+}
+
+// An error that comes, grows or goes as the user types leaves every input
+// where it was; one longer than its room ends in an ellipsis and is whole
+// in its tooltip.
+void BlockPlanTest::errorsKeepTheInputsInPlace() {
+    const QString longName = QString(300, 'n');
+    const QString longBlock = "10.0.0.0/24 " + QString(40, 'x').repeated(6).replace("xxxxxxxxxx", "xxxxxxxxx ");
+    const QList<Inputs> typed = {
+        {"10.0.0.0/24", kHosts, "a=5\nb=6"},
+        {"", kHosts, "a=5\nb=6"},
+        {"10.0.0.0/24x", kHosts, "a=5\nb=6", true, "10.1.0.0/24"},
+        {longBlock, kHosts, "a=5\nb=6", true, "10.1.0.0/24"},
+        {"10.0.0.0/24", kHosts, "a=5\n" + longName + "=6", true, "10.0.0.x"},
+        {"10.0.0.0/24", kHosts, "a=5\nb=lots", true, "10.0.0.0/26"},
+        {"10.0.0.0/24", kHosts, "a=5\nb=6"},
+    };
+    const char* inputs[] = {"blockEdit", "planBy", "hostsList", "takenList", "subnetZero", "listAll", "subnetTable"};
+    const auto geometry = [&] {
+        QList<QRect> places;
+        for (const char* name : inputs) {
+            auto* w = plan_->findChild<QWidget*>(name);
+            places << QRect(w->mapTo(plan_, QPoint(0, 0)), w->size());
+        }
+        return places;
+    };
+    Enter(typed.first());
+    QCoreApplication::processEvents();
+    const QList<QRect> first = geometry();
+    for (const Inputs& in : typed) {
+        Enter(in);
+        QCoreApplication::processEvents();
+        QCOMPARE(geometry(), first);
+    }
+    Enter(typed[3]);
+    QCoreApplication::processEvents();
+    auto* blockError = plan_->findChild<QLabel*>("blockError");
+    QVERIFY(blockError->text().contains(QString("%1 bytes").arg(longBlock.trimmed().size())));
+    QCOMPARE(blockError->toolTip(), blockError->text());
+    QCOMPARE(blockError->accessibleName(), blockError->text());
+    // Drawn in its room, and where that is narrower than the text needs,
+    // cut short at the end of its last line.
+    constexpr int kLines = maskcraft::ErrorLabel::kLines;
+    const QFont font = blockError->font();
+    QVERIFY(maskcraft::ElidedLines(blockError->text(), font, blockError->contentsRect().width(), kLines).size() <= kLines);
+    const QStringList narrow = maskcraft::ElidedLines(blockError->text(), font, 120, kLines);
+    QCOMPARE(narrow.size(), kLines);
+    QVERIFY2(narrow.last().endsWith(QChar(0x2026)), qPrintable(narrow.join('|')));
+    QCOMPARE(maskcraft::ElidedLines("Row 1: expected at least 1 host", font, 1000, kLines),
+             QStringList{"Row 1: expected at least 1 host"});
+}
+
+// Closed with a cell open and typed in: the cell's text is not planned
+// into a window half gone.
+void BlockPlanTest::closesWhileACellIsTyped() {
+    Enter({"10.0.0.0/24", kHosts, "a=5"});
+    auto* list = plan_->findChild<QTableView*>("hostsList");
+    plan_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(plan_));
+    list->setFocus();
+    list->setCurrentIndex(plan_->hosts().index(1, 0));
+    Type("web");
+    QVERIFY(QApplication::focusWidget() != list && list->isAncestorOf(QApplication::focusWidget()));
+    delete plan_;
+    plan_ = new BlockPlan;
 }
 
 // The window takes and refuses names as the companion does, in its words.
@@ -806,7 +1013,7 @@ void BlockPlanTest::namesFollowTheOneRule() {
 }
 
 // Tab goes through the inputs as they read, top to bottom, then the table;
-// the arrow keys, not Tab, move among the cells of the lists.
+// in a list it goes through the cells of the rows, and on past the blank last one.
 void BlockPlanTest::tabWalksTheInputsInOrder() {
     const auto walk = [this](int steps) {
         plan_->activateWindow();
@@ -822,7 +1029,7 @@ void BlockPlanTest::tabWalksTheInputsInOrder() {
     QCOMPARE(walk(9), (QStringList{"blockEdit", "planBy", "sizeEdit", "takenList", "subnetZero", "listAll",
                                    "goToEdit", "subnetTable", "addressMap", "blockEdit"}));
     Enter({"10.0.0.0/24", kHosts, "a=5"});
-    QCOMPARE(walk(7), (QStringList{"blockEdit", "planBy", "hostsList", "takenList", "goToEdit", "subnetTable",
+    QCOMPARE(walk(8), (QStringList{"blockEdit", "planBy", "hostsList", "hostsList", "takenList", "goToEdit", "subnetTable",
                                    "addressMap", "blockEdit"}));
 }
 

@@ -27,6 +27,8 @@ private slots:
     void cleanup();
     void textFitsAtEveryFontScale_data();
     void textFitsAtEveryFontScale();
+    void splashNameClearsTheIcon_data();
+    void splashNameClearsTheIcon();
 
 private:
     QFont defaultFont_;
@@ -94,6 +96,29 @@ void TwipsLayoutTest::textFitsAtEveryFontScale() {
         QVERIFY2(bounds.contains(needs), (where + " and outside the window's bounds").constData());
     }
     QVERIFY(checked >= 2);
+}
+
+void TwipsLayoutTest::splashNameClearsTheIcon_data() {
+    QTest::addColumn<double>("scale");
+    for (double scale : {1.0, 1.25, 1.5, 2.0}) QTest::addRow("font at %.2f", scale) << scale;
+}
+
+// The product name beside the icon, never over it, and the icon unstretched.
+void TwipsLayoutTest::splashNameClearsTheIcon() {
+    QFETCH(double, scale);
+    QFont font = defaultFont_;
+    font.setPointSizeF(defaultFont_.pointSizeF() * scale);
+    QApplication::setFont(font);
+    frm_Startup splash(plan_);
+    const auto* icon = splash.findChild<QLabel*>("Image1");
+    const auto* name = splash.findChild<QLabel*>("lbl_ProductName");
+    QCOMPARE(icon->width(), icon->height());
+    const QRect text = text_fit::TextNeeds(name, text_fit::TextRoom(name));
+    QVERIFY2(text.left() > icon->geometry().right(),
+             qPrintable(QStringLiteral("the name starts at %1, the icon ends at %2")
+                            .arg(text.left())
+                            .arg(icon->geometry().right())));
+    QVERIFY(!name->geometry().intersects(icon->geometry()));
 }
 
 QTEST_MAIN(TwipsLayoutTest)
