@@ -63,17 +63,17 @@ with Desktop(shots) as desktop, tempfile.TemporaryDirectory() as saved_dir:
     desktop.shot("planner-vlsm")
 
     # A screen reader hears the Plan by box by its label, and the map by the
-    # block the arrow keys move to. Tab from the list: taken, table, map.
+    # block the arrow keys move to. Tab from the open row's name: its hosts,
+    # then the taken list, Go to subnet, the table and the map.
     reader = ScreenReader("Maskcraft")
     check(reader.find("Plan by", "combo box") is not None, "no combo box named Plan by")
-    desktop.keys("Tab", "Tab", "Tab", "Home")
+    desktop.keys("Tab", "Tab", "Tab", "Tab", "Tab", "Home")
     reader.find("sales, 10.0.0.0/25, subnet 1, 126 usable hosts", "chart")
     desktop.keys("Right")
-    reader.find("office, 10.0.0.128/26, subnet 2, 62 usable hosts", "chart")
+    reader.find("net, 10.0.0.128/26, subnet 2, 62 usable hosts", "chart")
     desktop.keys("Right", "Right")
     reader.find("10.0.0.196/30, unused, 2 usable hosts", "chart")
     desktop.shot("planner-map-keys")
-    desktop.keys("shift+Tab", "shift+Tab", "shift+Tab")  # back to the list of hosts
 
     # Save As CSV: the file name field of the dialog has the focus.
     path = os.path.join(saved_dir, "plan.csv")
