@@ -339,9 +339,9 @@ void BlockPlan::createMenus() {
     // Save Plan writes over the plan's own file, and asks for one only when it has none.
     QAction* savePlan = AddMenuItem(filemenu, "saveplanmenu", tr("Save &Plan"));
     savePlan->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    connect(savePlan, &QAction::triggered, this, &BlockPlan::savePlan);
+    connect(savePlan, &QAction::triggered, this, [this] { this->savePlan(); });
     QAction* savePlanAs = AddMenuItem(filemenu, "saveplanasmenu", tr("Save Plan A&s..."));
-    connect(savePlanAs, &QAction::triggered, this, &BlockPlan::savePlanAs);
+    connect(savePlanAs, &QAction::triggered, this, [this] { this->savePlanAs(); });
     QAction* save = AddMenuItem(filemenu, "savemenu", tr("Save &As..."));
     save->setShortcut(QKeySequence::Save);
     connect(save, &QAction::triggered, this, &BlockPlan::saveAs);
@@ -849,8 +849,11 @@ void BlockPlan::updateRecentPlans() {
     }
 }
 
-bool BlockPlan::maybeSave() {
-    if (!isWindowModified()) return true;
+void BlockPlan::whenSaved(std::function<void()> proceed) {
+    if (!isWindowModified()) {
+        proceed();
+        return;
+    }
     const bool savable = inputs().has_value();
     QMessageBox box(QMessageBox::Question, QStringLiteral("Maskcraft"),
                     savable ? tr("The plan has changes that are not saved. Save them?")
@@ -865,9 +868,13 @@ bool BlockPlan::maybeSave() {
     box.button(QMessageBox::Cancel)->setText(tr("&Cancel"));
     box.setDefaultButton(savable ? QMessageBox::Save : QMessageBox::Cancel);
     switch (box.exec()) {
-    case QMessageBox::Save: return savePlan();
-    case QMessageBox::Discard: return true;
-    default: return false;
+    case QMessageBox::Save:
+        savePlan([proceed = std::move(proceed)](bool saved) {
+            if (saved) proceed();
+        });
+        return;
+    case QMessageBox::Discard: proceed(); return;
+    default: return;
     }
 }
 
@@ -894,7 +901,11 @@ std::optional<PlanInputs> BlockPlan::Plannable(std::string_view text, QString* w
 }
 
 void BlockPlan::openPlanFile(const QString& path) {
-    if (path.isEmpty() || !maybeSave()) return;
+    if (path.isEmpty()) return;
+    whenSaved([this, path] { readPlanFile(path); });
+}
+
+void BlockPlan::readPlanFile(const QString& path) {
     // Read and checked off the window's thread: a plan file may hold thousands of requests.
     auto read = std::make_shared<std::optional<PlanInputs>>();
     StartJob(
@@ -923,13 +934,12 @@ void BlockPlan::openPlanFile(const QString& path) {
         });
 }
 
-bool BlockPlan::savePlan() {
-    if (!inputs()) return false;
-    return planPath_.isEmpty() ? savePlanAs() : savePlanTo(planPath_);
+void BlockPlan::savePlan(std::function<void(bool)> saved) {
+    if (planPath_.isEmpty()) savePlanAs(std::move(saved));
+    else savePlanTo(planPath_, std::move(saved));
 }
 
-bool BlockPlan::savePlanAs() {
-    if (!inputs()) return false;
+void BlockPlan::savePlanAs(std::function<void(bool)> saved) {
     const QString start = planPath_.isEmpty()
                               ? QDir::home().filePath(tr("plan") + QLatin1Char('.') + QLatin1String(kPlanFileExtension))
                               : planPath_;
@@ -937,35 +947,37 @@ bool BlockPlan::savePlanAs() {
     dialog.setObjectName(QStringLiteral("savePlanDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QLatin1String(kPlanFileExtension));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    return savePlanTo(dialog.selectedFiles().first());
+    if (!inputs() || dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        if (saved) saved(false);
+        return;
+    }
+    savePlanTo(dialog.selectedFiles().first(), std::move(saved));
 }
 
-// Writes the plan file as a job and waits for it, the window answering
-// meanwhile: whoever asked (Exit, a close) goes on only once it is saved.
-bool BlockPlan::savePlanTo(const QString& path) {
+void BlockPlan::savePlanTo(const QString& path, std::function<void(bool)> saved) {
     const auto planned = inputs();
-    if (!planned) return false;
-    QEventLoop wait;
-    bool saved = false;
+    if (!planned || saving_) {
+        if (saved) saved(false);
+        return;
+    }
+    saving_ = true;
     StartJob(
         this, {tr("Saving %1").arg(QFileInfo(path).fileName()), tr("bytes")},
         [path, text = WritePlanFile(*planned)](JobControl& control) { return WriteBytes(path, text, control); },
-        [&](const JobResult& result) {
-            saved = result.state == JobResult::State::Done;
-            if (result.state == JobResult::State::Failed)
-                ShowSaveFailure(path, result.error);
-            wait.quit();
+        [this, path, saved = std::move(saved)](const JobResult& result) {
+            saving_ = false;
+            const bool done = result.state == JobResult::State::Done;
+            if (result.state == JobResult::State::Failed) ShowSaveFailure(path, result.error);
+            if (done) {
+                planPath_ = QFileInfo(path).absoluteFilePath();
+                setWindowModified(false);
+                updateCaption();
+                RememberPlan(path);
+                updateRecentPlans();
+                emit planFileUsed(path);
+            }
+            if (saved) saved(done);
         });
-    wait.exec();
-    if (!saved) return false;
-    planPath_ = QFileInfo(path).absoluteFilePath();
-    setWindowModified(false);
-    updateCaption();
-    RememberPlan(path);
-    updateRecentPlans();
-    emit planFileUsed(path);
-    return true;
 }
 
 void BlockPlan::saveAs() {

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -59,9 +60,12 @@ public:
     // Shows `inputs` (read from `path`, when given) as a plan without changes.
     void setInputs(const PlanInputs& inputs, const QString& path = {});
     const QString& planPath() const { return planPath_; }
-    // Asks what to do with unsaved changes: true when the plan may go
-    // (saved, or discarded), false when the user cancelled.
-    bool maybeSave();
+    bool saving() const { return saving_; }
+    // Asks what to do with unsaved changes and calls `proceed` once the plan
+    // may go: nothing to save, discarded, or saved (which takes a job that
+    // runs while the window answers). Never called when the user cancels or
+    // the save fails.
+    void whenSaved(std::function<void()> proceed);
 
     QList<QMenu*> menus() const { return menus_; }
     const SubnetTableModel& model() const { return *model_; }
@@ -83,12 +87,13 @@ public slots:
     void openPlan();
     void openPlanFile(const QString& path);
     // Save Plan: over the plan's own file, or asks for one when it has none;
-    // Save Plan As always asks. False when nothing was saved.
-    bool savePlan();
-    bool savePlanAs();
-    // Writes the plan file to `path`, the window answering meanwhile; false
-    // when it could not be written (and the notice said why).
-    bool savePlanTo(const QString& path);
+    // Save Plan As always asks. `saved` is told whether the plan was saved.
+    void savePlan(std::function<void(bool)> saved = {});
+    void savePlanAs(std::function<void(bool)> saved = {});
+    // Writes the plan file to `path` as a job, the window answering
+    // meanwhile, and tells `saved` how it went (a failure's notice says
+    // why). A save asked for while one runs is refused, not stacked.
+    void savePlanTo(const QString& path, std::function<void(bool)> saved = {});
     void replan();
     void copy();
     // Copies the plan's map as an image.
@@ -114,6 +119,8 @@ private:
     void inputsChanged();
     void updateCaption();
     void showPlan(std::shared_ptr<const PlanListing> listing);
+    // Opens `path` as a job, whatever the plan shown now holds.
+    void readPlanFile(const QString& path);
     void scheduleReplan();
     // The window over the plan: sized to the table, moved by the scroll bar,
     // whose int range stands for the plan's rows, row for row while they
@@ -167,6 +174,7 @@ private:
     QList<QAction*> planActions_;  // Save Plan (As), Save As, Print, Print Preview: only with a plan
     QList<QAction*> recentActions_;
     QString planPath_;
+    bool saving_ = false;  // a plan file is being written
     bool loading_ = false;
     bool replanPending_ = false;
     VlsmArrangement arrangement_;

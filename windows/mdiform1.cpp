@@ -152,18 +152,42 @@ void MDIForm1::makeRoomFor(const QWidget* child) {
 }
 
 // A plan with changes that are not saved is asked about, once.
-bool MDIForm1::plannerMayClose() { return leaving_ || !planner_ || planner_->maybeSave(); }
+void MDIForm1::whenPlannerMayClose(std::function<void()> go) {
+    if (leaving_ || !planner_) go();
+    else planner_->whenSaved(std::move(go));
+}
+
+namespace {
+
+// Whether a close may go on now. When the plan is being saved first, the
+// close is refused for now and `again` closes once the save is done.
+bool ClosesNow(const std::function<void(std::function<void()>)>& ask, std::function<void()> again) {
+    const auto asking = std::make_shared<bool>(true), now = std::make_shared<bool>(false);
+    ask([asking, now, again = std::move(again)] {
+        if (*asking) *now = true;
+        else again();
+    });
+    *asking = false;
+    return *now;
+}
+
+}  // namespace
 
 // Ends at once: the About box, notices and help go with the frame.
 void MDIForm1::exit() {
-    if (!plannerMayClose()) return;
-    leaving_ = true;
-    QApplication::closeAllWindows();
-    QCoreApplication::exit(0);
+    whenPlannerMayClose([this] {
+        leaving_ = true;
+        QApplication::closeAllWindows();
+        QCoreApplication::exit(0);
+    });
 }
 
 void MDIForm1::closeEvent(QCloseEvent* event) {
-    if (!plannerMayClose()) {
+    const QPointer<MDIForm1> self(this);
+    if (!ClosesNow([this](std::function<void()> go) { whenPlannerMayClose(std::move(go)); },
+                   [self] {
+                       if (self) self->close();
+                   })) {
         event->ignore();
         return;
     }
@@ -172,9 +196,15 @@ void MDIForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool MDIForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == plannerWindow_ && event->type() == QEvent::Close && !leaving_ && planner_ && !planner_->maybeSave()) {
-        event->ignore();
-        return true;
+    if (watched == plannerWindow_ && event->type() == QEvent::Close && !leaving_ && planner_) {
+        const QPointer<QWidget> window = plannerWindow_;
+        if (!ClosesNow([this](std::function<void()> go) { planner_->whenSaved(std::move(go)); },
+                       [window] {
+                           if (window) window->close();
+                       })) {
+            event->ignore();
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -17,6 +17,8 @@
 // their own.
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -67,7 +69,9 @@ private:
     void boundToDesktop();
     void watchScreen(QScreen* screen);
     void makeRoomFor(const QWidget* child);
-    bool plannerMayClose();
+    // Calls `go` once a plan with changes that are not saved has been asked
+    // about, and saved or let go.
+    void whenPlannerMayClose(std::function<void()> go);
 
     NetworkPlan& plan_;
     QMdiArea* const mdiArea_;

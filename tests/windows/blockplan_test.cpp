@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "address_map.h"
 #include "blockplan.h"
@@ -47,6 +48,21 @@ using maskcraft::JobResult;
 using maskcraft::SaveFormat;
 
 namespace {
+
+// Saves as the window does, the test waiting for the job's answer.
+bool SaveTo(BlockPlan& plan, const QString& path) {
+    std::optional<bool> saved;
+    plan.savePlanTo(path, [&saved](bool done) { saved = done; });
+    return QTest::qWaitFor([&saved] { return saved.has_value(); }, 10000) && *saved;
+}
+
+// Whether the plan may go, asked as a close asks it, with any save waited for.
+bool MayGo(BlockPlan& plan) {
+    bool goes = false;
+    plan.whenSaved([&goes] { goes = true; });
+    QTest::qWaitFor([&plan] { return !plan.saving(); }, 10000);
+    return goes;
+}
 
 struct Inputs {
     QString block;
@@ -198,6 +214,7 @@ private slots:
     void planFilesKeepTheInputs();
     void unsavedChangesAreAsked();
     void savePlanWritesOverItsFile();
+    void aSaveIsNotStacked();
     void openRefusesWhatCannotBePlanned_data();
     void openRefusesWhatCannotBePlanned();
     void recentPlansListTheLastFive();
@@ -1081,7 +1098,7 @@ void BlockPlanTest::planFilesKeepTheInputs() {
     QVERIFY(plan_->isWindowModified());
     QTemporaryDir dir;
     const QString path = dir.filePath("plan.mcplan");
-    QVERIFY(plan_->savePlanTo(path));
+    QVERIFY(SaveTo(*plan_, path));
     QVERIFY(!plan_->isWindowModified());
     QCOMPARE(plan_->windowTitle(), QStringLiteral("plan.mcplan[*] - Classless Plan"));
     QFile file(path);
@@ -1107,9 +1124,9 @@ void BlockPlanTest::unsavedChangesAreAsked() {
     QTemporaryDir dir;
     const QString path = dir.filePath("office.mcplan");
     Enter({"10.0.0.0/24", kCount, "4"});
-    QVERIFY(plan_->savePlanTo(path));
+    QVERIFY(SaveTo(*plan_, path));
     QCOMPARE(plan_->planPath(), path);
-    QVERIFY(plan_->maybeSave());  // nothing to ask about
+    QVERIFY(MayGo(*plan_));  // nothing to ask about
     Enter({"10.1.0.0/24", kCount, "4"});
     QVERIFY(plan_->isWindowModified());
     {
@@ -1122,7 +1139,7 @@ void BlockPlanTest::unsavedChangesAreAsked() {
             box->button(QMessageBox::Cancel)->click();
             return true;
         });
-        QVERIFY(!plan_->maybeSave());
+        QVERIFY(!MayGo(*plan_));
         QCOMPARE(answer.answered, 1);
         texts.sort();
         QCOMPARE(texts, QStringList({"&Cancel", "&Discard", "&Save"}));
@@ -1130,7 +1147,7 @@ void BlockPlanTest::unsavedChangesAreAsked() {
     QVERIFY(plan_->isWindowModified());
     {
         const auto answer = ModalAnswer::Button(QMessageBox::Save);
-        QVERIFY(plan_->maybeSave());
+        QVERIFY(MayGo(*plan_));
     }
     QVERIFY(!plan_->isWindowModified());
     QFile file(path);
@@ -1148,7 +1165,7 @@ void BlockPlanTest::unsavedChangesAreAsked() {
             box->button(QMessageBox::Discard)->click();
             return true;
         });
-        QVERIFY(plan_->maybeSave());
+        QVERIFY(MayGo(*plan_));
         QCOMPARE(answer.answered, 1);
     }
 }
@@ -1200,7 +1217,7 @@ void BlockPlanTest::recentPlansListTheLastFive() {
     QTemporaryDir dir;
     for (int i = 1; i <= 6; ++i) {
         Enter({QStringLiteral("10.%1.0.0/24").arg(i), kCount, "2"});
-        QVERIFY(plan_->savePlanTo(dir.filePath(QStringLiteral("p%1.mcplan").arg(i))));
+        QVERIFY(SaveTo(*plan_, dir.filePath(QStringLiteral("p%1.mcplan").arg(i))));
     }
     BlockPlan fresh;
     QStringList shown;
@@ -1238,14 +1255,30 @@ void BlockPlanTest::savePlanWritesOverItsFile() {
     };
     Enter({"10.0.0.0/24", kCount, "4"});
     QCOMPARE(askedBy("saveplanmenu"), QStringList{"Save Plan"});
-    QVERIFY(plan_->savePlanTo(path));
+    QVERIFY(SaveTo(*plan_, path));
     Enter({"10.1.0.0/24", kCount, "4"});
     QCOMPARE(askedBy("saveplanmenu"), QStringList{});
-    QVERIFY(!plan_->isWindowModified());
+    QTRY_VERIFY(!plan_->isWindowModified());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromStdString(maskcraft::ReadPlanFile(file.readAll().toStdString())->Block), "10.1.0.0/24");
     QCOMPARE(askedBy("saveplanasmenu"), QStringList{"Save Plan As"});
+}
+
+// A save asked for while one runs is refused at once, never run inside the
+// first one's wait; the first still lands.
+void BlockPlanTest::aSaveIsNotStacked() {
+    QTemporaryDir dir;
+    Enter({"10.0.0.0/24", kCount, "4"});
+    std::optional<bool> first, second;
+    plan_->savePlanTo(dir.filePath("first.mcplan"), [&first](bool done) { first = done; });
+    plan_->savePlanTo(dir.filePath("second.mcplan"), [&second](bool done) { second = done; });
+    QCOMPARE(second, std::optional<bool>(false));
+    QVERIFY(!first);
+    QTRY_COMPARE(first, std::optional<bool>(true));
+    QVERIFY(QFile::exists(dir.filePath("first.mcplan")));
+    QVERIFY(!QFile::exists(dir.filePath("second.mcplan")));
+    QCOMPARE(plan_->planPath(), dir.filePath("first.mcplan"));
 }
 
 QTEST_MAIN(BlockPlanTest)
