@@ -41,7 +41,7 @@
 #include "output_job.h"
 #include "output_label.h"
 #include "platform/failure_notice.h"
-#include "platform/settings.h"
+#include "recent_files.h"
 #include "print_preview.h"
 #include "print_document.h"
 #include "saving.h"
@@ -58,18 +58,6 @@ constexpr int kLeastTableRows = 10;
 constexpr int kScrollRange = 1 << 30;
 constexpr int kNameColumnCharacters = 32;
 constexpr int kRecentPlans = 5;
-constexpr const char* kRecentPlansKey = "recentPlans";
-
-QStringList RecentPlans() { return UserSettings().value(QLatin1String(kRecentPlansKey)).toStringList(); }
-
-void RememberPlan(const QString& path) {
-    QStringList recent = RecentPlans();
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    recent.removeAll(absolute);
-    recent.prepend(absolute);
-    while (recent.size() > kRecentPlans) recent.removeLast();
-    UserSettings().setValue(QLatin1String(kRecentPlansKey), recent);
-}
 
 QString PlanFilter() { return QObject::tr("Maskcraft plans (*.%1)").arg(QLatin1String(kPlanFileExtension)); }
 
@@ -352,12 +340,8 @@ void BlockPlan::createMenus() {
     QAction* preview = AddMenuItem(filemenu, "previewmenu", tr("Print Pre&view..."));
     connect(preview, &QAction::triggered, this, &BlockPlan::printPreview);
     planActions_ = {savePlan, savePlanAs, save, print, preview};
-    recentActions_.append(AddSeparator(filemenu, "recentsep"));
-    for (int i = 1; i <= kRecentPlans; ++i) {
-        QAction* recent = AddMenuItem(filemenu, qPrintable(QStringLiteral("recentmenu%1").arg(i)), QString());
-        connect(recent, &QAction::triggered, this, [this, recent] { openPlanFile(recent->data().toString()); });
-        recentActions_.append(recent);
-    }
+    recentPlans_ = new RecentFiles(filemenu, QStringLiteral("recentPlans"), kRecentPlans, this);
+    connect(recentPlans_, &RecentFiles::chosen, this, &BlockPlan::openPlanFile);
     AddSeparator(filemenu, "sep1");
     connect(AddMenuItem(filemenu, "exitmenu", tr("E&xit")), &QAction::triggered, this, &BlockPlan::exitRequested);
 
@@ -394,7 +378,6 @@ void BlockPlan::createMenus() {
     });
     addAction(goTo);
     menus_ = {filemenu, editmenu, viewmenu, helpmenu};
-    updateRecentPlans();
 }
 
 BlockPlan::PlanBy BlockPlan::mode() const { return static_cast<PlanBy>(planBy_->currentIndex()); }
@@ -835,20 +818,6 @@ void BlockPlan::updateCaption() {
                                        : tr("%1[*] - Classless Plan").arg(QFileInfo(planPath_).fileName()));
 }
 
-void BlockPlan::updateRecentPlans() {
-    const QStringList recent = RecentPlans();
-    recentActions_.first()->setVisible(!recent.isEmpty());
-    for (int i = 0; i < kRecentPlans; ++i) {
-        QAction* action = recentActions_[i + 1];
-        action->setVisible(i < recent.size());
-        if (i >= recent.size()) continue;
-        action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(recent[i]).fileName()));
-        action->setToolTip(QDir::toNativeSeparators(recent[i]));
-        action->setStatusTip(QDir::toNativeSeparators(recent[i]));
-        action->setData(recent[i]);
-    }
-}
-
 void BlockPlan::whenSaved(std::function<void()> proceed) {
     if (!isWindowModified()) {
         proceed();
@@ -928,8 +897,7 @@ void BlockPlan::readPlanFile(const QString& path) {
             }
             if (!*read) return;
             setInputs(**read, QFileInfo(path).absoluteFilePath());
-            RememberPlan(path);
-            updateRecentPlans();
+            recentPlans_->add(path);
             emit planFileUsed(path);
         });
 }
@@ -972,8 +940,7 @@ void BlockPlan::savePlanTo(const QString& path, std::function<void(bool)> saved)
                 planPath_ = QFileInfo(path).absoluteFilePath();
                 setWindowModified(false);
                 updateCaption();
-                RememberPlan(path);
-                updateRecentPlans();
+                recentPlans_->add(path);
                 emit planFileUsed(path);
             }
             if (saved) saved(done);

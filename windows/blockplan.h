@@ -31,6 +31,7 @@ namespace maskcraft {
 
 class AddressMap;
 class ErrorLabel;
+class RecentFiles;
 class HostListModel;
 class TakenListModel;
 class OutputLabel;
@@ -115,7 +116,6 @@ protected:
 
 private:
     void createMenus();
-    void updateRecentPlans();
     void inputsChanged();
     void updateCaption();
     void showPlan(std::shared_ptr<const PlanListing> listing);
@@ -172,7 +172,7 @@ private:
     QList<QMenu*> menus_;
     QMenu* filemenu_ = nullptr;
     QList<QAction*> planActions_;  // Save Plan (As), Save As, Print, Print Preview: only with a plan
-    QList<QAction*> recentActions_;
+    RecentFiles* recentPlans_ = nullptr;
     QString planPath_;
     bool saving_ = false;  // a plan file is being written
     bool loading_ = false;
