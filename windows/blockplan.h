@@ -31,6 +31,7 @@ namespace maskcraft {
 
 class AddressMap;
 class ErrorLabel;
+class PlanScroll;
 class RecentFiles;
 class HostListModel;
 class TakenListModel;
@@ -122,24 +123,6 @@ private:
     // Opens `path` as a job, whatever the plan shown now holds.
     void readPlanFile(const QString& path);
     void scheduleReplan();
-    // The window over the plan: sized to the table, moved by the scroll bar,
-    // whose int range stands for the plan's rows, row for row while they
-    // fit in it and in proportion past that; keys and the wheel move it by
-    // whole rows.
-    void fitWindow();
-    UInt128 lastFirst() const;
-    int scrollValue(const UInt128& first) const;
-    UInt128 firstAt(int value) const;
-    void scrollTo(const UInt128& first);
-    void scrolled(int value);
-    void scrollAction(int action);
-    void wheel(const QWheelEvent& event);
-    bool scrollKey(QKeyEvent* key);
-    // Shows row `row` of the plan in the table and makes it current; at the
-    // window's middle when it has to move.
-    void showRow(const UInt128& row);
-    // Makes row `row` current in column `column`, moving the window no more than it must.
-    void moveTo(const UInt128& row, int column);
     void goToSubnet();
     void fitColumns();
     void updateMapSelection();
@@ -167,6 +150,7 @@ private:
     QTableView* const table_;
     AddressMap* const map_;
     QScrollBar* const scroll_;
+    PlanScroll* tableScroll_ = nullptr;
     QScrollArea* const scrollArea_;
     QWidget* const content_;
     QList<QMenu*> menus_;
@@ -179,11 +163,6 @@ private:
     bool replanPending_ = false;
     VlsmArrangement arrangement_;
     ColumnFit columnFit_;
-    int visibleRows_ = 1;
-    // Where a move by keys or steps put the window, which the scroll bar's
-    // value, in proportion, may not tell exactly.
-    std::optional<UInt128> exactFirst_;
-    int wheelAngle_ = 0;  // of a turn too small to scroll a row yet
     std::shared_ptr<const std::vector<AnyBlock>> takenFrom_;
     std::shared_ptr<const TakenSpace> takenSpace_;  // null while nothing is taken
 };

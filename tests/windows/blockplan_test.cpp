@@ -60,8 +60,7 @@ bool SaveTo(BlockPlan& plan, const QString& path) {
 bool MayGo(BlockPlan& plan) {
     bool goes = false;
     plan.whenSaved([&goes] { goes = true; });
-    QTest::qWaitFor([&plan] { return !plan.saving(); }, 10000);
-    return goes;
+    return QTest::qWaitFor([&plan] { return !plan.saving(); }, 10000) && goes;
 }
 
 struct Inputs {
