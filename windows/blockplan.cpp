@@ -33,6 +33,7 @@
 #include "ascii_text.h"
 #include "error_label.h"
 #include "host_list_model.h"
+#include "taken_list_model.h"
 #include "list_edit_view.h"
 #include "maskcraft/plan_input.h"
 #include "maskcraft/text.h"
@@ -318,7 +319,6 @@ BlockPlan::~BlockPlan() {
 
 void BlockPlan::createMenus() {
     QMenu* filemenu = CreateMenu(this, "filemenu", tr("&File"));
-    filemenu_ = filemenu;
     QAction* open = AddMenuItem(filemenu, "openmenu", tr("&Open Plan..."));
     open->setShortcut(QKeySequence::Open);
     connect(open, &QAction::triggered, this, &BlockPlan::openPlan);

@@ -154,7 +154,6 @@ private:
     QScrollArea* const scrollArea_;
     QWidget* const content_;
     QList<QMenu*> menus_;
-    QMenu* filemenu_ = nullptr;
     QList<QAction*> planActions_;  // Save Plan (As), Save As, Print, Print Preview: only with a plan
     RecentFiles* recentPlans_ = nullptr;
     QString planPath_;

@@ -33,6 +33,7 @@
 #include "blockplan.h"
 #include "error_label.h"
 #include "host_list_model.h"
+#include "taken_list_model.h"
 #include "maskcraft/plan_file.h"
 #include "modal_answer.h"
 #include "maskcraft/plan_input.h"
