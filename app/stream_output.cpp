@@ -29,10 +29,7 @@ int Deliver(const std::string& path, std::streambuf& standardOutput, std::ostrea
     // The whole path, however long: it says which file the reason is about.
     const std::string what = standard ? "the output" : QuotePath(path);
     const auto failed = [&](const std::string& why) {
-        err << kProgram << ": could not write " << what;
-        if (!why.empty()) err << ": " << why;
-        err << "\n";
-        return 1;
+        return CannotWrite(err, "could not write " + what + (why.empty() ? "" : ": " + why));
     };
     try {
         if (standard) {
