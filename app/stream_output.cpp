@@ -37,9 +37,9 @@ int Deliver(const std::string& path, std::streambuf& standardOutput, std::ostrea
             return 0;
         }
         ReplacingFile file(path);
-        if (auto why = file.Open()) return failed(*why);
+        if (const auto opened = file.Open(); !opened) return failed(opened.Error());
         write(file.Buffer());
-        if (auto why = file.Commit()) return failed(*why);
+        if (const auto committed = file.Commit(); !committed) return failed(committed.Error());
         return 0;
     } catch (const WriteFailed& failure) {
         return failed(failure.error != 0 ? std::strerror(failure.error) : "");
