@@ -17,23 +17,24 @@ constexpr std::size_t kLongestLine = 4096;
 
 }  // namespace
 
-std::optional<std::string> ReadBlockFile(const std::string& path, const BlockSink& take) {
+Checked ReadBlockFile(const std::string& path, const BlockSink& take) {
     const bool stdinput = path == "-";
     const std::string name = InputName(path);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(stdinput ? nullptr : std::fopen(path.c_str(), "rb"),
                                                           [](std::FILE* f) { return std::fclose(f); });
     std::FILE* file = stdinput ? stdin : owned.get();
-    if (!file) return name + ": " + std::strerror(errno);
+    if (!file) return Refusal(name + ": " + std::strerror(errno));
     std::string pending;  // a line split between two reads
     std::unique_ptr<char[]> chunk(new char[std::size_t{1} << 16]);
     std::size_t number = 0;
-    const auto line = [&](std::string_view text) -> std::optional<std::string> {
+    const auto line = [&](std::string_view text) -> Checked {
         ++number;
         const std::string where = name + ":" + std::to_string(number);
-        if (text.size() > kLongestLine) return where + ": the line is longer than " + std::to_string(kLongestLine) + " characters";
+        if (text.size() > kLongestLine)
+            return Refusal(where + ": the line is longer than " + std::to_string(kLongestLine) + " characters");
         const auto block = ParseBlockListLine(text);
-        if (!block) return where + ": " + block.Error();
-        if (!*block) return std::nullopt;
+        if (!block) return Refusal(where + ": " + block.Error());
+        if (!*block) return kDone;
         return take(**block, where);
     };
     for (;;) {
@@ -46,22 +47,17 @@ std::optional<std::string> ReadBlockFile(const std::string& path, const BlockSin
                 else pending.append(data);
                 break;
             }
-            std::optional<std::string> refused;
-            if (pending.empty()) {
-                refused = line(data.substr(0, end));
-            } else {
-                pending.append(data.substr(0, end));
-                refused = line(pending);
-                pending.clear();
-            }
-            if (refused) return refused;
+            if (!pending.empty()) pending.append(data.substr(0, end));
+            const Checked taken = line(pending.empty() ? data.substr(0, end) : std::string_view(pending));
+            pending.clear();
+            if (!taken) return taken;
             data.remove_prefix(end + 1);
         }
         if (got == 0) break;
     }
-    if (std::ferror(file)) return QuoteArgument(name) + ": " + std::strerror(errno);
+    if (std::ferror(file)) return Refusal(QuoteArgument(name) + ": " + std::strerror(errno));
     if (!pending.empty()) return line(pending);
-    return std::nullopt;
+    return kDone;
 }
 
 }  // namespace maskcraft

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,10 +11,10 @@
 namespace maskcraft {
 
 // Where a block came from: "TAKEN \"10.0.0.0/8\"" or "taken.txt:12".
-using BlockSink = std::function<std::optional<std::string>(const AnyBlock& block, std::string_view where)>;
+using BlockSink = std::function<Checked(const AnyBlock& block, std::string_view where)>;
 
 // Hands each block of `path` ("-" for stdin) to `take`. The first refusal,
 // "FILE:LINE: why", or a file that cannot be read, ends the reading and is returned.
-std::optional<std::string> ReadBlockFile(const std::string& path, const BlockSink& take);
+Checked ReadBlockFile(const std::string& path, const BlockSink& take);
 
 }  // namespace maskcraft

@@ -183,9 +183,28 @@ std::string OneLine(std::string_view text) {
     return EscapeControls(text);
 }
 
-std::string NoteLine(std::string_view note) {
-    return note.empty() ? std::string() : std::string(kProgram) + ": " + std::string(note) + "\n";
+namespace {
+
+// Every line the program writes to stderr: "maskcraft-report: TEXT".
+std::string ProgramLine(std::string_view text) { return std::string(kProgram) + ": " + std::string(text) + "\n"; }
+
+std::string StopLine(std::string_view why, std::string_view help) {
+    return ProgramLine(help.empty() ? OneLine(why) : OneLine(why) + " (see " + std::string(help) + ")");
 }
+
+}  // namespace
+
+int Refuse(std::ostream& err, std::string_view why, std::string_view help) {
+    err << StopLine(why, help);
+    return kRefusedStatus;
+}
+
+int CannotWrite(std::ostream& err, std::string_view why) {
+    err << StopLine(why, {});
+    return 1;
+}
+
+std::string NoteLine(std::string_view note) { return note.empty() ? std::string() : ProgramLine(note); }
 
 std::string InputName(std::string_view path) { return path == "-" ? "standard input" : QuotePath(path); }
 
@@ -196,8 +215,7 @@ std::string BlockHostBitsNote(std::string_view text, const AnyBlock& block) {
 std::optional<int> ParseSubcommand(CLI::App& app, int argc, const char* const* argv, std::ostream& out,
                                    std::ostream& err) {
     const auto refuse = [&](std::string_view why) {
-        err << kProgram << ": " << OneLine(why) << " (see " << kProgram << " " << argv[1] << " --help)\n";
-        return 2;
+        return Refuse(err, why, std::string(kProgram) + " " + argv[1] + " --help");
     };
     // The parser would take "--json=no" as --json off, or "--json=true" as on.
     if (const auto valued = MisreadOption({argv + 2, argv + argc}, OptionNamesOf(*app.get_subcommand(argv[1])),

@@ -24,6 +24,15 @@ inline constexpr const char* kProgram = "maskcraft-report";
 // stays one line and nothing in it reaches the terminal as a command.
 std::string OneLine(std::string_view text);
 
+// The exit status of a refused operand or option.
+inline constexpr int kRefusedStatus = 2;
+// Writes why the program stops, its one line on `err`: "maskcraft-report: WHY"
+// with WHY as OneLine gives it, and " (see HELP)" after it when `help` names
+// where the rules are ("--help"). Returns kRefusedStatus.
+int Refuse(std::ostream& err, std::string_view why, std::string_view help = {});
+// The same line for output that could not be written: exit status 1.
+int CannotWrite(std::ostream& err, std::string_view why);
+
 // A note for stderr (its parts already quoted), a line of its own after the
 // program's name; nothing for no note.
 std::string NoteLine(std::string_view note);

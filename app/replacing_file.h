@@ -9,9 +9,10 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <streambuf>
 #include <string>
+
+#include "maskcraft/address.h"
 
 namespace maskcraft {
 
@@ -24,12 +25,12 @@ public:
 
     // Creates the temporary (with the user's umask), or says why it cannot:
     // the system's reason, "Permission denied".
-    std::optional<std::string> Open();
+    Checked Open();
     // Where the bytes go; a failed write sets errno and takes less than given.
     std::streambuf& Buffer();
     // Flushes, syncs to disk and renames over the path, or says why not (and
     // removes the temporary).
-    std::optional<std::string> Commit();
+    Checked Commit();
 
 private:
     struct System;

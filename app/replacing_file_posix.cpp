@@ -46,7 +46,7 @@ private:
     sigset_t old_;
 };
 
-std::string Reason(int error) { return std::strerror(error); }
+Refusal<std::string> Reason(int error) { return Refusal(std::string(std::strerror(error))); }
 
 // Writes through a buffer of its own straight to the descriptor.
 class DescriptorBuffer final : public std::streambuf {
@@ -125,7 +125,7 @@ ReplacingFile::ReplacingFile(std::string path) : system_(std::make_unique<System
 
 ReplacingFile::~ReplacingFile() { system_->Discard(); }
 
-std::optional<std::string> ReplacingFile::Open() {
+Checked ReplacingFile::Open() {
     System& s = *system_;
     const OutputPath destination = ResolveOutputPath(s.path);
     if (destination.error != 0) return Reason(destination.error);
@@ -134,7 +134,7 @@ std::optional<std::string> ReplacingFile::Open() {
         if (fd < 0) return Reason(errno);
         s.buffer.fd = fd;
         s.open = s.direct = true;
-        return std::nullopt;
+        return kDone;
     }
     s.path = destination.path;
     const std::size_t slash = s.path.rfind('/');
@@ -168,14 +168,14 @@ std::optional<std::string> ReplacingFile::Open() {
             // A signal the caller ignores (nohup) stays ignored.
             if (gPrevious[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &action, nullptr);
         }
-        return std::nullopt;
+        return kDone;
     }
     return Reason(EEXIST);
 }
 
 std::streambuf& ReplacingFile::Buffer() { return system_->buffer; }
 
-std::optional<std::string> ReplacingFile::Commit() {
+Checked ReplacingFile::Commit() {
     System& s = *system_;
     errno = 0;
     if (s.direct) {
@@ -185,7 +185,7 @@ std::optional<std::string> ReplacingFile::Commit() {
         s.open = false;
         if (!written) return Reason(error);
         if (!closed) return Reason(errno);
-        return std::nullopt;
+        return kDone;
     }
     if (s.buffer.pubsync() != 0 || ::fsync(s.buffer.fd) != 0) {
         const int error = errno != 0 ? errno : EIO;
@@ -208,7 +208,7 @@ std::optional<std::string> ReplacingFile::Commit() {
         ::fsync(dir);
         ::close(dir);
     }
-    return std::nullopt;
+    return kDone;
 }
 
 }  // namespace maskcraft

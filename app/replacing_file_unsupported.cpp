@@ -12,8 +12,8 @@ struct ReplacingFile::System {
 
 ReplacingFile::ReplacingFile(std::string) : system_(std::make_unique<System>()) {}
 ReplacingFile::~ReplacingFile() = default;
-std::optional<std::string> ReplacingFile::Open() { return "writing to a file is not supported on this system; use > FILE"; }
+Checked ReplacingFile::Open() { return Refusal("writing to a file is not supported on this system; use > FILE"); }
 std::streambuf& ReplacingFile::Buffer() { return system_->unused; }
-std::optional<std::string> ReplacingFile::Commit() { return Open(); }
+Checked ReplacingFile::Commit() { return Open(); }
 
 }  // namespace maskcraft

@@ -31,11 +31,7 @@ namespace {
 // saturates, and a JSON plan would state that end as the request.
 constexpr double kLowestJsonCount = -2147483648.5;
 
-struct Refused {
-    std::string message;
-};
-
-std::vector<std::string> SplitOctets(const std::string& address) {
+Parsed<std::vector<std::string>> SplitOctets(const std::string& address) {
     std::vector<std::string> parts;
     std::string::size_type start = 0;
     for (;;) {
@@ -44,10 +40,10 @@ std::vector<std::string> SplitOctets(const std::string& address) {
         if (dot == std::string::npos) break;
         start = dot + 1;
     }
-    if (parts.size() > 4) throw Refused{"ADDRESS has more than four octets: " + QuoteArgument(address)};
+    if (parts.size() > 4) return Refusal("ADDRESS has more than four octets: " + QuoteArgument(address));
     for (const std::string& part : parts) {
         if (part.size() > kOctetFieldLength)
-            throw Refused{"octet " + QuoteArgument(part) + " is longer than three characters"};
+            return Refusal("octet " + QuoteArgument(part) + " is longer than three characters");
     }
     return parts;
 }
@@ -55,11 +51,11 @@ std::vector<std::string> SplitOctets(const std::string& address) {
 // The fields as the network details window would hold them after typing.
 // Notes on ignored octets are kept for a run that succeeds: a refusal later
 // on must leave stderr with its one line.
-std::array<std::string, 4> FillOctetFields(const std::vector<std::string>& given, std::string& notes) {
+Parsed<std::array<std::string, 4>> FillOctetFields(const std::vector<std::string>& given, std::string& notes) {
     std::array<std::string_view, kFieldCount> typed{};
     std::copy(given.begin(), given.end(), typed.begin());
     const TypedFields held = TypeIntoFields(typed);
-    if (held.OctetNotice) throw Refused{std::string(kOctetNotice)};
+    if (held.OctetNotice) return Refusal(std::string(kOctetNotice));
     std::array<std::string, 4> fields;
     for (std::size_t field = 0; field < fields.size(); ++field) {
         fields[field] = held.Fields[field].Text;
@@ -68,22 +64,22 @@ std::array<std::string, 4> FillOctetFields(const std::vector<std::string>& given
         // simply closed, as it is when the window opens.
         const char* why = held.Fields[field].Text.empty() ? "that octet stays closed until the first octet is given"
                                                           : "that octet is fixed at 0 for this address class";
-        notes += std::string(kProgram) + ": octet " + std::to_string(field + 1) + " " +
-                 QuoteArgument(std::string(typed[field])) + " ignored: " + why + "\n";
+        notes += NoteLine("octet " + std::to_string(field + 1) + " " + QuoteArgument(std::string(typed[field])) +
+                          " ignored: " + why);
     }
     return fields;
 }
 
 // A JSON plan names real addresses, so every octet must be plain digits.
-std::uint32_t NetworkNumber(const std::array<std::string, 4>& fields) {
+Parsed<std::uint32_t> NetworkNumber(const std::array<std::string, 4>& fields) {
     std::uint32_t address = 0;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::string& text = fields[i];
         const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
         const double value = ReadNumber(text);
         if (!digits || value > kMaxOctet)
-            throw Refused{"--json needs whole-number octets from 0 to 255; octet " + std::to_string(i + 1) + " is " +
-                          QuoteArgument(text)};
+            return Refusal("--json needs whole-number octets from 0 to 255; octet " + std::to_string(i + 1) + " is " +
+                           QuoteArgument(text));
         address = address << 8 | static_cast<std::uint32_t>(value);
     }
     return address;
@@ -108,9 +104,12 @@ void AppendSubnet(std::string& text, const SubnetRange& s) {
 // The plan's figures go through the JSON library; the subnets, plain numbers
 // and dotted quads, are written directly: a JSON tree of 254 of them took
 // twenty times the instructions of writing the text.
-std::string PlanAsJson(const std::array<std::string, 4>& fields, const RefreshResult& captions, const NetworkPlan& plan) {
+Parsed<std::string> PlanAsJson(const std::array<std::string, 4>& fields, const RefreshResult& captions,
+                               const NetworkPlan& plan) {
     using json = nlohmann::ordered_json;
-    const std::uint32_t network = NetworkNumber(fields);
+    const auto number = NetworkNumber(fields);
+    if (!number) return Refusal(number.Error());
+    const std::uint32_t network = *number;
     const int bits = captions.SubnetBits;
     const auto layout = LayoutSubnets(network, bits, plan);
 
@@ -164,11 +163,40 @@ std::string WithLineEnds(std::string report, bool crlf) {
 
 // Writes all of `text`, or says that it could not: exit status 0 or 1.
 int WriteOutput(std::ostream& out, std::ostream& err, std::string_view text) {
-    if (!(out << text << std::flush)) {
-        err << kProgram << ": could not write the output\n";
-        return 1;
-    }
+    if (!(out << text << std::flush)) return CannotWrite(err, "could not write the output");
     return 0;
+}
+
+// The report, or its JSON, and the notes for stderr: everything is built
+// before the first byte goes out.
+struct Composed {
+    std::string text, notes;
+};
+
+Parsed<Composed> Compose(const ClassfulArguments& args) {
+    const std::string& count = args.count;
+    Composed composed;
+    const auto parts = SplitOctets(args.address);
+    if (!parts) return Refusal(parts.Error());
+    const auto fields = FillOctetFields(*parts, composed.notes);
+    if (!fields) return Refusal(fields.Error());
+    if (SubnetCountOutOfRange(count)) return Refusal(std::string(kSubnetNotice));
+    if (args.json && !(ReadNumber(count) >= kLowestJsonCount))
+        return Refusal("--json needs a COUNT that rounds to a 32-bit integer; " + QuoteArgument(count) + " does not");
+
+    NetworkPlan plan;
+    const RefreshResult captions = RefreshPlan((*fields)[0], count, plan);
+    if (args.json) {
+        auto text = PlanAsJson(*fields, captions, plan);
+        if (!text) return Refusal(text.Error());
+        composed.text = std::move(*text);
+    } else {
+        const auto& [first, second, third, fourth] = *fields;
+        const ReportInputs inputs{first, second, third, fourth, count,
+                                  captions.AddressClass, captions.SubnetMask, captions.Increment};
+        composed.text = WithLineEnds(ComposeRangeReport(inputs, plan), args.crlf);
+    }
+    return composed;
 }
 
 }  // namespace
@@ -179,10 +207,6 @@ int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ost
     CLI::App app{"Prints the classful subnet plan for a network address and a number of subnets.", kProgram};
     ClassfulArguments args;
     DescribeClassful(app, args);
-    const bool& json = args.json;
-    const bool& crlf = args.crlf;
-    const std::string& address = args.address;
-    const std::string& count = args.count;
     app.footer(
         "Put -- before an operand that begins with \"-\", unless it is a negative number such as -5.\n"
         "-o FILE writes to a temporary file beside FILE and renames it over FILE once\n"
@@ -199,10 +223,8 @@ int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ost
 
     // The parser would read these as missing operands or accept them silently.
     if (const auto misread = MisreadOption({argv + std::min(argc, 1), argv + argc}, OptionNamesOf(app),
-                                              UnknownOptions::Refused)) {
-        err << kProgram << ": " << *misread << " (see --help)\n";
-        return 2;
-    }
+                                              UnknownOptions::Refused))
+        return Refuse(err, *misread, "--help");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -211,41 +233,19 @@ int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ost
             app.exit(e, text, err);
             return WriteOutput(out, err, text.str());
         }
-        err << kProgram << ": " << OneLine(e.what()) << " (see --help)\n";
-        return 2;
+        return Refuse(err, e.what(), "--help");
     }
-    if (json && crlf) {
-        // JSON has no lines of its own to end; ignoring --crlf would hide a mistake.
-        err << kProgram << ": --crlf applies to the text report only and cannot be used with --json (see --help)\n";
-        return 2;
-    }
+    // JSON has no lines of its own to end; ignoring --crlf would hide a mistake.
+    if (args.json && args.crlf)
+        return Refuse(err, "--crlf applies to the text report only and cannot be used with --json", "--help");
+    if (auto problem = OutputProblem(app, args.output)) return Refuse(err, *problem);
 
-    try {
-        if (auto problem = OutputProblem(app, args.output)) throw Refused{*problem};
-        std::string notes;
-        const std::array<std::string, 4> fields = FillOctetFields(SplitOctets(address), notes);
-        if (SubnetCountOutOfRange(count)) throw Refused{std::string(kSubnetNotice)};
-        if (json && !(ReadNumber(count) >= kLowestJsonCount))
-            throw Refused{"--json needs a COUNT that rounds to a 32-bit integer; " + QuoteArgument(count) + " does not"};
-
-        NetworkPlan plan;
-        const RefreshResult captions = RefreshPlan(fields[0], count, plan);
-        // Everything is built before the first byte goes out.
-        std::string text;
-        if (json) {
-            text = PlanAsJson(fields, captions, plan);
-        } else {
-            const ReportInputs inputs{fields[0], fields[1], fields[2], fields[3], count,
-                                      captions.AddressClass, captions.SubnetMask, captions.Increment};
-            text = WithLineEnds(ComposeRangeReport(inputs, plan), crlf);
-        }
-        err << notes;
-        if (args.output.empty() || args.output == "-") return WriteOutput(out, err, text);
-        return Deliver(args.output, *out.rdbuf(), err, [&](std::streambuf& sink) { PutAll(sink, text); });
-    } catch (const Refused& refused) {
-        err << kProgram << ": " << OneLine(refused.message) << "\n";
-        return 2;
-    }
+    const auto composed = Compose(args);
+    if (!composed) return Refuse(err, composed.Error());
+    err << composed->notes;
+    const std::string& text = composed->text;
+    if (args.output.empty() || args.output == "-") return WriteOutput(out, err, text);
+    return Deliver(args.output, *out.rdbuf(), err, [&](std::streambuf& sink) { PutAll(sink, text); });
 }
 
 }  // namespace maskcraft

@@ -13,18 +13,18 @@ namespace maskcraft {
 namespace {
 
 // Reads operands and then files into `take`; the first refusal.
-std::optional<std::string> ReadBlocks(std::string_view operand, const std::vector<std::string>& texts,
-                                      const std::vector<std::string>& files, const BlockSink& take) {
+Checked ReadBlocks(std::string_view operand, const std::vector<std::string>& texts,
+                   const std::vector<std::string>& files, const BlockSink& take) {
     for (const std::string& text : texts) {
         const auto block = ParseBlockListLine(text);
         const std::string where = std::string(operand) + " " + QuoteArgument(text);
-        if (!block) return std::string(operand) + " " + block.Error();
-        if (!*block) return where + ": expected a block such as 10.0.0.0/24";
-        if (auto refused = take(**block, where)) return refused;
+        if (!block) return Refusal(std::string(operand) + " " + block.Error());
+        if (!*block) return Refusal(where + ": expected a block such as 10.0.0.0/24");
+        if (auto taken = take(**block, where); !taken) return taken;
     }
     for (const std::string& file : files)
-        if (auto refused = ReadBlockFile(file, take)) return refused;
-    return std::nullopt;
+        if (auto read = ReadBlockFile(file, take); !read) return read;
+    return kDone;
 }
 
 template <class Set>
@@ -48,19 +48,19 @@ int Stream(std::ostream& out, std::ostream& err, const SpaceArguments& args, con
 
 bool IsSpaceCommand(std::string_view word) noexcept { return word == "free" || word == "aggregate"; }
 
-std::optional<std::string> ReadTaken(const AnyBlock& whole, std::string_view operand,
-                                     const std::vector<std::string>& texts, const std::vector<std::string>& files,
-                                     TakenOperands& taken) {
+Parsed<TakenOperands> ReadTaken(const AnyBlock& whole, std::string_view operand, const std::vector<std::string>& texts,
+                                const std::vector<std::string>& files) {
+    TakenOperands taken;
     TakenSpace::Gatherer gathered;
-    auto refused = ReadBlocks(operand, texts, files, [&](const AnyBlock& block, std::string_view where) {
-        if (auto outside = TakenOutside(whole, block)) return std::optional<std::string>(std::string(where) + ": " + *outside);
+    const auto read = ReadBlocks(operand, texts, files, [&](const AnyBlock& block, std::string_view where) -> Checked {
+        if (auto outside = TakenOutside(whole, block)) return Refusal(std::string(where) + ": " + *outside);
         taken.Notes += NoteLine(HostBitsNote(where, block, "taking"));
         gathered.Add(block);
-        return std::optional<std::string>();
+        return kDone;
     });
-    if (refused) return refused;
+    if (!read) return Refusal(read.Error());
     taken.Space = std::move(gathered).Merged();
-    return std::nullopt;
+    return taken;
 }
 
 int RunSpaceTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -73,25 +73,23 @@ int RunSpaceTool(int argc, const char* const* argv, std::ostream& out, std::ostr
     auto& files = args.files;
 
     if (const auto status = ParseSubcommand(app, argc, argv, out, err)) return *status;
-    const auto refuse = [&](const std::string& why) {
-        err << kProgram << ": " << OneLine(why) << "\n";
-        return 2;
-    };
-    if (auto problem = OutputProblem(*app.get_subcommand(argv[1]), args.output)) return refuse(*problem);
+    if (auto problem = OutputProblem(*app.get_subcommand(argv[1]), args.output)) return Refuse(err, *problem);
 
     if (aggregate->parsed()) {
         // "-" among the operands reads stdin there.
         std::vector<std::string> blocks;
         for (const std::string& operand : operands) (operand == "-" ? files : blocks).push_back(operand);
-        if (blocks.empty() && files.empty()) return refuse("aggregate needs CIDR operands, --file FILE or - for stdin");
+        if (blocks.empty() && files.empty())
+            return Refuse(err, "aggregate needs CIDR operands, --file FILE or - for stdin");
         TakenSpace::Gatherer gathered;
         std::string notes;
-        if (auto refused = ReadBlocks("CIDR", blocks, files, [&](const AnyBlock& block, std::string_view where) {
-                notes += NoteLine(HostBitsNote(where, block, "taking"));
-                gathered.Add(block);
-                return std::optional<std::string>();
-            }))
-            return refuse(*refused);
+        const auto gather = [&](const AnyBlock& block, std::string_view where) -> Checked {
+            notes += NoteLine(HostBitsNote(where, block, "taking"));
+            gathered.Add(block);
+            return kDone;
+        };
+        const auto read = ReadBlocks("CIDR", blocks, files, gather);
+        if (!read) return Refuse(err, read.Error());
         err << notes << std::flush;
         const TakenSpace listed = std::move(gathered).Merged();
         return Stream(out, err, args, [&](BlockListWriter& writer) {
@@ -102,14 +100,14 @@ int RunSpaceTool(int argc, const char* const* argv, std::ostream& out, std::ostr
 
     const std::string& blockText = args.block;
     const auto block = ParseBlockOperand(blockText);
-    if (!block) return refuse("BLOCK " + block.Error());
-    TakenOperands taken;
-    if (auto refused = ReadTaken(*block, "TAKEN", operands, files, taken)) return refuse(*refused);
-    err << BlockHostBitsNote(blockText, *block) << taken.Notes << std::flush;
+    if (!block) return Refuse(err, "BLOCK " + block.Error());
+    const auto taken = ReadTaken(*block, "TAKEN", operands, files);
+    if (!taken) return Refuse(err, taken.Error());
+    err << BlockHostBitsNote(blockText, *block) << taken->Notes << std::flush;
     return Stream(out, err, args, [&](BlockListWriter& writer) {
         std::visit([&](const auto& b) {
             using Address = decltype(b.Network);
-            WriteCover(writer, Difference(AddressSet<Address>::Of({b}), taken.Space.For<Address>()));
+            WriteCover(writer, Difference(AddressSet<Address>::Of({b}), taken->Space.For<Address>()));
         }, *block);
     });
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <iosfwd>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +22,8 @@ struct TakenOperands {
     TakenSpace Space;
     std::string Notes;
 };
-// The refusal, one line naming the operand or the file and line, or nothing.
-std::optional<std::string> ReadTaken(const AnyBlock& whole, std::string_view operand,
-                                     const std::vector<std::string>& texts, const std::vector<std::string>& files,
-                                     TakenOperands& taken);
+// Refused with one line naming the operand, or the file and line.
+Parsed<TakenOperands> ReadTaken(const AnyBlock& whole, std::string_view operand, const std::vector<std::string>& texts,
+                                const std::vector<std::string>& files);
 
 }  // namespace maskcraft

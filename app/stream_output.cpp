@@ -29,10 +29,7 @@ int Deliver(const std::string& path, std::streambuf& standardOutput, std::ostrea
     // The whole path, however long: it says which file the reason is about.
     const std::string what = standard ? "the output" : QuotePath(path);
     const auto failed = [&](const std::string& why) {
-        err << kProgram << ": could not write " << what;
-        if (!why.empty()) err << ": " << why;
-        err << "\n";
-        return 1;
+        return CannotWrite(err, "could not write " + what + (why.empty() ? "" : ": " + why));
     };
     try {
         if (standard) {
@@ -40,9 +37,9 @@ int Deliver(const std::string& path, std::streambuf& standardOutput, std::ostrea
             return 0;
         }
         ReplacingFile file(path);
-        if (auto why = file.Open()) return failed(*why);
+        if (const auto opened = file.Open(); !opened) return failed(opened.Error());
         write(file.Buffer());
-        if (auto why = file.Commit()) return failed(*why);
+        if (const auto committed = file.Commit(); !committed) return failed(committed.Error());
         return 0;
     } catch (const WriteFailed& failure) {
         return failed(failure.error != 0 ? std::strerror(failure.error) : "");

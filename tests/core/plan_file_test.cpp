@@ -57,6 +57,43 @@ TEST(PlanFile, WrittenFilesReadBackTheSame) {
     }
 }
 
+// One key a line and one request a line, in a fixed order, so that a saved
+// plan that changes shows as a short diff.
+TEST(PlanFile, WritesOneKeyALine) {
+    const struct {
+        PlanInputs plan;
+        const char* text;
+    } cases[] = {
+        {WithTaken(Hosts("172.20.8.0/21", {{"Sales \"HQ\"", 300}, {"", 0, 26}}), {"172.20.8.0/24", "172.20.9.0/24"}),
+         "{\n"
+         "  \"maskcraft_plan\": 1,\n"
+         "  \"block\": \"172.20.8.0/21\",\n"
+         "  \"plan_by\": \"hosts\",\n"
+         "  \"requests\": [\n"
+         "    {\"name\": \"Sales \\\"HQ\\\"\", \"hosts\": 300},\n"
+         "    {\"prefix\": 26}\n"
+         "  ],\n"
+         "  \"subnet_zero\": true,\n"
+         "  \"list_all\": false,\n"
+         "  \"taken\": [\"172.20.8.0/24\", \"172.20.9.0/24\"]\n"
+         "}\n"},
+        {Hosts("10.0.0.0/8", {}),
+         "{\n  \"maskcraft_plan\": 1,\n  \"block\": \"10.0.0.0/8\",\n  \"plan_by\": \"hosts\",\n  \"requests\": [\n  ],\n"
+         "  \"subnet_zero\": true,\n  \"list_all\": false\n}\n"},
+        // Past 64 bits a count is written as digits.
+        {Count("::/0", UInt128::PowerOfTwo(100) + UInt128{7}, false, true),
+         "{\n  \"maskcraft_plan\": 1,\n  \"block\": \"::/0\",\n  \"plan_by\": \"count\",\n"
+         "  \"count\": \"1267650600228229401496703205383\",\n  \"subnet_zero\": false,\n  \"list_all\": true\n}\n"},
+        {Count("10.5.0.0/16", UInt128{~std::uint64_t{0}}),
+         "{\n  \"maskcraft_plan\": 1,\n  \"block\": \"10.5.0.0/16\",\n  \"plan_by\": \"count\",\n"
+         "  \"count\": 18446744073709551615,\n  \"subnet_zero\": true,\n  \"list_all\": false\n}\n"},
+        {Prefix("10.5.0.0/16", 30),
+         "{\n  \"maskcraft_plan\": 1,\n  \"block\": \"10.5.0.0/16\",\n  \"plan_by\": \"prefix\",\n"
+         "  \"prefix\": 30,\n  \"subnet_zero\": true,\n  \"list_all\": false\n}\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.text, WritePlanFile(c.plan));
+}
+
 TEST(PlanFile, ReadsTheDocumentedExampleAndIgnoresUnknownKeys) {
     const auto read = ReadPlanFile(
         R"({"maskcraft_plan": 1, "block": "172.20.8.0/21", "plan_by": "hosts", "requests": [{"name": "Sales",

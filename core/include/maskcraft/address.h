@@ -3,6 +3,7 @@
 #pragma once
 
 #include <compare>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,14 @@
 
 namespace maskcraft {
 
+// A reason passed up to a caller whose result holds another type:
+// `if (!read) return Refusal(read.Error());`, as std::unexpected does.
+template <class Reason>
+struct Refusal {
+    explicit Refusal(Reason why) : Why(std::move(why)) {}
+    Reason Why;
+};
+
 // A value or the reason there is none. The reason quotes the text it was
 // given and says what was expected, ready to show after an operand's name;
 // a reason of another type can say more (which input is at fault).
@@ -21,6 +30,9 @@ template <class T, class Reason = std::string>
 class Parsed {
 public:
     Parsed(T value) : value_(std::move(value)) {}  // NOLINT: a value converts, like std::optional
+    template <class Why>
+        requires std::constructible_from<Reason, Why>
+    Parsed(Refusal<Why> refusal) : error_(std::move(refusal.Why)) {}  // NOLINT: as std::unexpected converts
     static Parsed Refused(Reason reason) {
         Parsed p;
         p.error_ = std::move(reason);
@@ -37,6 +49,11 @@ private:
     std::optional<T> value_;
     Reason error_;
 };
+
+// What a step returns that yields nothing but may be refused: kDone, or a
+// Refusal.
+using Checked = Parsed<std::monostate>;
+inline constexpr std::monostate kDone{};
 
 class Ipv4Address {
 public:
