@@ -515,7 +515,7 @@ QString AddressMap::currentBlockText() const {
     QStringList parts;
     if (row.Name && !row.Name->empty()) parts << FromStd(*row.Name);
     parts << FromStd(listing.Cell(*selected, PlanListing::NetworkColumn));
-    if (!row.Status.empty()) parts << FromStd(row.Status);
+    if (row.Status != SubnetStatus::None) parts << FromStd(StatusWord(row.Status));
     else if (row.Kind == PlanListing::RowKind::Subnet) parts << tr("subnet %1").arg(Grouped(row.Number));
     else parts << FromStd(listing.Cell(*selected, PlanListing::NumberColumn));  // "unused", "taken"
     const QString size = Grouped(listing.Cell(*selected, PlanListing::UsableHostsColumn));
@@ -582,7 +582,8 @@ QString AddressMap::toolTipAt(const QPoint& point) const {
         lines << FromStd(listing.Cell(*span.Row, PlanListing::NetworkColumn));
         const PlanListing::Row row = listing.RowAt(*span.Row);
         what = row.Kind == PlanListing::RowKind::Subnet ? tr("subnet %1").arg(Grouped(row.Number)) : KindWord(span.Kind);
-        if (!span.Status.empty() && row.Kind == PlanListing::RowKind::Subnet) what += QStringLiteral(", ") + FromStd(span.Status);
+        if (span.Status != SubnetStatus::None && row.Kind == PlanListing::RowKind::Subnet)
+            what += QStringLiteral(", ") + FromStd(StatusWord(span.Status));
     } else {
         what = tr("%1, not listed").arg(KindWord(span.Kind));
     }
