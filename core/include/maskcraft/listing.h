@@ -192,38 +192,6 @@ private:
 
 // Writes a listing in one format a part at a time, so that a caller can stop
 // between parts, say how far it got, or hand the parts to another thread.
-// A VLSM plan of `block`, IPv4 or IPv6, as its listing: the requests
-// arranged for the block's family and placed in it, packed or around the
-// taken space of that family (the other family's set is not looked at).
-// Refused with the core's reason: a request the family cannot take (hosts
-// in IPv6, a prefix past its width or shorter than the block's), or a plan
-// that does not fit.
-class VlsmArrangement;
-Parsed<PlanListing> PlanVlsm(const AnyBlock& block, std::shared_ptr<const std::vector<HostRequest>> requests,
-                             const TakenSpace& taken, VlsmArrangement* kept = nullptr);
-
-// Requests arranged for each family, kept between plans of the same list:
-// a planner that changes only the block or the taken space plans again
-// without sorting again.
-class VlsmArrangement {
-public:
-    template <class Address>
-    using Arranged = Parsed<std::shared_ptr<const BasicVlsmRequests<Address>>>;
-
-    // `requests` arranged for `Address`'s family, sorted only when the list is another.
-    template <class Address>
-    const Arranged<Address>& For(const std::shared_ptr<const std::vector<HostRequest>>& requests);
-
-private:
-    template <class Address>
-    struct Kept {
-        std::shared_ptr<const std::vector<HostRequest>> from;
-        std::optional<Arranged<Address>> arranged;
-    };
-    Kept<Ipv4Address> v4_;
-    Kept<Ipv6Address> v6_;
-};
-
 class ListingWriter {
 public:
     ListingWriter(const PlanListing& listing, ListingFormat format) noexcept : listing_(listing), format_(format) {}
