@@ -252,6 +252,21 @@ QString AddressMapPicture::rowStart(const Geometry& g, int r) const {
     return AddressText(listing_->Whole(), UInt128{static_cast<std::uint64_t>(r)} << (map_->HostBits() - rowBits));
 }
 
+struct AddressMapPicture::Painting {
+    QPainter& painter;
+    const QFontMetricsF& metrics;
+    const Geometry& g;
+    const Style& style;
+    const MapLayout& drawn;
+    QPen outline;
+};
+
+// A span the map names, on the widest of its pieces.
+struct AddressMapPicture::Label {
+    QRectF widest;
+    const MapSpan* span;
+};
+
 void AddressMapPicture::paint(QPainter& painter, const QRectF& area, const QPalette& palette) const {
     painter.save();
     painter.fillRect(area, palette.color(stale_ ? QPalette::Disabled : QPalette::Active, QPalette::Window));
@@ -265,148 +280,177 @@ void AddressMapPicture::paint(QPainter& painter, const QRectF& area, const QPale
         painter.restore();
         return;
     }
-    const std::uint64_t cells = g.Cells();
-    const MapLayout& drawn = layout(cells);
-    const double perAddress = std::ldexp(double(cells), -map_->HostBits());
-    const auto cellsOf = [&](const MapSpan& s) {
-        const double start = map_->Position(s.First) * double(cells);
-        return std::pair{start, start + ((s.Last - s.First).ToDouble() + 1) * perAddress};
-    };
-    QPen outline(style.outline, 0);
+    Painting p{painter, metrics, g, style, layout(g.Cells()), QPen(style.outline, 0)};
     for (int r = 0; r < g.rows; ++r) painter.fillRect(g.Row(r), style.base);
+    if (p.drawn.Dense()) paintCells(p);
+    else paintLabels(p, paintSpans(p));
+    paintRows(p);
+    paintSelection(p);
+    paintLegend(p);
+    painter.restore();
+}
 
-    if (drawn.Dense()) {
-        // Each cell a column of pixels stacked by kind, each kind's pixels
-        // taken from its pattern: one image a grid row, as pattern brushes
-        // cost far more a rectangle than a whole row of pixels does.
-        const int levels = std::max(1, static_cast<int>(g.rowHeight / g.unit));
-        std::array<QImage, kMapKinds> tiles;
-        for (std::size_t k = 0; k < kMapKinds; ++k) tiles[k] = style.Tile(kKinds[k]);
-        QImage strip(g.width, levels, QImage::Format_ARGB32_Premultiplied);
-        const auto height = static_cast<std::size_t>(levels), width = static_cast<std::size_t>(g.width);
-        std::vector<std::uint8_t> kindAt(height * width);  // a column a cell
-        for (int r = 0; r < g.rows; ++r) {
-            const MapCell* cell = drawn.Cells.data() + static_cast<std::size_t>(r) * width;
-            for (std::size_t x = 0; x < width; ++x) StackedLevels(cell[x], kindAt.data() + x * height, height);
-            for (int y = 0; y < levels; ++y) {
-                std::array<const QRgb*, kMapKinds> pattern;
-                for (std::size_t k = 0; k < kMapKinds; ++k)
-                    pattern[k] = reinterpret_cast<const QRgb*>(tiles[k].constScanLine(y % kTile));
-                auto* line = reinterpret_cast<QRgb*>(strip.scanLine(y));
-                const std::uint8_t* kind = kindAt.data() + static_cast<std::size_t>(y);
-                for (std::size_t x = 0; x < width; ++x) line[x] = pattern[kind[x * height]][x % kTile];
-            }
-            painter.drawImage(g.Row(r), strip);
+// The cells from the first to past the last that `span` covers, in fractions of a cell.
+std::pair<double, double> AddressMapPicture::cellsOf(const Painting& p, const MapSpan& span) const {
+    const double cells = double(p.g.Cells());
+    const double perAddress = std::ldexp(cells, -map_->HostBits());
+    const double start = map_->Position(span.First) * cells;
+    return {start, start + ((span.Last - span.First).ToDouble() + 1) * perAddress};
+}
+
+// Each cell a column of pixels stacked by kind, each kind's pixels taken
+// from its pattern: one image a grid row, as pattern brushes cost far more
+// a rectangle than a whole row of pixels does.
+void AddressMapPicture::paintCells(Painting& p) const {
+    const Geometry& g = p.g;
+    const int levels = std::max(1, static_cast<int>(g.rowHeight / g.unit));
+    std::array<QImage, kMapKinds> tiles;
+    for (std::size_t k = 0; k < kMapKinds; ++k) tiles[k] = p.style.Tile(kKinds[k]);
+    QImage strip(g.width, levels, QImage::Format_ARGB32_Premultiplied);
+    const auto height = static_cast<std::size_t>(levels), width = static_cast<std::size_t>(g.width);
+    std::vector<std::uint8_t> kindAt(height * width);  // a column a cell
+    for (int r = 0; r < g.rows; ++r) {
+        const MapCell* cell = p.drawn.Cells.data() + static_cast<std::size_t>(r) * width;
+        for (std::size_t x = 0; x < width; ++x) StackedLevels(cell[x], kindAt.data() + x * height, height);
+        for (int y = 0; y < levels; ++y) {
+            std::array<const QRgb*, kMapKinds> pattern;
+            for (std::size_t k = 0; k < kMapKinds; ++k)
+                pattern[k] = reinterpret_cast<const QRgb*>(tiles[k].constScanLine(y % kTile));
+            auto* line = reinterpret_cast<QRgb*>(strip.scanLine(y));
+            const std::uint8_t* kind = kindAt.data() + static_cast<std::size_t>(y);
+            for (std::size_t x = 0; x < width; ++x) line[x] = pattern[kind[x * height]][x % kTile];
         }
-    } else {
-        // Rectangles kind by kind, so that each brush is set up once.
-        std::vector<std::pair<QRectF, MapKind>> pieces;
-        std::vector<std::pair<QRectF, const MapSpan*>> labels;
-        pieces.reserve(drawn.Spans.size());
-        for (const MapSpan& span : drawn.Spans) {
-            const auto [start, end] = cellsOf(span);
-            QRectF widest;
-            g.Pieces(start, end, 1, [&](const QRectF& piece) {
-                pieces.emplace_back(piece, span.Kind);
-                if (piece.width() > widest.width()) widest = piece;
-            });
-            if (span.Row) labels.emplace_back(widest, &span);
-        }
-        // On screen, labels of plain ASCII skip shaping; pages, images and SVG keep QPainter's text.
-        const std::shared_ptr<const AsciiText> ascii =
-            painter.device()->devType() == QInternal::Widget ? AsciiText::Of(painter.font()) : nullptr;
-        Style::Marks marks;
-        for (const auto& [piece, kind] : pieces) {
-            painter.fillRect(piece, style.Fill(kind));
-            style.AddPattern(marks, piece, kind);
-        }
-        style.Draw(painter, marks);
-        QVector<QRectF> outlines;
-        outlines.reserve(static_cast<qsizetype>(pieces.size()));
-        for (const auto& piece : pieces) outlines.push_back(piece.first);
-        painter.setPen(outline);
-        painter.drawRects(outlines);
-        for (const auto& [widest, span] : labels) {
-            QString label = span->Name && !span->Name->empty()
-                                ? FromStd(*span->Name)
-                                : FromStd(listing_->Cell(*span->Row, PlanListing::NetworkColumn));
-            const double room = widest.width() - 6;
-            if (room < metrics.averageCharWidth() * 3 || widest.height() < metrics.height()) continue;
-            const QColor patch = style.Fill(span->Kind == MapKind::Partly ? MapKind::Subnet : span->Kind);
-            if (const auto width = ascii ? ascii->width(label) : std::nullopt; width && *width <= room) {
-                QRectF box(0, 0, *width + 4, metrics.height());
-                box.moveCenter(widest.center());
-                painter.fillRect(box, patch);
-                painter.setPen(style.text);
-                ascii->draw(painter, QPointF(box.left() + 2, box.top() + metrics.ascent()), label);
-                continue;
-            }
-            const QFont font = painter.font(), shaped = ShapingFont(font, label);
-            const QFontMetricsF shapedMetrics(shaped, painter.device());
-            label = shapedMetrics.elidedText(label, Qt::ElideRight, room);
-            if (label.isEmpty() || label == QStringLiteral("\u2026")) continue;  // no room for any of it
-            // On a plain patch, so hatching never runs through the words.
-            QRectF box = shapedMetrics.boundingRect(label).adjusted(-2, 0, 2, 0);
+        p.painter.drawImage(g.Row(r), strip);
+    }
+}
+
+// Rectangles kind by kind, so that each brush is set up once; the spans
+// that are rows come back to be named.
+std::vector<AddressMapPicture::Label> AddressMapPicture::paintSpans(Painting& p) const {
+    std::vector<std::pair<QRectF, MapKind>> pieces;
+    std::vector<Label> labels;
+    pieces.reserve(p.drawn.Spans.size());
+    for (const MapSpan& span : p.drawn.Spans) {
+        const auto [start, end] = cellsOf(p, span);
+        QRectF widest;
+        p.g.Pieces(start, end, 1, [&](const QRectF& piece) {
+            pieces.emplace_back(piece, span.Kind);
+            if (piece.width() > widest.width()) widest = piece;
+        });
+        if (span.Row) labels.push_back({widest, &span});
+    }
+    Style::Marks marks;
+    for (const auto& [piece, kind] : pieces) {
+        p.painter.fillRect(piece, p.style.Fill(kind));
+        p.style.AddPattern(marks, piece, kind);
+    }
+    p.style.Draw(p.painter, marks);
+    QVector<QRectF> outlines;
+    outlines.reserve(static_cast<qsizetype>(pieces.size()));
+    for (const auto& piece : pieces) outlines.push_back(piece.first);
+    p.painter.setPen(p.outline);
+    p.painter.drawRects(outlines);
+    return labels;
+}
+
+// Each row's name, or its network, where it fits: on a plain patch, so
+// hatching never runs through the words.
+void AddressMapPicture::paintLabels(Painting& p, const std::vector<Label>& labels) const {
+    QPainter& painter = p.painter;
+    const QFontMetricsF& metrics = p.metrics;
+    // On screen, labels of plain ASCII skip shaping; pages, images and SVG keep QPainter's text.
+    const std::shared_ptr<const AsciiText> ascii =
+        painter.device()->devType() == QInternal::Widget ? AsciiText::Of(painter.font()) : nullptr;
+    for (const auto& [widest, span] : labels) {
+        QString label = span->Name && !span->Name->empty()
+                            ? FromStd(*span->Name)
+                            : FromStd(listing_->Cell(*span->Row, PlanListing::NetworkColumn));
+        const double room = widest.width() - 6;
+        if (room < metrics.averageCharWidth() * 3 || widest.height() < metrics.height()) continue;
+        const QColor patch = p.style.Fill(span->Kind == MapKind::Partly ? MapKind::Subnet : span->Kind);
+        if (const auto width = ascii ? ascii->width(label) : std::nullopt; width && *width <= room) {
+            QRectF box(0, 0, *width + 4, metrics.height());
             box.moveCenter(widest.center());
             painter.fillRect(box, patch);
-            painter.setPen(style.text);
-            painter.setFont(shaped);
-            painter.drawText(box, Qt::AlignCenter, label);
-            painter.setFont(font);
+            painter.setPen(p.style.text);
+            ascii->draw(painter, QPointF(box.left() + 2, box.top() + metrics.ascent()), label);
+            continue;
         }
+        const QFont font = painter.font(), shaped = ShapingFont(font, label);
+        const QFontMetricsF shapedMetrics(shaped, painter.device());
+        label = shapedMetrics.elidedText(label, Qt::ElideRight, room);
+        if (label.isEmpty() || label == QStringLiteral("\u2026")) continue;  // no room for any of it
+        QRectF box = shapedMetrics.boundingRect(label).adjusted(-2, 0, 2, 0);
+        box.moveCenter(widest.center());
+        painter.fillRect(box, patch);
+        painter.setPen(p.style.text);
+        painter.setFont(shaped);
+        painter.drawText(box, Qt::AlignCenter, label);
+        painter.setFont(font);
     }
-    painter.setPen(outline);
-    painter.setBrush(Qt::NoBrush);
-    for (int r = 0; r < g.rows; ++r) painter.drawRect(g.Row(r));
-    if (!g.starts.isEmpty()) {
-        painter.setPen(style.text);
-        for (int r = 0; r < g.rows; ++r) {
-            const QRectF row = g.Row(r);
-            painter.drawText(QRectF(g.starts.left(), row.top(), g.starts.width(), row.height()),
-                             Qt::AlignRight | Qt::AlignVCenter, rowStart(g, r));
-        }
-    }
+}
 
-    if (selected_) {
-        if (const auto span = map_->SpanOfRow(*selected_)) {
-            const auto [start, end] = cellsOf(*span);
-            painter.setPen(QPen(style.highlight, 3 * g.unit));
-            g.Pieces(start, end, 4, [&](const QRectF& piece) { painter.drawRect(piece.adjusted(g.unit, g.unit, -g.unit, -g.unit)); });
-        }
+// The grid rows' outlines, and the addresses they start at where there is room.
+void AddressMapPicture::paintRows(Painting& p) const {
+    const Geometry& g = p.g;
+    p.painter.setPen(p.outline);
+    p.painter.setBrush(Qt::NoBrush);
+    for (int r = 0; r < g.rows; ++r) p.painter.drawRect(g.Row(r));
+    if (g.starts.isEmpty()) return;
+    p.painter.setPen(p.style.text);
+    for (int r = 0; r < g.rows; ++r) {
+        const QRectF row = g.Row(r);
+        p.painter.drawText(QRectF(g.starts.left(), row.top(), g.starts.width(), row.height()),
+                           Qt::AlignRight | Qt::AlignVCenter, rowStart(g, r));
     }
+}
 
-    // The legend: a swatch and a word a kind; partly taken only where a split has statuses.
+void AddressMapPicture::paintSelection(Painting& p) const {
+    if (!selected_) return;
+    const auto span = map_->SpanOfRow(*selected_);
+    if (!span) return;
+    const Geometry& g = p.g;
+    const auto [start, end] = cellsOf(p, *span);
+    p.painter.setPen(QPen(p.style.highlight, 3 * g.unit));
+    g.Pieces(start, end, 4, [&](const QRectF& piece) { p.painter.drawRect(piece.adjusted(g.unit, g.unit, -g.unit, -g.unit)); });
+}
+
+// A swatch and a word a kind, partly taken only where a split has
+// statuses; then the block and, when drawn by shares, what a pixel stands
+// for: the longest caption that fits.
+void AddressMapPicture::paintLegend(Painting& p) const {
+    QPainter& painter = p.painter;
+    const QFontMetricsF& metrics = p.metrics;
+    const Geometry& g = p.g;
     double x = g.legend.left() + g.unit;
     const double swatch = std::min(18 * g.unit, metrics.height() * 1.2);
     const bool partly = listing_->HasTaken() && (listing_->Ipv4SplitPlan() || listing_->Ipv6SplitPlan());
     for (const MapKind kind : kKinds) {
         if (kind == MapKind::Partly && !partly) continue;
         const QRectF box(x, g.legend.center().y() - metrics.height() * 0.35, swatch, metrics.height() * 0.7);
-        style.FillRect(painter, box, kind);
-        painter.setPen(outline);
+        p.style.FillRect(painter, box, kind);
+        painter.setPen(p.outline);
         painter.drawRect(box);
-        painter.setPen(style.text);
+        painter.setPen(p.style.text);
         const QString word = KindWord(kind);
         painter.drawText(QPointF(box.right() + 4 * g.unit, g.legend.center().y() + metrics.ascent() / 2 - g.unit), word);
         x = box.right() + metrics.horizontalAdvance(word) + 18 * g.unit;
     }
-    // The block, and when drawn by shares, what a pixel stands for: the longest that fits.
     const QString block = std::visit([](const auto& b) { return FromStd(b.ToString()); }, listing_->Whole());
     QStringList captions;
-    if (drawn.Dense()) {
-        const UInt128 perCell = UInt128::PowerOfTwo(std::min(127, map_->HostBits())).DividedBy(cells) *
+    if (p.drawn.Dense()) {
+        const UInt128 perCell = UInt128::PowerOfTwo(std::min(127, map_->HostBits())).DividedBy(g.Cells()) *
                                 (map_->HostBits() >= 128 ? 2 : 1);
         captions << tr("%1: %2 rows, about %3 addresses a pixel").arg(block, Grouped(listing_->RowCount()), Grouped(perCell))
                  << tr("%1: %2 rows").arg(block, Grouped(listing_->RowCount()));
     }
     captions << block;
-    painter.setPen(style.text);
+    painter.setPen(p.style.text);
     for (const QString& caption : captions) {
         if (x + metrics.horizontalAdvance(caption) >= g.legend.right()) continue;
         painter.drawText(g.legend.adjusted(x - g.legend.left(), 0, -1, 0), Qt::AlignRight | Qt::AlignVCenter, caption);
         break;
     }
-    painter.restore();
 }
 
 QPalette AddressMapPicture::paperPalette() {
@@ -515,7 +559,7 @@ QString AddressMap::currentBlockText() const {
     QStringList parts;
     if (row.Name && !row.Name->empty()) parts << FromStd(*row.Name);
     parts << FromStd(listing.Cell(*selected, PlanListing::NetworkColumn));
-    if (!row.Status.empty()) parts << FromStd(row.Status);
+    if (row.Status != SubnetStatus::None) parts << FromStd(StatusWord(row.Status));
     else if (row.Kind == PlanListing::RowKind::Subnet) parts << tr("subnet %1").arg(Grouped(row.Number));
     else parts << FromStd(listing.Cell(*selected, PlanListing::NumberColumn));  // "unused", "taken"
     const QString size = Grouped(listing.Cell(*selected, PlanListing::UsableHostsColumn));
@@ -582,7 +626,8 @@ QString AddressMap::toolTipAt(const QPoint& point) const {
         lines << FromStd(listing.Cell(*span.Row, PlanListing::NetworkColumn));
         const PlanListing::Row row = listing.RowAt(*span.Row);
         what = row.Kind == PlanListing::RowKind::Subnet ? tr("subnet %1").arg(Grouped(row.Number)) : KindWord(span.Kind);
-        if (!span.Status.empty() && row.Kind == PlanListing::RowKind::Subnet) what += QStringLiteral(", ") + FromStd(span.Status);
+        if (span.Status != SubnetStatus::None && row.Kind == PlanListing::RowKind::Subnet)
+            what += QStringLiteral(", ") + FromStd(StatusWord(span.Status));
     } else {
         what = tr("%1, not listed").arg(KindWord(span.Kind));
     }

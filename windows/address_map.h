@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "maskcraft/plan_map.h"
 
@@ -57,6 +59,16 @@ private:
     struct Geometry;
     Geometry geometry(const QRectF& area, const QFontMetricsF& metrics, double unit) const;
     QString rowStart(const Geometry& g, int r) const;
+    // One drawing under way, and its parts in the order they are drawn.
+    struct Painting;
+    struct Label;
+    std::pair<double, double> cellsOf(const Painting& p, const MapSpan& span) const;
+    void paintCells(Painting& p) const;
+    std::vector<Label> paintSpans(Painting& p) const;
+    void paintLabels(Painting& p, const std::vector<Label>& labels) const;
+    void paintRows(Painting& p) const;
+    void paintSelection(Painting& p) const;
+    void paintLegend(Painting& p) const;
     // The layout for `cells`, kept while the cells stay the same.
     const MapLayout& layout(std::uint64_t cells) const;
 

@@ -68,8 +68,10 @@ QVector<ColumnFit::Widest> Widest(const PlanListing& listing, const Block& whole
                                                    true};
     }
     if (listing.HasTaken())
-        columns[PlanListing::StatusColumn] = {
-            {QStringLiteral("allocated"), QStringLiteral("free"), QStringLiteral("taken"), QStringLiteral("partly taken")}};
+        for (const SubnetStatus status : kSubnetStatuses) {
+            const std::string_view word = StatusWord(status);
+            columns[PlanListing::StatusColumn].texts << QString::fromLatin1(word.data(), qsizetype(word.size()));
+        }
     return columns;
 }
 

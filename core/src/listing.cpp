@@ -21,9 +21,16 @@ using RowKind = PlanListing::RowKind;
 
 constexpr std::size_t kIpv4Cidr = Ipv4Address::kMaxTextLength + 3, kIpv6Cidr = Ipv6Address::kMaxTextLength + 4;
 constexpr std::size_t kQuadColumn = Ipv4Address::kMaxTextLength + 2;
-constexpr std::size_t kStatusWidth = 12;  // "partly taken"
-// Worst case of one row in any format, names aside: an IPv6 row of JSON.
-constexpr std::size_t kRowRoom = 512;
+constexpr std::size_t kStatusWidth = [] {
+    std::size_t widest = 0;
+    for (const SubnetStatus status : kSubnetStatuses) widest = std::max(widest, StatusWord(status).size());
+    return widest;
+}();
+
+// Bytes one row may take in any format: an IPv6 row of JSON with the text's
+// padding to the widest name, and the row's own name at most doubled by
+// escaping, with the text's isolating marks.
+std::size_t RowRoom(const Row& row) noexcept { return 512 + 3 * (row.Name ? row.Name->size() : 0); }
 
 template <class Plan>
 constexpr bool kIsSplit = std::is_same_v<Plan, Ipv4Split> || std::is_same_v<Plan, Ipv6Split>;
@@ -97,7 +104,7 @@ struct TextRow {
         p = Spaces(p, p + (numberWidth - std::min(numberWidth, digits)));
         p = Put(p, {number, digits});
         p = Put(p, "  ");
-        if (listing.HasTaken()) p = Column(p, kStatusWidth, [&](char* q) { return Put(q, row.Status); });
+        if (listing.HasTaken()) p = Column(p, kStatusWidth, [&](char* q) { return Put(q, StatusWord(row.Status)); });
         if (listing.Vlsm()) {
             const std::string_view name = NameOf(row);
             char* start = p;
@@ -131,7 +138,7 @@ struct CsvRow {
     static char* Subnet(char* p, const Row& row, bool named) {
         if (row.Kind == RowKind::Subnet) p = PutNumber(p, row.Number);
         *p++ = ',';
-        if (!row.Status.empty()) p = Put(Put(p, row.Status), ",");
+        if (row.Status != SubnetStatus::None) p = Put(Put(p, StatusWord(row.Status)), ",");
         if (named) {
             p = PutCsvField(p, NameOf(row));
             *p++ = ',';
@@ -169,7 +176,7 @@ struct JsonRow {
     static char* Subnet(char* p, const Row& row, bool first) {
         p = Put(p, first ? "\n{\"number\":" : ",\n{\"number\":");
         p = row.Kind == RowKind::Taken ? Put(p, "null") : PutNumber(p, row.Number);
-        if (!row.Status.empty()) p = Put(Put(Put(p, ",\"status\":\""), row.Status), "\"");
+        if (row.Status != SubnetStatus::None) p = Put(Put(Put(p, ",\"status\":\""), StatusWord(row.Status)), "\"");
         p = Put(p, ",\"name\":");
         p = NameOf(row).empty() ? Put(p, "null") : PutJsonString(p, NameOf(row));
         return std::visit([p](const auto& b) { return Blocks(p, b); }, row.Block);
@@ -302,10 +309,10 @@ void PlanListing::ListVlsm(const Plan& vlsm) {
     std::size_t k = 0;
     for (std::uint64_t i = 0; i < vlsm.Size(); ++i) {
         const auto at = vlsm.SubnetAt(i).Block.Network;
-        for (; k < taken.size() && taken[k].Network < at; ++k) tableOrder_.push_back(-1 - static_cast<std::int64_t>(k));
-        tableOrder_.push_back(static_cast<std::int64_t>(i));
+        for (; k < taken.size() && taken[k].Network < at; ++k) tableOrder_.push_back(TableEntry::Taken(k));
+        tableOrder_.push_back(TableEntry::Subnet(i));
     }
-    for (; k < taken.size(); ++k) tableOrder_.push_back(-1 - static_cast<std::int64_t>(k));
+    for (; k < taken.size(); ++k) tableOrder_.push_back(TableEntry::Taken(k));
     taken_.assign(taken.begin(), taken.end());
 }
 
@@ -352,17 +359,18 @@ void PlanListing::KeepFree(const Split& split, const Set& taken) {
     }
 }
 
-std::string_view PlanListing::SplitStatus(const AnyBlock& block) const noexcept {
-    return std::visit(
-        [this](const auto& b) -> std::string_view {
-            const auto& taken = [this]() -> const auto& {
-                if constexpr (std::is_same_v<std::decay_t<decltype(b)>, Ipv4Block>) return splitTaken4_;
-                else return splitTaken6_;
-            }();
-            if (taken.Contains(b)) return "taken";
-            return taken.Intersects(b) ? "partly taken" : "free";
-        },
-        block);
+template <class Subnet>
+PlanListing::Row PlanListing::SplitRow(const Subnet& s) const noexcept {
+    Row row{RowKind::Subnet, UInt128{s.Number}, nullptr, s.Block};
+    if (!hasTaken_) return row;
+    const auto& taken = [this]() -> const auto& {
+        if constexpr (std::is_same_v<decltype(s.Block), Ipv4Block>) return splitTaken4_;
+        else return splitTaken6_;
+    }();
+    row.Status = taken.Contains(s.Block)     ? SubnetStatus::Taken
+                 : taken.Intersects(s.Block) ? SubnetStatus::PartlyTaken
+                                             : SubnetStatus::Free;
+    return row;
 }
 
 UInt128 PlanListing::SubnetCount() const noexcept {
@@ -398,19 +406,13 @@ PlanListing::Row PlanListing::RowAt(const UInt128& i) const {
             Address network;
             if constexpr (std::is_same_v<Address, Ipv4Address>) network = Address(static_cast<std::uint32_t>(value.Low()));
             else network = Address(value);
-            return {RowKind::Subnet, i + UInt128{1}, nullptr, BasicBlock<Address>::Of(network, prefix), "free"};
+            return {RowKind::Subnet, i + UInt128{1}, nullptr, BasicBlock<Address>::Of(network, prefix), SubnetStatus::Free};
         };
         if (const auto* v4 = std::get_if<Ipv4Split>(&plan_)) return rowOf(*v4);
         return rowOf(std::get<Ipv6Split>(plan_));
     }
-    if (const auto* v4 = std::get_if<Ipv4Split>(&plan_)) {
-        const Ipv4Subnet s = v4->SubnetAt(i.Low());
-        return {RowKind::Subnet, UInt128{s.Number}, nullptr, s.Block, hasTaken_ ? SplitStatus(s.Block) : ""};
-    }
-    if (const auto* v6 = std::get_if<Ipv6Split>(&plan_)) {
-        const Ipv6Subnet s = v6->SubnetAt(i);
-        return {RowKind::Subnet, s.Number, nullptr, s.Block, hasTaken_ ? SplitStatus(s.Block) : ""};
-    }
+    if (const auto* v4 = std::get_if<Ipv4Split>(&plan_)) return SplitRow(v4->SubnetAt(i.Low()));
+    if (const auto* v6 = std::get_if<Ipv6Split>(&plan_)) return SplitRow(v6->SubnetAt(i));
     if (const auto* v4 = std::get_if<VlsmPlan>(&plan_)) return VlsmRowAt(*v4, i);
     return VlsmRowAt(std::get<Ipv6VlsmPlan>(plan_), i);
 }
@@ -418,16 +420,16 @@ PlanListing::Row PlanListing::RowAt(const UInt128& i) const {
 template <class Plan>
 PlanListing::Row PlanListing::VlsmRowAt(const Plan& vlsm, const UInt128& i) const {
     const UInt128 table = TableRowCount();
-    const std::string_view status = hasTaken_ ? "free" : "";
-    if (i >= table) return {RowKind::Unused, {}, nullptr, unused_[(i - table).Low()], status};
+    if (i >= table)
+        return {RowKind::Unused, {}, nullptr, unused_[(i - table).Low()], hasTaken_ ? SubnetStatus::Free : SubnetStatus::None};
     std::uint64_t index = i.Low();
     if (!tableOrder_.empty()) {
-        const std::int64_t which = tableOrder_[index];
-        if (which < 0) return {RowKind::Taken, {}, nullptr, taken_[static_cast<std::size_t>(-1 - which)], "taken"};
-        index = static_cast<std::uint64_t>(which);
+        const TableEntry entry = tableOrder_[index];
+        if (entry.IsTaken()) return {RowKind::Taken, {}, nullptr, taken_[entry.Index()], SubnetStatus::Taken};
+        index = entry.Index();
     }
     const typename Plan::Subnet s = vlsm.SubnetAt(index);
-    return {RowKind::Subnet, UInt128{s.Number}, s.Name, s.Block, hasTaken_ ? "allocated" : ""};
+    return {RowKind::Subnet, UInt128{s.Number}, s.Name, s.Block, hasTaken_ ? SubnetStatus::Allocated : SubnetStatus::None};
 }
 
 std::string_view PlanListing::ColumnTitle(Column column) noexcept {
@@ -442,7 +444,7 @@ std::string PlanListing::Cell(const UInt128& i, Column column) const {
     if (column == NumberColumn)
         return row.Kind == RowKind::Unused ? "unused" : row.Kind == RowKind::Taken ? "taken" : Decimal(row.Number);
     if (column == NameColumn) return std::string(NameOf(row));
-    if (column == StatusColumn) return std::string(row.Status);
+    if (column == StatusColumn) return std::string(StatusWord(row.Status));
     return std::visit(
         [column](const auto& block) -> std::string {
             constexpr bool v4 = std::is_same_v<std::decay_t<decltype(block)>, Ipv4Block>;
@@ -517,7 +519,7 @@ Parsed<UInt128> PlanListing::FindRow(std::string_view text) const {
         const UInt128 index = number->Value - UInt128{1};
         if (tableOrder_.empty()) return index;
         // Taken blocks come between the subnets; the subnets keep their order.
-        const auto at = std::find(tableOrder_.begin(), tableOrder_.end(), static_cast<std::int64_t>(index.Low()));
+        const auto at = std::find(tableOrder_.begin(), tableOrder_.end(), TableEntry::Subnet(index.Low()));
         return UInt128{static_cast<std::uint64_t>(at - tableOrder_.begin())};
     }
     if (text.find_first_of(".:") == std::string_view::npos)
@@ -628,11 +630,12 @@ std::string PlanListing::TextLine(const UInt128& i) const {
     if (HasUnusedHeading() && row == subnets) return "Unused blocks:";
     if (HasUnusedHeading() && row > subnets) row = row - UInt128{1};
     const Row r = RowAt(row);
-    char line[kRowRoom + 8 * kMaxNameBytes];
+    std::string line(RowRoom(r), '\0');
     char* end = r.Kind == RowKind::Unused
-                    ? TextRow::Unused(line, r)
-                    : TextRow::Subnet(line, r, *this, layout_.NumberWidth, layout_.NameWidth);
-    return {line, end};
+                    ? TextRow::Unused(line.data(), r)
+                    : TextRow::Subnet(line.data(), r, *this, layout_.NumberWidth, layout_.NameWidth);
+    line.resize(static_cast<std::size_t>(end - line.data()));
+    return line;
 }
 
 std::size_t PlanListing::WidestTextLine() const noexcept {
@@ -649,9 +652,11 @@ std::size_t PlanListing::WidestTextLine() const noexcept {
 double PlanListing::EstimatedBytes(ListingFormat format) const {
     if (Empty()) return 0;
     ListingWriter writer(*this, format);
-    char line[kRowRoom + 8 * kMaxNameBytes];
+    std::string line;
     const auto bytesOf = [&](const UInt128& i) {
-        return static_cast<double>(writer.Format(line, RowAt(i), i) - line);
+        const Row row = RowAt(i);
+        line.resize(std::max(line.size(), RowRoom(row)));
+        return static_cast<double>(writer.Format(line.data(), row, i) - line.data());
     };
     // The subnets at the average of rows spread over them (their addresses
     // take more digits further on); everything else exactly. A double, as
@@ -741,22 +746,15 @@ char* ListingWriter::Format(char* p, const Row& row, const UInt128& i) {
 template <class Plan>
 void ListingWriter::Rows(const Plan& plan, OutputBuffer& out, const UInt128& until) {
     for (; next_ < until; next_ += UInt128{1}) {
+        // A split's rows straight from the split, without RowAt's dispatch.
         Row row;
-        if (listing_.freeOnly_) {
+        if constexpr (std::is_same_v<Plan, Ipv6Split>)
+            row = listing_.freeOnly_ ? listing_.RowAt(next_) : listing_.SplitRow(plan.SubnetAt(next_));
+        else if constexpr (std::is_same_v<Plan, Ipv4Split>)
+            row = listing_.freeOnly_ ? listing_.RowAt(next_) : listing_.SplitRow(plan.SubnetAt(next_.Low()));
+        else
             row = listing_.RowAt(next_);
-        } else if constexpr (std::is_same_v<Plan, Ipv6Split>) {
-            const Ipv6Subnet s = plan.SubnetAt(next_);
-            row = {RowKind::Subnet, s.Number, nullptr, s.Block};
-            if (listing_.hasTaken_) row.Status = listing_.SplitStatus(row.Block);
-        } else if constexpr (std::is_same_v<Plan, Ipv4Split>) {
-            const Ipv4Subnet s = plan.SubnetAt(next_.Low());
-            row = {RowKind::Subnet, UInt128{s.Number}, nullptr, s.Block};
-            if (listing_.hasTaken_) row.Status = listing_.SplitStatus(row.Block);
-        } else {
-            row = listing_.RowAt(next_);
-        }
-        const std::size_t nameBytes = row.Name ? row.Name->size() : 0;
-        out.Commit(Format(out.Room(kRowRoom + 3 * nameBytes), row, next_));
+        out.Commit(Format(out.Room(RowRoom(row)), row, next_));
     }
 }
 
@@ -782,38 +780,6 @@ bool ListingWriter::WriteSome(OutputBuffer& out, std::uint64_t rows) {
 void ListingWriter::WriteAll(OutputBuffer& out) {
     while (WriteSome(out, std::uint64_t{1} << 20)) {
     }
-}
-
-// --- Planning.
-
-template <class Address>
-const VlsmArrangement::Arranged<Address>& VlsmArrangement::For(
-    const std::shared_ptr<const std::vector<HostRequest>>& requests) {
-    Kept<Address>& kept = [this]() -> Kept<Address>& {
-        if constexpr (std::is_same_v<Address, Ipv4Address>) return v4_;
-        else return v6_;
-    }();
-    if (!kept.arranged || kept.from != requests) {
-        kept.arranged = BasicVlsmRequests<Address>::Arrange(requests);
-        kept.from = requests;
-    }
-    return *kept.arranged;
-}
-
-Parsed<PlanListing> PlanVlsm(const AnyBlock& block, std::shared_ptr<const std::vector<HostRequest>> requests,
-                             const TakenSpace& taken, VlsmArrangement* kept) {
-    VlsmArrangement once;
-    VlsmArrangement& arrangement = kept ? *kept : once;
-    return std::visit(
-        [&](const auto& b) -> Parsed<PlanListing> {
-            using Address = std::decay_t<decltype(b.Network)>;
-            const auto& arranged = arrangement.For<Address>(requests);
-            if (!arranged) return Parsed<PlanListing>::Refused(arranged.Error());
-            auto plan = BasicVlsmPlan<Address>::Place(b, *arranged, taken.For<Address>());
-            if (!plan) return Parsed<PlanListing>::Refused(plan.Error());
-            return PlanListing(std::move(*plan));
-        },
-        block);
 }
 
 }  // namespace maskcraft

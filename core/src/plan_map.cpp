@@ -8,9 +8,9 @@ namespace maskcraft {
 namespace {
 
 MapKind KindOf(const PlanListing::Row& row) {
-    if (row.Kind == PlanListing::RowKind::Taken || row.Status == "taken") return MapKind::Taken;
+    if (row.Kind == PlanListing::RowKind::Taken || row.Status == SubnetStatus::Taken) return MapKind::Taken;
     if (row.Kind == PlanListing::RowKind::Unused) return MapKind::Free;
-    if (row.Status == "partly taken") return MapKind::Partly;
+    if (row.Status == SubnetStatus::PartlyTaken) return MapKind::Partly;
     return MapKind::Subnet;
 }
 
@@ -150,7 +150,7 @@ MapSpan PlanMap::RowSpan(const UInt128& row) const {
 }
 
 MapSpan PlanMap::GapSpan(const UInt128& first, const UInt128& last) const {
-    MapSpan span{first, last, MapKind::Free, std::nullopt, nullptr, {}};
+    MapSpan span{first, last, MapKind::Free, std::nullopt, nullptr, SubnetStatus::None};
     // Taken ranges never touch, so the gap is wholly taken only inside one.
     const auto t = std::lower_bound(taken_.begin(), taken_.end(), first,
                                     [](const Range& r, const UInt128& at) { return r.Last < at; });
@@ -258,7 +258,7 @@ MapSpan PlanMap::SpanAt(const UInt128& offset) const {
         auto row = SortedRowAt(offset, {}, unused);
         if (!row) row = SortedRowAt(offset, unused, listing_.RowCount());
         if (row) return RowSpan(*row);
-        return {{}, blockLast, MapKind::Free, std::nullopt, nullptr, {}};
+        return {{}, blockLast, MapKind::Free, std::nullopt, nullptr, SubnetStatus::None};
     }
     const auto after = std::upper_bound(runs_.begin(), runs_.end(), offset,
                                         [](const UInt128& at, const Run& r) { return at < r.First; });

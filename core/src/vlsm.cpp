@@ -6,6 +6,7 @@
 #include <functional>
 #include <queue>
 
+#include "maskcraft/listing.h"
 #include "maskcraft/text.h"
 
 namespace maskcraft {
@@ -233,5 +234,37 @@ template class BasicVlsmRequests<Ipv4Address>;
 template class BasicVlsmRequests<Ipv6Address>;
 template class BasicVlsmPlan<Ipv4Address>;
 template class BasicVlsmPlan<Ipv6Address>;
+
+// --- Planning a listing.
+
+template <class Address>
+const VlsmArrangement::Arranged<Address>& VlsmArrangement::For(
+    const std::shared_ptr<const std::vector<HostRequest>>& requests) {
+    Kept<Address>& kept = [this]() -> Kept<Address>& {
+        if constexpr (std::is_same_v<Address, Ipv4Address>) return v4_;
+        else return v6_;
+    }();
+    if (!kept.arranged || kept.from != requests) {
+        kept.arranged = BasicVlsmRequests<Address>::Arrange(requests);
+        kept.from = requests;
+    }
+    return *kept.arranged;
+}
+
+Parsed<PlanListing> PlanVlsm(const AnyBlock& block, std::shared_ptr<const std::vector<HostRequest>> requests,
+                             const TakenSpace& taken, VlsmArrangement* kept) {
+    VlsmArrangement once;
+    VlsmArrangement& arrangement = kept ? *kept : once;
+    return std::visit(
+        [&](const auto& b) -> Parsed<PlanListing> {
+            using Address = std::decay_t<decltype(b.Network)>;
+            const auto& arranged = arrangement.For<Address>(requests);
+            if (!arranged) return Parsed<PlanListing>::Refused(arranged.Error());
+            auto plan = BasicVlsmPlan<Address>::Place(b, *arranged, taken.For<Address>());
+            if (!plan) return Parsed<PlanListing>::Refused(plan.Error());
+            return PlanListing(std::move(*plan));
+        },
+        block);
+}
 
 }  // namespace maskcraft

@@ -69,7 +69,7 @@ TEST(Plan, ListsTakenSpaceOnlyWhenGiven) {
     const auto around = Plan(Request("10.0.0.0/24", PlanBy::Count, "4", {"10.0.0.0/26"}));
     ASSERT_TRUE(plain && around);
     EXPECT_EQ(UInt128{4}, plain->RowCount());
-    EXPECT_TRUE(around->RowAt(UInt128{0}).Status == "taken");
+    EXPECT_EQ(SubnetStatus::Taken, around->RowAt(UInt128{0}).Status);
     PlanRequest freeOnly = Request("10.0.0.0/24", PlanBy::Count, "4", {"10.0.0.0/26"});
     freeOnly.FreeOnly = true;
     EXPECT_EQ(UInt128{3}, Plan(freeOnly)->RowCount());

@@ -21,6 +21,26 @@ namespace maskcraft {
 
 enum class ListingFormat { Text, Csv, Json };
 
+// A row's standing against taken space, in listings that have taken space:
+// a VLSM plan's allocations and its taken and unused blocks, a split's
+// subnets free, taken or partly taken. None where there is no taken space.
+enum class SubnetStatus : std::uint8_t { None, Allocated, Free, Taken, PartlyTaken };
+inline constexpr SubnetStatus kSubnetStatuses[] = {SubnetStatus::Allocated, SubnetStatus::Free, SubnetStatus::Taken,
+                                                   SubnetStatus::PartlyTaken};
+
+// The status column's word: "allocated", "free", "taken", "partly taken";
+// empty for None.
+constexpr std::string_view StatusWord(SubnetStatus status) noexcept {
+    switch (status) {
+    case SubnetStatus::None: return {};
+    case SubnetStatus::Allocated: return "allocated";
+    case SubnetStatus::Free: return "free";
+    case SubnetStatus::Taken: return "taken";
+    case SubnetStatus::PartlyTaken: return "partly taken";
+    }
+    return {};
+}
+
 class PlanListing {
 public:
     enum Column {
@@ -42,7 +62,7 @@ public:
         UInt128 Number;                     // from 1; 0 for a row without one
         const std::string* Name = nullptr;  // null when the plan has no names
         AnyBlock Block;
-        std::string_view Status = {};       // with taken space only: "free", "taken", ...
+        SubnetStatus Status = SubnetStatus::None;
     };
 
     PlanListing() = default;
@@ -126,8 +146,10 @@ private:
     };
     bool HasUnusedHeading() const noexcept { return !unused_.empty(); }
     // The rows before the unused blocks: the subnets and the taken blocks.
-    UInt128 TableRowCount() const noexcept { return SubnetCount() + UInt128{tableOrder_.empty() ? 0 : taken_.size()}; }
-    std::string_view SplitStatus(const AnyBlock& block) const noexcept;
+    UInt128 TableRowCount() const noexcept { return SubnetCount() + UInt128{taken_.size()}; }
+    // A split's subnet as its row, with its status when there is taken space.
+    template <class Subnet>
+    Row SplitRow(const Subnet& subnet) const noexcept;
     template <class Address>
     std::optional<UInt128> RowHolding(Address address) const;
 
@@ -140,10 +162,25 @@ private:
     std::vector<AnyBlock> unused_;  // at most one block per address bit without taken space
     Layout layout_;
     bool hasTaken_ = false;
-    // A VLSM plan's taken blocks, and its table rows in address order:
-    // a subnet's index, or -1 - k for taken block k.
+    // A VLSM plan's row before the unused blocks: a subnet by its index in
+    // the plan or a taken block by its index in taken_, in 64 bits, as a
+    // plan may have millions.
+    class TableEntry {
+    public:
+        static TableEntry Subnet(std::uint64_t i) noexcept { return TableEntry(i); }
+        static TableEntry Taken(std::uint64_t k) noexcept { return TableEntry(k | kTakenBit); }
+        bool IsTaken() const noexcept { return (bits_ & kTakenBit) != 0; }
+        std::uint64_t Index() const noexcept { return bits_ & ~kTakenBit; }
+        friend bool operator==(TableEntry, TableEntry) = default;
+
+    private:
+        static constexpr std::uint64_t kTakenBit = std::uint64_t{1} << 63;
+        explicit TableEntry(std::uint64_t bits) noexcept : bits_(bits) {}
+        std::uint64_t bits_;
+    };
+    // A VLSM plan's taken blocks, and its table rows in address order.
     std::vector<AnyBlock> taken_;
-    std::vector<std::int64_t> tableOrder_;
+    std::vector<TableEntry> tableOrder_;
     Ipv4Set splitTaken4_;
     Ipv6Set splitTaken6_;
     template <class Split, class Set>
@@ -155,38 +192,6 @@ private:
 
 // Writes a listing in one format a part at a time, so that a caller can stop
 // between parts, say how far it got, or hand the parts to another thread.
-// A VLSM plan of `block`, IPv4 or IPv6, as its listing: the requests
-// arranged for the block's family and placed in it, packed or around the
-// taken space of that family (the other family's set is not looked at).
-// Refused with the core's reason: a request the family cannot take (hosts
-// in IPv6, a prefix past its width or shorter than the block's), or a plan
-// that does not fit.
-class VlsmArrangement;
-Parsed<PlanListing> PlanVlsm(const AnyBlock& block, std::shared_ptr<const std::vector<HostRequest>> requests,
-                             const TakenSpace& taken, VlsmArrangement* kept = nullptr);
-
-// Requests arranged for each family, kept between plans of the same list:
-// a planner that changes only the block or the taken space plans again
-// without sorting again.
-class VlsmArrangement {
-public:
-    template <class Address>
-    using Arranged = Parsed<std::shared_ptr<const BasicVlsmRequests<Address>>>;
-
-    // `requests` arranged for `Address`'s family, sorted only when the list is another.
-    template <class Address>
-    const Arranged<Address>& For(const std::shared_ptr<const std::vector<HostRequest>>& requests);
-
-private:
-    template <class Address>
-    struct Kept {
-        std::shared_ptr<const std::vector<HostRequest>> from;
-        std::optional<Arranged<Address>> arranged;
-    };
-    Kept<Ipv4Address> v4_;
-    Kept<Ipv6Address> v6_;
-};
-
 class ListingWriter {
 public:
     ListingWriter(const PlanListing& listing, ListingFormat format) noexcept : listing_(listing), format_(format) {}

@@ -31,7 +31,7 @@ struct MapSpan {
     MapKind Kind = MapKind::Free;
     std::optional<UInt128> Row;          // none for space a split does not list
     const std::string* Name = nullptr;   // the listing's; null without a name
-    std::string_view Status;             // the listing's status column, if any
+    SubnetStatus Status = SubnetStatus::None;  // the listing's status column
     friend bool operator==(const MapSpan&, const MapSpan&) = default;
 };
 

@@ -144,6 +144,38 @@ private:
 using VlsmPlan = BasicVlsmPlan<Ipv4Address>;
 using Ipv6VlsmPlan = BasicVlsmPlan<Ipv6Address>;
 
+// Requests arranged for each family, kept between plans of the same list:
+// a planner that changes only the block or the taken space plans again
+// without sorting again.
+class VlsmArrangement {
+public:
+    template <class Address>
+    using Arranged = Parsed<std::shared_ptr<const BasicVlsmRequests<Address>>>;
+
+    // `requests` arranged for `Address`'s family, sorted only when the list is another.
+    template <class Address>
+    const Arranged<Address>& For(const std::shared_ptr<const std::vector<HostRequest>>& requests);
+
+private:
+    template <class Address>
+    struct Kept {
+        std::shared_ptr<const std::vector<HostRequest>> from;
+        std::optional<Arranged<Address>> arranged;
+    };
+    Kept<Ipv4Address> v4_;
+    Kept<Ipv6Address> v6_;
+};
+
+// A VLSM plan of `block`, IPv4 or IPv6, as its listing (maskcraft/listing.h,
+// which includes this header): the requests arranged for the block's family
+// and placed in it, packed or around the taken space of that family (the
+// other family's set is not looked at). Refused with the core's reason: a
+// request the family cannot take (hosts in IPv6, a prefix past its width or
+// shorter than the block's), or a plan that does not fit.
+class PlanListing;
+Parsed<PlanListing> PlanVlsm(const AnyBlock& block, std::shared_ptr<const std::vector<HostRequest>> requests,
+                             const TakenSpace& taken, VlsmArrangement* kept = nullptr);
+
 extern template class BasicVlsmRequests<Ipv4Address>;
 extern template class BasicVlsmRequests<Ipv6Address>;
 extern template class BasicVlsmPlan<Ipv4Address>;
