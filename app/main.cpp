@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <optional>
 
-#include "blockplan.h"
-#include "frm_startup.h"
+#include "planner/blockplan.h"
+#include "classful/frm_startup.h"
 #include "maskcraft/plan.h"
 #include "maskcraft/plan_file.h"
-#include "mdiform1.h"
+#include "classful/mdiform1.h"
 #include "maskcraft/version.h"
 #include "platform/display.h"
 

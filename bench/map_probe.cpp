@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "address_map.h"
+#include "planner/address_map.h"
 #include "maskcraft/plan_input.h"
 #include "paint_probe.h"
 

@@ -19,12 +19,12 @@
 #include <cstring>
 #include <malloc.h>
 
-#include "blockplan.h"
-#include "host_list_model.h"
+#include "planner/blockplan.h"
+#include "planner/host_list_model.h"
 #include "maskcraft/plan_input.h"
 #include "paint_probe.h"
-#include "print_preview.h"
-#include "saving.h"
+#include "output/print_preview.h"
+#include "output/saving.h"
 
 using namespace maskcraft;
 using namespace maskcraft::bench;

@@ -16,9 +16,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "blockplan.h"
+#include "planner/blockplan.h"
 #include "paint_probe.h"
-#include "subnet_table_model.h"
+#include "planner/subnet_table_model.h"
 
 using namespace maskcraft;
 using namespace maskcraft::bench;

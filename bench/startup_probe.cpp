@@ -8,9 +8,9 @@
 #include <QTimer>
 #include <cstring>
 
-#include "frm_startup.h"
+#include "classful/frm_startup.h"
 #include "maskcraft/plan.h"
-#include "mdiform1.h"
+#include "classful/mdiform1.h"
 #include "paint_probe.h"
 #include "platform/display.h"
 

@@ -19,15 +19,15 @@
 #include <map>
 #include <memory>
 
-#include "blockplan.h"
-#include "frm_about.h"
+#include "planner/blockplan.h"
+#include "classful/frm_about.h"
 #include "maskcraft/plan.h"
-#include "mdiform1.h"
-#include "notices.h"
-#include "print_dialog.h"
-#include "print_preview.h"
-#include "report.h"
-#include "document_content.h"
+#include "classful/mdiform1.h"
+#include "classful/notices.h"
+#include "output/print_dialog.h"
+#include "output/print_preview.h"
+#include "classful/report.h"
+#include "output/document_content.h"
 
 using namespace maskcraft;
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "frm_about.h"
-#include "frm_startup.h"
+#include "classful/frm_about.h"
+#include "classful/frm_startup.h"
 #include "maskcraft/plan.h"
 #include "maskcraft/version.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "maskcraft/text.h"
-#include "text_conversion.h"
+#include "common/text_conversion.h"
 
 namespace maskcraft {
 namespace {

@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
-#include "window_placement.h"
+#include "classful/window_placement.h"
 
 namespace maskcraft {
 

@@ -14,8 +14,8 @@
 #include <algorithm>
 
 #include "platform/failure_notice.h"
-#include "twips.h"
-#include "window_placement.h"
+#include "classful/twips.h"
+#include "classful/window_placement.h"
 
 namespace maskcraft {
 namespace {

@@ -1,0 +1,353 @@
+// Saving: the question before a large file and the refusal of one no file can
+// hold, and the job that writes it: off the window's thread, stopped by
+// Cancel with nothing left behind, created with the user's umask, and a
+// failure told with its real reason.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "maskcraft/plan_input.h"
+#include "output/line_pages.h"
+#include "modal_answer.h"
+#include "output/saving.h"
+
+using maskcraft::JobControl;
+using maskcraft::JobResult;
+using maskcraft::SaveFormat;
+
+namespace {
+
+// The plan of a split given as the companion's operands: BLOCK and SIZE.
+maskcraft::DocumentContent Plan(const char* block, const char* size) {
+    const auto parsed = maskcraft::ParseBlock(block);
+    return maskcraft::PlanContent(std::visit(
+        [&](const auto& b) { return std::make_shared<const maskcraft::PlanListing>(*maskcraft::ParseSplitSize(b, size, {})); },
+        *parsed));
+}
+
+QString Mode(const QString& path) {
+    struct stat status {};
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return QString::number(status.st_mode & 0777, 8);
+}
+
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// Times the event loop's turns while a job runs: the longest gap between two
+// beats of a 20 ms timer.
+struct Heartbeat {
+    Heartbeat() {
+        clock.start();
+        QObject::connect(&timer, &QTimer::timeout, [this] { longestGap = std::max(longestGap, clock.restart()); });
+        timer.start(20);
+    }
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 longestGap = 0;
+};
+
+}  // namespace
+
+class SavingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Save As keeps its folder in the settings: the tests' own, not the user's.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+    }
+    void sizeIsAskedOrRefused_data();
+    void sizeIsAskedOrRefused();
+    void cancelLeavesNothingBehind_data();
+    void cancelLeavesNothingBehind();
+    void exitStopsRunningJobs();
+    void filesTakeTheUmask_data();
+    void filesTakeTheUmask();
+    void failureSaysWhy_data();
+    void failureSaysWhy();
+    void saveAsRemembersTheFolderAndFormat();
+    void pathIsTakenAsTheShellTakesIt_data();
+    void pathIsTakenAsTheShellTakesIt();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void SavingTest::sizeIsAskedOrRefused_data() {
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("small: no question") << "10.0.0.0/24" << "/30" << int(SaveFormat::Csv) << "" << "";
+    QTest::newRow("large CSV") << "10.0.0.0/8" << "/30" << int(SaveFormat::Csv)
+                               << "Save 4,194,304 subnets as CSV: about 3" << "";
+    QTest::newRow("large PDF") << "10.0.0.0/8" << "/30" << int(SaveFormat::Pdf)
+                               << "Save 4,194,304 subnets as PDF: " << "";
+    QTest::newRow("never finishes") << "::/0" << "/127" << int(SaveFormat::Text) << ""
+                                    << "Save 170,141,183,460,469,231,731,687,303,715,884,105,728 subnets as text: that "
+                                       "takes about ";
+    QTest::newRow("more pages than a PDF holds") << "2001:db8::/32" << "/96" << int(SaveFormat::Pdf) << ""
+                                                 << "more than a PDF can hold";
+}
+
+void SavingTest::sizeIsAskedOrRefused() {
+    QFETCH(QString, block);
+    QFETCH(QString, size);
+    QFETCH(int, format);
+    QFETCH(QString, question);
+    QFETCH(QString, refusal);
+    const maskcraft::SizeCheck check =
+        maskcraft::CheckSaveSize(Plan(qPrintable(block), qPrintable(size)), SaveFormat(format));
+    QVERIFY2(question.isEmpty() ? check.question.isEmpty() : check.question.startsWith(question), qPrintable(check.question));
+    QVERIFY2(refusal.isEmpty() ? check.refusal.isEmpty() : check.refusal.contains(refusal), qPrintable(check.refusal));
+}
+
+void SavingTest::cancelLeavesNothingBehind_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("text") << int(SaveFormat::Text) << "subnets";
+    QTest::newRow("CSV") << int(SaveFormat::Csv) << "subnets";
+    QTest::newRow("PDF") << int(SaveFormat::Pdf) << "pages";
+}
+
+// A listing that could never be written whole: only Cancel ends the job. The
+// window keeps turning meanwhile, the progress says how far it got, and the
+// old file stays as it was.
+void SavingTest::cancelLeavesNothingBehind() {
+    QFETCH(int, format);
+    QFETCH(QString, unit);
+    const maskcraft::DocumentContent content = Plan("::/0", "/127");
+    const maskcraft::UInt128 total = SaveFormat(format) == SaveFormat::Pdf
+                                         ? maskcraft::LinePages(content.Pages, maskcraft::DefaultPaper()).pageCount()
+                                         : content.Rows;
+    const QString path = dir_->filePath(QStringLiteral("plan.out"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the old plan\n");
+    }
+    QWidget window;
+    window.show();
+    std::optional<JobResult> result;
+    Heartbeat heartbeat;
+    maskcraft::StartJob(
+        &window, {QStringLiteral("Saving plan.out"), unit},
+        [path, format, content](JobControl& control) {
+            return maskcraft::WriteDocument(path, SaveFormat(format), content, control);
+        },
+        [&result](const JobResult& r) { result = r; });
+    QProgressDialog* progress = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((progress = window.findChild<QProgressDialog*>(QStringLiteral("jobProgress"))) &&
+                                 progress->isVisible(),
+                             5000);
+    QTRY_VERIFY(progress->labelText().contains(QLatin1Char('%')));
+    QVERIFY2(progress->labelText().contains(" of " + maskcraft::Grouped(total) + ' ' + unit), qPrintable(progress->labelText()));
+    QVERIFY(!result);
+    QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 5000);
+    QCOMPARE(result->state, JobResult::State::Cancelled);
+    QVERIFY2(heartbeat.longestGap < 1000, qPrintable(QString::number(heartbeat.longestGap)));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("the old plan\n"));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.out"});
+}
+
+void SavingTest::exitStopsRunningJobs() {
+    QWidget window;
+    std::optional<JobResult> result;
+    const QString path = dir_->filePath(QStringLiteral("plan.csv"));
+    maskcraft::StartJob(
+        &window, {QStringLiteral("Saving plan.csv"), QStringLiteral("subnets")},
+        [path, content = Plan("::/0", "/127")](JobControl& control) {
+            return maskcraft::WriteDocument(path, SaveFormat::Csv, content, control);
+        },
+        [&result](const JobResult& r) { result = r; });
+    QCOMPARE(maskcraft::RunningJobs(), 1);
+    maskcraft::CancelJobsAndWait();
+    QTRY_COMPARE(maskcraft::RunningJobs(), 0);
+    QTRY_VERIFY(result.has_value());
+    QCOMPARE(result->state, JobResult::State::Cancelled);
+    QVERIFY(!QFile::exists(path));
+}
+
+void SavingTest::filesTakeTheUmask_data() {
+    QTest::addColumn<int>("format");
+    QTest::newRow("text") << int(SaveFormat::Text);
+    QTest::newRow("CSV") << int(SaveFormat::Csv);
+    QTest::newRow("PDF") << int(SaveFormat::Pdf);
+}
+
+// Every format gets the mode any new file of this process gets. (Qt reads the
+// umask once, so it is the process's own that is compared.)
+void SavingTest::filesTakeTheUmask() {
+    QFETCH(int, format);
+    const QString plain = dir_->filePath(QStringLiteral("plain"));
+    const int fd = ::open(QFile::encodeName(plain).constData(), O_CREAT | O_WRONLY, 0666);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    const QString path = dir_->filePath(QStringLiteral("plan"));
+    JobControl control;
+    const JobResult result = maskcraft::WriteDocument(path, SaveFormat(format), Plan("10.0.0.0/24", "/26"), control);
+    QVERIFY2(result.state == JobResult::State::Done, qPrintable(result.error));
+    QCOMPARE(Mode(path), Mode(plain));
+    QCOMPARE(Mode(path), QString::number(0666 & ~CurrentUmask(), 8));
+}
+
+void SavingTest::failureSaysWhy_data() {
+    QTest::addColumn<int>("format");
+    QTest::newRow("text") << int(SaveFormat::Text);
+    QTest::newRow("CSV") << int(SaveFormat::Csv);
+    QTest::newRow("PDF") << int(SaveFormat::Pdf);
+}
+
+// Root writes anywhere, so the failure comes from a file size limit, which
+// fails a write as a full disk does, with its own reason: the words are the
+// system's, never "cancelled", and the old file is kept.
+void SavingTest::failureSaysWhy() {
+    QFETCH(int, format);
+    const QString path = dir_->filePath(QStringLiteral("plan.out"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the old plan\n");
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit limit = before;
+    limit.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    JobControl control;
+    const JobResult result = maskcraft::WriteDocument(path, SaveFormat(format), Plan("10.0.0.0/14", "/30"), control);
+    setrlimit(RLIMIT_FSIZE, &before);
+    QCOMPARE(result.state, JobResult::State::Failed);
+    QCOMPARE(result.error, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    QCOMPARE(maskcraft::SaveFailureText(path, result.error),
+             QDir::toNativeSeparators(path) + QStringLiteral(" could not be saved: File too large."));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("the old plan\n"));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.out"});
+}
+
+// Save As opens where the last one saved, in the format chosen then, and
+// where nothing was saved yet or the folder is gone, at home as text.
+void SavingTest::saveAsRemembersTheFolderAndFormat() {
+    const maskcraft::DocumentContent content = Plan("10.0.0.0/24", "4");
+    const auto opened = [&] {
+        QString folder, filter, file;
+        ModalAnswer answer([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) return false;
+            folder = dialog->directory().absolutePath();
+            filter = dialog->selectedNameFilter();
+            file = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+            dialog->reject();
+            return true;
+        });
+        maskcraft::SaveDocumentAs(nullptr, QStringLiteral("office"), content);
+        return QStringList{folder, filter.section(QLatin1Char(' '), 0, 0), file};
+    };
+    QSettings settings(QStringLiteral("Maskcraft"), QStringLiteral("Maskcraft"));
+    settings.clear();
+    settings.sync();
+    QCOMPARE(opened(), (QStringList{QDir::homePath(), "Plain", "office.txt"}));
+    settings.setValue(QStringLiteral("saveAs/folder"), dir_->path());
+    settings.setValue(QStringLiteral("saveAs/format"), QStringLiteral("csv"));
+    settings.sync();
+    QCOMPARE(opened(), (QStringList{QDir(dir_->path()).absolutePath(), "CSV", "office.csv"}));
+    settings.setValue(QStringLiteral("saveAs/folder"), dir_->filePath("gone"));
+    settings.sync();
+    QCOMPARE(opened(), (QStringList{QDir::homePath(), "CSV", "office.csv"}));
+    settings.clear();
+}
+
+
+void SavingTest::pathIsTakenAsTheShellTakesIt_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("format");
+    QTest::newRow("link, CSV") << "link" << int(SaveFormat::Csv);
+    QTest::newRow("link, PDF") << "link" << int(SaveFormat::Pdf);
+    QTest::newRow("link, plan file") << "link" << -1;
+    QTest::newRow("FIFO, CSV") << "fifo" << int(SaveFormat::Csv);
+    QTest::newRow("FIFO, plan file") << "fifo" << -1;
+}
+
+// A link is followed and its target replaced, keeping its permissions, the
+// link left as it was; a FIFO is written through to its reader, never
+// replaced by a file the reader does not see.
+void SavingTest::pathIsTakenAsTheShellTakesIt() {
+    QFETCH(QString, kind);
+    QFETCH(int, format);
+    const QString target = dir_->filePath(QStringLiteral("target")), path = dir_->filePath(QStringLiteral("given"));
+    const QByteArray native = QFile::encodeName(path);
+    std::future<std::string> reader;
+    if (kind == QLatin1String("link")) {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the old plan\n");
+        old.close();
+        QVERIFY(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QVERIFY(QFile::link(QStringLiteral("target"), path));
+    } else {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        reader = std::async(std::launch::async, [native] {
+            std::ifstream in(native.constData(), std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        });
+    }
+    JobControl control;
+    const JobResult result =
+        format < 0 ? maskcraft::WriteBytes(path, "{\"block\": \"10.0.0.0/24\"}\n", control)
+                   : maskcraft::WriteDocument(path, SaveFormat(format), Plan("10.0.0.0/24", "/26"), control);
+    QVERIFY2(result.state == JobResult::State::Done, qPrintable(result.error));
+    struct stat status {};
+    QCOMPARE(::lstat(native.constData(), &status), 0);
+    if (kind == QLatin1String("link")) {
+        QVERIFY(S_ISLNK(status.st_mode));
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        QVERIFY2(bytes.startsWith(format == int(SaveFormat::Pdf) ? "%PDF" : format < 0 ? "{" : "number,"), bytes.left(40));
+        QCOMPARE(Mode(target), QStringLiteral("600"));
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::System | QDir::Hidden), (QStringList{"given", "target"}));
+    } else {
+        QVERIFY(S_ISFIFO(status.st_mode));
+        const std::string got = reader.get();
+        QVERIFY2(got.find(format < 0 ? "10.0.0.0/24" : "10.0.0.64") != std::string::npos, got.c_str());
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList{"given"});
+    }
+}
+
+QTEST_MAIN(SavingTest)
+#include "saving_test.moc"

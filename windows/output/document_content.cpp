@@ -1,0 +1,61 @@
+#include "output/document_content.h"
+
+#include <QObject>
+#include <QPainter>
+
+namespace maskcraft {
+
+DocumentContent PlanContent(std::shared_ptr<const PlanListing> listing) {
+    DocumentContent content;
+    content.Title = QObject::tr("Maskcraft subnet plan");
+    content.What = QObject::tr("the plan");
+    content.Unit = listing->Vlsm() ? QObject::tr("rows") : QObject::tr("subnets");
+    content.Rows = listing->RowCount();
+    content.EstimatedBytes = [listing](ListingFormat format) { return listing->EstimatedBytes(format); };
+    content.Writer = [listing](ListingFormat format) -> PartWriter {
+        auto writer = std::make_shared<ListingWriter>(*listing, format);
+        return [listing, writer](OutputBuffer& out, std::uint64_t rows) { return writer->WriteSome(out, rows); };
+    };
+    content.Pages.Lines = {listing->TextLineCount(), [listing](const UInt128& i) { return listing->TextLine(i); }};
+    content.Pages.HeadingAndTitles = true;
+    content.Pages.WidestLine = listing->WidestTextLine();
+    content.Map.emplace(listing);
+    content.Pages.Cover = [map = *content.Map](QPainter& painter, const QRectF& area) {
+        map.paint(painter, area, AddressMapPicture::paperPalette());
+    };
+    return content;
+}
+
+DocumentContent LinesContent(QString title, std::shared_ptr<const std::vector<std::string>> lines,
+                           std::shared_ptr<const std::vector<std::string>> csvRows) {
+    DocumentContent content;
+    content.Title = std::move(title);
+    content.What = QObject::tr("the report");
+    content.Unit = QObject::tr("lines");
+    content.Rows = UInt128{lines->size()};
+    const auto bytes = [](const std::vector<std::string>& rows, std::size_t end) {
+        double total = 0;
+        for (const std::string& row : rows) total += static_cast<double>(row.size() + end);
+        return total;
+    };
+    content.EstimatedBytes = [lines, csvRows, bytes](ListingFormat format) {
+        return format == ListingFormat::Csv ? bytes(*csvRows, 0) : bytes(*lines, 1);
+    };
+    content.Writer = [lines, csvRows](ListingFormat format) -> PartWriter {
+        const bool csv = format == ListingFormat::Csv;
+        auto next = std::make_shared<std::size_t>(0);
+        return [rows = csv ? csvRows : lines, end = csv ? "" : "\n", next](OutputBuffer& out, std::uint64_t count) {
+            for (; count > 0 && *next < rows->size(); --count, ++*next) {
+                out.Write((*rows)[*next]);
+                out.Write(end);
+            }
+            return *next < rows->size();
+        };
+    };
+    content.Pages.Lines = {UInt128{lines->size()},
+                           [lines](const UInt128& i) { return (*lines)[static_cast<std::size_t>(i.Low())]; }};
+    content.Pages.Tabs = true;
+    return content;
+}
+
+}  // namespace maskcraft

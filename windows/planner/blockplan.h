@@ -1,0 +1,169 @@
+// The classless planner: a block of either family split into equal subnets
+// by a count or a new prefix, or into subnets sized by the hosts each needs.
+// The plan follows every keystroke; an input that cannot be planned says why
+// under its field while the last good plan stays on show, greyed.
+#pragma once
+
+#include <QList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "planner/column_fit.h"
+#include "maskcraft/plan_file.h"
+#include "maskcraft/vlsm.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QScrollArea;
+class QScrollBar;
+class QTableView;
+class QWheelEvent;
+
+namespace maskcraft {
+
+class AddressMap;
+class ErrorLabel;
+class PlanScroll;
+class RecentFiles;
+class HostListModel;
+class TakenListModel;
+class OutputLabel;
+class PlanListing;
+class SubnetTableModel;
+struct DocumentContent;
+
+class BlockPlan : public QWidget {
+    Q_OBJECT
+
+public:
+    using PlanBy = maskcraft::PlanBy;
+
+    explicit BlockPlan(QWidget* parent = nullptr);
+    ~BlockPlan() override;
+
+    // Room for every control and ten rows of the table.
+    QSize sizeHint() const override;
+    // True while the planner has less room than its controls need and scrolls.
+    bool scrolls() const;
+
+    // The inputs as a plan file keeps them, while they make a plan.
+    std::optional<PlanInputs> inputs() const;
+    // The inputs of a plan file's text, when the planner can show them all;
+    // otherwise nothing, and why: the key at fault and the reason.
+    static std::optional<PlanInputs> Plannable(std::string_view text, QString* why);
+    // Shows `inputs` (read from `path`, when given) as a plan without changes.
+    void setInputs(const PlanInputs& inputs, const QString& path = {});
+    const QString& planPath() const { return planPath_; }
+    bool saving() const { return saving_; }
+    // Asks what to do with unsaved changes and calls `proceed` once the plan
+    // may go: nothing to save, discarded, or saved (which takes a job that
+    // runs while the window answers). Never called when the user cancels or
+    // the save fails.
+    void whenSaved(std::function<void()> proceed);
+
+    QList<QMenu*> menus() const { return menus_; }
+    const SubnetTableModel& model() const { return *model_; }
+    const AddressMap& map() const { return *map_; }
+    // The plan as the files and pages give it.
+    DocumentContent content() const;
+    // The selected cells as tab-separated lines.
+    QString selectionText() const;
+
+    // Takes "name=hosts" lines, "name<TAB>hosts" rows, CSV or a column of
+    // numbers into the hosts list from its current row on.
+    void pasteHosts(const QString& text);
+    HostListModel& hosts() const { return *hosts_; }
+    // Takes blocks, one a line, into the taken list from its current row on.
+    void pasteTaken(const QString& text);
+    TakenListModel& taken() const { return *taken_; }
+
+public slots:
+    void openPlan();
+    void openPlanFile(const QString& path);
+    // Save Plan: over the plan's own file, or asks for one when it has none;
+    // Save Plan As always asks. `saved` is told whether the plan was saved.
+    void savePlan(std::function<void(bool)> saved = {});
+    void savePlanAs(std::function<void(bool)> saved = {});
+    // Writes the plan file to `path` as a job, the window answering
+    // meanwhile, and tells `saved` how it went (a failure's notice says
+    // why). A save asked for while one runs is refused, not stacked.
+    void savePlanTo(const QString& path, std::function<void(bool)> saved = {});
+    void replan();
+    void copy();
+    // Copies the plan's map as an image.
+    void copyMap();
+    void saveAs();
+    void print();
+    void printPreview();
+
+signals:
+    // Once a plan has been made of the inputs, or refused.
+    void planned();
+    // A plan file was opened or saved: the recent plans changed.
+    void planFileUsed(const QString& path);
+    void exitRequested();
+    void networkDetailsRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createMenus();
+    void inputsChanged();
+    void updateCaption();
+    void showPlan(std::shared_ptr<const PlanListing> listing);
+    // Opens `path` as a job, whatever the plan shown now holds.
+    void readPlanFile(const QString& path);
+    void scheduleReplan();
+    void goToSubnet();
+    void fitColumns();
+    void updateMapSelection();
+    PlanBy mode() const;
+
+    QLineEdit* const blockEdit_;
+    ErrorLabel* const blockError_;
+    QComboBox* const planBy_;
+    QLabel* const sizeLabel_;
+    QLineEdit* const sizeEdit_;
+    ErrorLabel* const sizeError_;
+    HostListModel* const hosts_;
+    QTableView* const hostsList_;
+    ErrorLabel* const hostsError_;
+    TakenListModel* const taken_;
+    QTableView* const takenList_;
+    ErrorLabel* const takenError_;
+    QCheckBox* const subnetZero_;
+    QCheckBox* const listAll_;
+    OutputLabel *newPrefix_, *mask_, *available_, *usableHosts_, *used_, *unused_;
+    QLabel* const subnetCount_;
+    QLineEdit* const goToEdit_;
+    ErrorLabel* const goToError_;
+    SubnetTableModel* const model_;
+    QTableView* const table_;
+    AddressMap* const map_;
+    QScrollBar* const scroll_;
+    PlanScroll* tableScroll_ = nullptr;
+    QScrollArea* const scrollArea_;
+    QWidget* const content_;
+    QList<QMenu*> menus_;
+    QList<QAction*> planActions_;  // Save Plan (As), Save As, Print, Print Preview: only with a plan
+    RecentFiles* recentPlans_ = nullptr;
+    QString planPath_;
+    bool saving_ = false;  // a plan file is being written
+    bool loading_ = false;
+    bool replanPending_ = false;
+    VlsmArrangement arrangement_;
+    ColumnFit columnFit_;
+    std::shared_ptr<const std::vector<AnyBlock>> takenFrom_;
+    std::shared_ptr<const TakenSpace> takenSpace_;  // null while nothing is taken
+};
+
+}  // namespace maskcraft

@@ -1,0 +1,195 @@
+#include "planner/editable_list_model.h"
+
+#include <algorithm>
+
+namespace maskcraft {
+namespace {
+
+// Changes kept to take back: a paste of 200,000 rows keeps them all.
+constexpr std::size_t kKeptChanges = 100;
+
+}  // namespace
+
+EditableListModel::EditableListModel(QStringList titles, QObject* parent)
+    : QAbstractTableModel(parent), titles_(std::move(titles)), rows_(1) {
+    Q_ASSERT(titles_.size() >= 1 && titles_.size() <= kMostColumns);
+}
+
+int EditableListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int EditableListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(titles_.size());
+}
+
+QVariant EditableListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+    case Qt::AccessibleTextRole: return row.cells[static_cast<std::size_t>(index.column())];
+    case Qt::ToolTipRole: return row.problem.isEmpty() ? QVariant() : QVariant(row.problem);
+    default: return {};
+    }
+}
+
+bool EditableListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole || index.row() >= rowCount() || index.column() >= columnCount())
+        return false;
+    Row& row = rows_[static_cast<std::size_t>(index.row())];
+    QString& cell = row.cells[static_cast<std::size_t>(index.column())];
+    if (cell == value.toString()) return true;
+    const auto at = static_cast<std::size_t>(index.row());
+    Change change = begin(at, at + 1);
+    cell = value.toString();
+    read(row);
+    emit dataChanged(index, index);
+    settleEnd();
+    keep(std::move(change), at + 1);
+    changed();
+    return true;
+}
+
+Qt::ItemFlags EditableListModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable : Qt::NoItemFlags;
+}
+
+QVariant EditableListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Vertical) return section + 1;
+    return section < titles_.size() ? QVariant(titles_[section]) : QVariant();
+}
+
+bool EditableListModel::blank(const Row& row) {
+    return std::all_of(row.cells.begin(), row.cells.end(), [](const QString& c) { return c.trimmed().isEmpty(); });
+}
+
+void EditableListModel::settleEnd() {
+    std::size_t keep = rows_.size();
+    while (keep > 1 && blank(rows_[keep - 1]) && blank(rows_[keep - 2])) --keep;
+    if (keep < rows_.size()) {
+        beginRemoveRows({}, static_cast<int>(keep), static_cast<int>(rows_.size()) - 1);
+        rows_.resize(keep);
+        endRemoveRows();
+    }
+    if (!blank(rows_.back())) {
+        beginInsertRows({}, rowCount(), rowCount());
+        rows_.emplace_back();
+        endInsertRows();
+    }
+}
+
+void EditableListModel::changed() {
+    invalidate();
+    emit edited();
+}
+
+int EditableListModel::paste(int row, const std::vector<QStringList>& lines) {
+    const std::size_t first = static_cast<std::size_t>(std::clamp(row, 0, rowCount()));
+    if (lines.empty()) return static_cast<int>(first);
+    Change change = begin(first, first + lines.size());
+    beginResetModel();
+    if (rows_.size() < first + lines.size()) rows_.resize(first + lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        Row& target = rows_[first + i];
+        for (std::size_t c = 0; c < target.cells.size(); ++c)
+            target.cells[c] = c < static_cast<std::size_t>(lines[i].size()) ? lines[i][static_cast<int>(c)] : QString();
+        read(target);
+    }
+    endResetModel();
+    settleEnd();
+    keep(std::move(change), first + lines.size());
+    changed();
+    return static_cast<int>(first + lines.size());
+}
+
+void EditableListModel::clear(const QItemSelection& selection) {
+    if (selection.isEmpty()) return;
+    int top = rowCount(), bottom = -1;
+    for (const QItemSelectionRange& range : selection) {
+        top = std::min(top, range.top());
+        bottom = std::max(bottom, std::min(range.bottom(), rowCount() - 1));
+    }
+    if (bottom < top) return;
+    Change change = begin(static_cast<std::size_t>(top), static_cast<std::size_t>(bottom) + 1);
+    for (const QItemSelectionRange& range : selection) {
+        for (int r = range.top(); r <= range.bottom() && r < rowCount(); ++r) {
+            Row& row = rows_[static_cast<std::size_t>(r)];
+            for (int c = range.left(); c <= range.right() && c < columnCount(); ++c)
+                row.cells[static_cast<std::size_t>(c)].clear();
+            read(row);
+        }
+        emit dataChanged(range.topLeft(), range.bottomRight());
+    }
+    settleEnd();
+    keep(std::move(change), static_cast<std::size_t>(bottom) + 1);
+    changed();
+}
+
+void EditableListModel::setRows(std::vector<Row> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    for (Row& row : rows_) read(row);
+    rows_.emplace_back();
+    endResetModel();
+    // A list put in whole (a plan opened) starts afresh.
+    done_.clear();
+    undone_.clear();
+    changed();
+}
+
+EditableListModel::Change EditableListModel::begin(std::size_t first, std::size_t end) const {
+    Change change;
+    change.first = first;
+    change.sizeBefore = rows_.size();
+    const std::size_t last = std::min(end, rows_.size());
+    if (first < last) change.before.assign(rows_.begin() + static_cast<std::ptrdiff_t>(first), rows_.begin() + static_cast<std::ptrdiff_t>(last));
+    return change;
+}
+
+void EditableListModel::keep(Change change, std::size_t end) {
+    change.sizeAfter = rows_.size();
+    const std::size_t last = std::min(end, rows_.size());
+    if (change.first < last)
+        change.after.assign(rows_.begin() + static_cast<std::ptrdiff_t>(change.first), rows_.begin() + static_cast<std::ptrdiff_t>(last));
+    undone_.clear();
+    done_.push_back(std::move(change));
+    if (done_.size() > kKeptChanges) done_.erase(done_.begin());
+}
+
+void EditableListModel::restore(std::size_t first, const std::vector<Row>& rows, std::size_t size) {
+    const auto count = static_cast<int>(rows_.size()), wanted = static_cast<int>(size);
+    if (wanted < count) {
+        beginRemoveRows({}, wanted, count - 1);
+        rows_.resize(size);
+        endRemoveRows();
+    } else if (wanted > count) {
+        beginInsertRows({}, count, wanted - 1);
+        rows_.resize(size);
+        endInsertRows();
+    }
+    std::copy(rows.begin(), rows.end(), rows_.begin() + static_cast<std::ptrdiff_t>(first));
+    if (!rows.empty())
+        emit dataChanged(index(static_cast<int>(first), 0),
+                         index(static_cast<int>(first + rows.size()) - 1, columnCount() - 1));
+    changed();
+}
+
+int EditableListModel::undo() { return step(done_, undone_, true); }
+
+int EditableListModel::redo() { return step(undone_, done_, false); }
+
+int EditableListModel::step(std::vector<Change>& from, std::vector<Change>& to, bool back) {
+    if (from.empty()) return -1;
+    Change change = std::move(from.back());
+    from.pop_back();
+    if (back) restore(change.first, change.before, change.sizeBefore);
+    else restore(change.first, change.after, change.sizeAfter);
+    const int first = static_cast<int>(change.first);
+    to.push_back(std::move(change));
+    return first;
+}
+
+}  // namespace maskcraft

@@ -1,0 +1,51 @@
+// The planner's table: each row is computed from the plan when the view asks
+// for it. Qt's views keep a record for every row they are given, and count
+// rows in an int, so the model gives them only a window of rows, from plan
+// row first(), and the planner moves the window over the plan itself: a
+// plan of 2^96 subnets then costs what a plan of four does.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QVector>
+#include <memory>
+
+#include "planner/column_fit.h"
+#include "maskcraft/listing.h"
+
+namespace maskcraft {
+
+class SubnetTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setListing(std::shared_ptr<const PlanListing> listing);
+    const PlanListing& listing() const { return *listing_; }
+    std::shared_ptr<const PlanListing> sharedListing() const { return listing_; }
+    // A stale plan stays on show, greyed, while the inputs cannot be planned.
+    void setStale(bool stale);
+    bool stale() const { return stale_; }
+    // Shows `rows` rows from row `first` of the plan.
+    void setWindow(const UInt128& first, int rows);
+    const UInt128& first() const { return first_; }
+    // The plan's row that shown row `row` is.
+    UInt128 planRow(int row) const { return first_ + UInt128{static_cast<std::uint64_t>(row)}; }
+    // For each column, texts at least as wide as any of its cells in the
+    // whole plan, known from the plan without listing it.
+    QVector<ColumnFit::Widest> widestCells() const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    bool unused(const UInt128& row) const;
+    std::shared_ptr<const PlanListing> listing_ = std::make_shared<PlanListing>();
+    bool stale_ = false;
+    UInt128 first_;
+    int window_ = 0;
+};
+
+}  // namespace maskcraft

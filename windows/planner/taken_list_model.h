@@ -1,0 +1,41 @@
+// The planner's list of blocks already in use, one a row.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "planner/editable_list_model.h"
+#include "maskcraft/address.h"
+
+namespace maskcraft {
+
+class TakenListModel : public EditableListModel {
+    Q_OBJECT
+
+public:
+    explicit TakenListModel(QObject* parent = nullptr);
+
+    // Fills the rows from `row` on with the lines of `text`, one block a
+    // line; returns the row after the last one filled.
+    int pasteLines(int row, const QString& text);
+    void setBlocks(const std::vector<std::string>& blocks);
+
+    // The blocks of the rows that hold one, in order, with the text each
+    // was typed as; or the first row that cannot be one, and why.
+    struct Taken {
+        std::shared_ptr<const std::vector<AnyBlock>> list;
+        std::shared_ptr<const std::vector<std::string>> typed;
+        int problemRow = -1;
+        QString problem;
+    };
+    const Taken& taken() const;
+
+private:
+    void read(Row& row) const override;
+    void invalidate() override { taken_.reset(); }
+    mutable std::optional<Taken> taken_;
+};
+
+}  // namespace maskcraft
