@@ -39,10 +39,11 @@ frm_Startup::frm_Startup(NetworkPlan& plan, QWidget* parent)
 
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
-    // Square, as the icon is: stretched to the width it once had, it ran
-    // under the product name beside it.
-    layout_->place(image, {240, 240, 2415, 2415});
-    image->setScaledContents(true);
+    // The picture fills the control's height and keeps the icon square: drawn
+    // stretched to the control's whole width, its right part lay under the
+    // product name, whose place overlaps the control's.
+    layout_->place(image, {240, 240, 2775, 2415});
+    image->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     QLabel* product =
         createLabel("lbl_ProductName", tr("The Maskcraft"), 33.75, true, {2760, 1440, 4545, 795}, true);
@@ -56,7 +57,7 @@ frm_Startup::frm_Startup(NetworkPlan& plan, QWidget* parent)
     createLabel("lbl_Company", QString(), 8.25, false, {4680, 3450, 2415, 255}, false);
     createLabel("lbl_CompanyProduct", QString(), 18, true, {2475, 1080, 105, 435}, true);
     layout_->apply();
-    image->setPixmap(QApplication::windowIcon().pixmap(image->size()));
+    image->setPixmap(QApplication::windowIcon().pixmap(QSize(image->height(), image->height())));
 
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kSplashMs);

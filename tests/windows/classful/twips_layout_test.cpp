@@ -3,6 +3,7 @@
 // with QFontMetrics, and stay within the window (the splash: its frame).
 #include <QAbstractButton>
 #include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -103,22 +104,25 @@ void TwipsLayoutTest::splashNameClearsTheIcon_data() {
     for (double scale : {1.0, 1.25, 1.5, 2.0}) QTest::addRow("font at %.2f", scale) << scale;
 }
 
-// The product name beside the icon, never over it, and the icon unstretched.
+// The product name beside the icon, never over it, and the icon unstretched,
+// in the control the window places it in.
 void TwipsLayoutTest::splashNameClearsTheIcon() {
     QFETCH(double, scale);
     QFont font = defaultFont_;
     font.setPointSizeF(defaultFont_.pointSizeF() * scale);
     QApplication::setFont(font);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/maskcraft/maskcraft.svg")));
     frm_Startup splash(plan_);
     const auto* icon = splash.findChild<QLabel*>("Image1");
     const auto* name = splash.findChild<QLabel*>("lbl_ProductName");
-    QCOMPARE(icon->width(), icon->height());
+    const QSize picture = icon->pixmap().deviceIndependentSize().toSize();
+    QCOMPARE(picture.width(), picture.height());
+    QCOMPARE(picture.height(), icon->height());
+    const int drawnRight = icon->geometry().left() + picture.width() - 1;
     const QRect text = text_fit::TextNeeds(name, text_fit::TextRoom(name));
-    QVERIFY2(text.left() > icon->geometry().right(),
-             qPrintable(QStringLiteral("the name starts at %1, the icon ends at %2")
-                            .arg(text.left())
-                            .arg(icon->geometry().right())));
-    QVERIFY(!name->geometry().intersects(icon->geometry()));
+    QVERIFY2(text.left() > drawnRight, qPrintable(QStringLiteral("the name starts at %1, the icon ends at %2")
+                                                      .arg(text.left())
+                                                      .arg(drawnRight)));
 }
 
 QTEST_MAIN(TwipsLayoutTest)
