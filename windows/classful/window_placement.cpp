@@ -18,8 +18,13 @@ void BringToFront(QWidget* window) {
 
 namespace {
 
-// How long a shown window waits for the window manager's frame.
+// How long a grown window is kept on the screen while the window manager
+// places it.
 constexpr int kFrameWaitMs = 2000;
+// How long a shown window waits for the window manager's frame, to centre
+// it once more: on a busy machine the frame can come seconds late, and the
+// wait costs nothing, as it ends with the first framed centring.
+constexpr int kCentreWaitMs = 15000;
 
 bool HasFrame(const QWidget* window) { return window->frameGeometry() != window->geometry(); }
 
@@ -39,14 +44,14 @@ public:
     explicit CentreWhenFramed(QWidget* window) : QObject(window), window_(window) {
         setObjectName(QStringLiteral("centreWhenFramed"));
         window->installEventFilter(this);
-        if (window->isVisible()) QTimer::singleShot(kFrameWaitMs, this, &CentreWhenFramed::Done);
+        if (window->isVisible()) QTimer::singleShot(kCentreWaitMs, this, &CentreWhenFramed::Done);
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
             case QEvent::Show:
-                QTimer::singleShot(kFrameWaitMs, this, &CentreWhenFramed::Done);
+                QTimer::singleShot(kCentreWaitMs, this, &CentreWhenFramed::Done);
                 break;
             case QEvent::Move:
             case QEvent::Resize:
