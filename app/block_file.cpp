@@ -55,7 +55,7 @@ Checked ReadBlockFile(const std::string& path, const BlockSink& take) {
         }
         if (got == 0) break;
     }
-    if (std::ferror(file)) return Refusal(QuoteArgument(name) + ": " + std::strerror(errno));
+    if (std::ferror(file)) return Refusal(name + ": " + std::strerror(errno));
     if (!pending.empty()) return line(pending);
     return kDone;
 }
