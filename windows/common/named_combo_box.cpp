@@ -16,6 +16,8 @@ public:
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value) return box()->currentText();
+        // Unnamed, as Qt's own: by the item shown.
+        if (t == QAccessible::Name && box()->accessibleName().isEmpty()) return box()->currentText();
         return QAccessibleWidget::text(t);
     }
     int childCount() const override { return box()->view() ? 1 : 0; }
@@ -42,7 +44,8 @@ private:
 QAccessibleInterface* MakeNamed(const QString& className, QObject* object) {
     if (className != QLatin1String("QComboBox")) return nullptr;
     auto* box = qobject_cast<QComboBox*>(object);
-    if (!box || box->isEditable() || box->accessibleName().isEmpty()) return nullptr;  // Qt's own
+    // Made once, maybe before the box is named: the name is looked up when asked.
+    if (!box || box->isEditable()) return nullptr;  // Qt's own
     return new NamedComboBox(box);
 }
 

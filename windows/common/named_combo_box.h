@@ -6,7 +6,8 @@
 namespace maskcraft {
 
 // From then on a combo box that is not editable and has an accessible name
-// of its own is called by it; the item shown is its value. Once a program.
+// of its own is called by it (one without is called by the item shown, as
+// Qt's own); the item shown is its value. Once a program.
 void NameComboBoxesByTheirLabel();
 
 }  // namespace maskcraft

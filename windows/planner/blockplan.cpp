@@ -1,12 +1,12 @@
 #include "planner/blockplan.h"
 
+#include "ui_blockplan.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFormLayout>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -15,16 +15,13 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QToolTip>
 #include <QHelpEvent>
-#include <QWheelEvent>
 #include <algorithm>
 #include <climits>
 #include <functional>
@@ -61,10 +58,14 @@ constexpr int kRecentPlans = 5;
 
 QString PlanFilter() { return QObject::tr("Maskcraft plans (*.%1)").arg(QLatin1String(kPlanFileExtension)); }
 
+QLabel* CaptionOf(const OutputLabel* figure) {
+    return figure->parentWidget()->findChild<QLabel*>(figure->objectName() + QLatin1String("Caption"));
+}
+
 // A figure's caption says what it means for the plan shown; screen readers
 // name the figure by it.
 void SetCaption(OutputLabel* figure, const QString& caption) {
-    figure->parentWidget()->findChild<QLabel*>(figure->objectName() + QLatin1String("Caption"))->setText(caption);
+    CaptionOf(figure)->setText(caption);
     figure->setAccessibleName(QString(caption).remove(QLatin1Char(':')));
 }
 
@@ -104,176 +105,70 @@ void SetUpList(QTableView* list, QAbstractItemModel* model, int leastRows) {
 
 BlockPlan::BlockPlan(QWidget* parent)
     : QWidget(parent),
-      blockEdit_(new QLineEdit(this)),
-      blockError_(new ErrorLabel(QStringLiteral("blockError"), this)),
-      planBy_(new QComboBox(this)),
-      sizeLabel_(new QLabel(this)),
-      sizeEdit_(new QLineEdit(this)),
-      sizeError_(new ErrorLabel(QStringLiteral("sizeError"), this)),
+      ui_(std::make_unique<Ui::BlockPlanForm>()),
       hosts_(new HostListModel(this)),
-      hostsList_(new ListEditView([this](const QString& text) { pasteHosts(text); }, this)),
-      hostsError_(new ErrorLabel(QStringLiteral("hostsError"), this)),
       taken_(new TakenListModel(this)),
-      takenList_(new ListEditView([this](const QString& text) { pasteTaken(text); }, this)),
-      takenError_(new ErrorLabel(QStringLiteral("takenError"), this)),
-      subnetZero_(new QCheckBox(tr("Use subnet &zero and the all-ones subnet"), this)),
-      listAll_(new QCheckBox(tr("&List every subnet of the new prefix"), this)),
-      subnetCount_(new QLabel(this)),
-      goToEdit_(new QLineEdit(this)),
-      goToError_(new ErrorLabel(QStringLiteral("goToError"), this, 1)),
       model_(new SubnetTableModel(this)),
-      table_(new QTableView(this)),
-      map_(new AddressMap(this)),
-      scroll_(new QScrollBar(Qt::Vertical, this)),
       scrollArea_(new QScrollArea(this)),
       content_(new QWidget) {
     setObjectName(QStringLiteral("BlockPlan"));
-    IgnoreUnboundAltKeys(this);
-    setProperty("helpTopic", QStringLiteral("classless-plan"));
+    // Before the form: a widget's accessible interface is made once.
     OutputLabel::installAccessibility();
     NameComboBoxesByTheirLabel();
+    ui_->setupUi(content_);
+    IgnoreUnboundAltKeys(this);
+    setProperty("helpTopic", QStringLiteral("classless-plan"));
 
-    blockEdit_->setObjectName(QStringLiteral("blockEdit"));
-    blockEdit_->setAccessibleName(tr("Block"));
-    blockEdit_->setAccessibleDescription(tr("An IPv4 or IPv6 block with a prefix or a mask, or a classful address"));
-    blockEdit_->setPlaceholderText(QStringLiteral("10.5.0.0/16, 172.16.0.0, 2001:db8::/32"));
-    planBy_->setObjectName(QStringLiteral("planBy"));
-    planBy_->setAccessibleName(tr("Plan by"));
-    planBy_->addItems({tr("Number of subnets"), tr("New prefix"), tr("Hosts per subnet")});
-    sizeEdit_->setObjectName(QStringLiteral("sizeEdit"));
-    hostsList_->setObjectName(QStringLiteral("hostsList"));
-    SetUpList(hostsList_, hosts_, 5);
-    hostsList_->setAccessibleName(tr("Hosts per subnet"));
-    hostsList_->setAccessibleDescription(tr("One row a subnet: an optional name and the hosts it needs, or its "
-                                            "prefix length such as /26. Pasted lines of numbers or name=hosts "
-                                            "fill the rows."));
-    takenList_->setObjectName(QStringLiteral("takenList"));
-    SetUpList(takenList_, taken_, 3);
-    takenList_->setAccessibleName(tr("Taken blocks"));
-    takenList_->setAccessibleDescription(tr("Blocks already in use inside the block, one a row, such as "
-                                            "10.20.0.0/24; the plan goes around them. Pasted lines fill the rows."));
-    subnetZero_->setObjectName(QStringLiteral("subnetZero"));
-    subnetZero_->setChecked(true);
-    listAll_->setObjectName(QStringLiteral("listAll"));
+    ui_->hostsList->setPaste([this](const QString& text) { pasteHosts(text); });
+    SetUpList(ui_->hostsList, hosts_, 5);
+    ui_->takenList->setPaste([this](const QString& text) { pasteTaken(text); });
+    SetUpList(ui_->takenList, taken_, 3);
 
-    auto* inputs = new QFormLayout;
-    // A field with its error under it, and maybe a list.
-    const auto addField = [inputs](QLabel* label, std::initializer_list<QWidget*> widgets) {
-        auto* column = new QVBoxLayout;
-        for (QWidget* w : widgets) column->addWidget(w);
-        inputs->addRow(label, column);
-    };
-    auto* blockLabel = new QLabel(tr("&Block:"), this);
-    blockLabel->setBuddy(blockEdit_);
-    addField(blockLabel, {blockEdit_, blockError_});
-    auto* planByLabel = new QLabel(tr("Plan b&y:"), this);
-    planByLabel->setBuddy(planBy_);
-    inputs->addRow(planByLabel, planBy_);
-    sizeLabel_->setBuddy(sizeEdit_);
-    addField(sizeLabel_, {sizeEdit_, sizeError_, hostsList_, hostsError_});
-    auto* takenLabel = new QLabel(tr("Ta&ken:"), this);
-    takenLabel->setBuddy(takenList_);
-    addField(takenLabel, {takenList_, takenError_});
-    inputs->addRow(QString(), subnetZero_);
-    inputs->addRow(QString(), listAll_);
-
-    auto* figures = new QFormLayout;
-    const auto output = [this, figures](const char* name, const QString& caption) {
-        auto* label = new OutputLabel(this);
-        label->setObjectName(QString::fromLatin1(name));
-        auto* captionLabel = new QLabel(this);
-        captionLabel->setObjectName(QString::fromLatin1(name) + QLatin1String("Caption"));
-        figures->addRow(captionLabel, label);
-        SetCaption(label, caption);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    for (OutputLabel* figure : {ui_->newPrefix, ui_->mask, ui_->available, ui_->usableHosts, ui_->addressesUsed,
+                                ui_->addressesUnused}) {
+        SetCaption(figure, CaptionOf(figure)->text());
+        figure->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         // Room for the longest figure there is, the 39 digits of ::/0's
         // addresses, grouped: the planner keeps its size whatever it plans.
-        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(Grouped(std::string(39, '0'))) +
-                               2 * label->frameWidth() + 2 * label->margin() + 4);
-        return label;
-    };
-    newPrefix_ = output("newPrefix", tr("New prefix:"));
-    mask_ = output("mask", tr("Mask:"));
-    available_ = output("available", tr("Subnets available:"));
-    usableHosts_ = output("usableHosts", tr("Usable hosts per subnet:"));
-    used_ = output("addressesUsed", tr("Addresses used:"));
-    unused_ = output("addressesUnused", tr("Addresses unused:"));
-    auto* results = new QGroupBox(tr("Results"), this);
-    results->setLayout(figures);
+        figure->setMinimumWidth(figure->fontMetrics().horizontalAdvance(Grouped(std::string(39, '0'))) +
+                                2 * figure->frameWidth() + 2 * figure->margin() + 4);
+    }
 
-    // The map beside the inputs, under the figures: the table below needs
-    // the whole width for its columns.
-    map_->setObjectName(QStringLiteral("addressMap"));
-    auto* figuresAndMap = new QVBoxLayout;
-    figuresAndMap->addWidget(results);
-    figuresAndMap->addWidget(map_, 1);
-    auto* top = new QHBoxLayout;
-    top->addLayout(inputs, 3);
-    top->addLayout(figuresAndMap, 2);
-
-    subnetCount_->setObjectName(QStringLiteral("subnetCount"));
-    // The count whole; a complaint about Go to subnet takes the room left.
-    subnetCount_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-    goToEdit_->setObjectName(QStringLiteral("goToEdit"));
-    goToEdit_->setAccessibleName(tr("Go to subnet"));
-    goToEdit_->setAccessibleDescription(tr("A subnet number, or an address in the block; Enter shows its row"));
-    goToEdit_->setPlaceholderText(tr("number or address"));
-    goToEdit_->setMinimumWidth(goToEdit_->fontMetrics().horizontalAdvance(QString(20, QLatin1Char('0'))));
-    goToEdit_->setMaximumWidth(goToEdit_->fontMetrics().horizontalAdvance(QString(40, QLatin1Char('0'))));
-    auto* goToLabel = new QLabel(tr("&Go to subnet:"), this);
-    goToLabel->setBuddy(goToEdit_);
-    connect(goToEdit_, &QLineEdit::returnPressed, this, &BlockPlan::goToSubnet);
+    QLineEdit* const goToEdit = ui_->goToEdit;
+    goToEdit->setMinimumWidth(goToEdit->fontMetrics().horizontalAdvance(QString(20, QLatin1Char('0'))));
+    goToEdit->setMaximumWidth(goToEdit->fontMetrics().horizontalAdvance(QString(40, QLatin1Char('0'))));
+    connect(goToEdit, &QLineEdit::returnPressed, this, &BlockPlan::goToSubnet);
     // A new attempt takes the last one's complaint away.
-    connect(goToEdit_, &QLineEdit::textEdited, this, [this] { goToError_->say({}); });
-    table_->setObjectName(QStringLiteral("subnetTable"));
-    table_->setAccessibleName(tr("Subnets"));
-    table_->setModel(model_);
-    table_->setItemDelegate(new ElidedTipDelegate(table_));
-    table_->verticalHeader()->hide();
+    connect(goToEdit, &QLineEdit::textEdited, this, [this] { ui_->goToError->say({}); });
+
+    QTableView* const table = ui_->subnetTable;
+    table->setModel(model_);
+    table->setItemDelegate(new ElidedTipDelegate(table));
+    table->verticalHeader()->hide();
     // Every row the same height: the view then never measures rows, which a
     // table of millions could not afford.
-    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    table_->horizontalHeader()->setStretchLastSection(true);
-    table_->setWordWrap(false);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table->horizontalHeader()->setStretchLastSection(true);
     // Hex digits are read one by one: no "ff" ligature or kerning in them.
-    for (QWidget* addresses : {static_cast<QWidget*>(table_), static_cast<QWidget*>(map_)}) {
+    for (QWidget* addresses : {static_cast<QWidget*>(table), static_cast<QWidget*>(ui_->addressMap)}) {
         QFont unshaped = addresses->font();
         unshaped.setStyleStrategy(QFont::PreferNoShaping);
         addresses->setFont(unshaped);
     }
-    table_->setSelectionBehavior(QAbstractItemView::SelectItems);
-    // The arrow keys move among the cells; Tab goes on to the next control.
-    table_->setTabKeyNavigation(false);
     // Ten rows at the least, beside a horizontal scroll bar when the columns
     // are wider than the table: on a screen too small for that the whole
     // planner scrolls rather than squeezing the table to nothing.
-    table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() +
-                             kLeastTableRows * table_->verticalHeader()->defaultSectionSize() +
-                             table_->horizontalScrollBar()->sizeHint().height() + 2 * table_->frameWidth());
-    table_->installEventFilter(this);
-    scroll_->setObjectName(QStringLiteral("tableScroll"));
-    scroll_->setAccessibleName(tr("Subnets scroll bar"));
-    // The model shows a window of rows; this moves it.
-    tableScroll_ = new PlanScroll(*table_, *scroll_, *model_, this);
+    table->setMinimumHeight(table->horizontalHeader()->sizeHint().height() +
+                            kLeastTableRows * table->verticalHeader()->defaultSectionSize() +
+                            table->horizontalScrollBar()->sizeHint().height() + 2 * table->frameWidth());
+    table->installEventFilter(this);
+    tableScroll_ = new PlanScroll(*table, *ui_->tableScroll, *model_, this);
     connect(tableScroll_, &PlanScroll::moved, this, &BlockPlan::updateMapSelection);
-    connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, &BlockPlan::updateMapSelection);
-    connect(map_, &AddressMap::rowClicked, tableScroll_, &PlanScroll::showRow);
-    auto* tableRow = new QHBoxLayout;
-    tableRow->setSpacing(0);
-    tableRow->addWidget(table_, 1);
-    tableRow->addWidget(scroll_);
+    connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this, &BlockPlan::updateMapSelection);
+    connect(ui_->addressMap, &AddressMap::rowClicked, tableScroll_, &PlanScroll::showRow);
 
-    auto* page = new QVBoxLayout(content_);
-    page->addLayout(top);
-    auto* countRow = new QHBoxLayout;
-    countRow->addWidget(subnetCount_);
-    countRow->addWidget(goToError_, 1);
-    countRow->addWidget(goToLabel);
-    countRow->addWidget(goToEdit_);
-    page->addLayout(countRow);
-    page->addLayout(tableRow, 1);
     // Below its least size the planner scrolls; its controls never overlap.
     scrollArea_->setObjectName(QStringLiteral("plannerScroll"));
     scrollArea_->setFrameShape(QFrame::NoFrame);
@@ -286,28 +181,25 @@ BlockPlan::BlockPlan(QWidget* parent)
     outer->addWidget(scrollArea_);
 
     createMenus();
-    connect(blockEdit_, &QLineEdit::textChanged, this, &BlockPlan::replan);
-    connect(blockEdit_, &QLineEdit::returnPressed, this, &BlockPlan::replan);
-    connect(sizeEdit_, &QLineEdit::textChanged, this, &BlockPlan::replan);
-    connect(sizeEdit_, &QLineEdit::returnPressed, this, &BlockPlan::replan);
-    connect(planBy_, &QComboBox::currentIndexChanged, this, &BlockPlan::replan);
-    connect(subnetZero_, &QCheckBox::toggled, this, &BlockPlan::replan);
-    connect(listAll_, &QCheckBox::toggled, this, &BlockPlan::replan);
+    connect(ui_->blockEdit, &QLineEdit::textChanged, this, &BlockPlan::replan);
+    connect(ui_->blockEdit, &QLineEdit::returnPressed, this, &BlockPlan::replan);
+    connect(ui_->sizeEdit, &QLineEdit::textChanged, this, &BlockPlan::replan);
+    connect(ui_->sizeEdit, &QLineEdit::returnPressed, this, &BlockPlan::replan);
+    connect(ui_->planBy, &QComboBox::currentIndexChanged, this, &BlockPlan::replan);
+    connect(ui_->subnetZero, &QCheckBox::toggled, this, &BlockPlan::replan);
+    connect(ui_->listAll, &QCheckBox::toggled, this, &BlockPlan::replan);
     // A list edit plans once, after the whole edit: a paste or a cleared
     // selection of thousands of rows is one plan.
     connect(hosts_, &EditableListModel::edited, this, &BlockPlan::scheduleReplan);
     connect(taken_, &EditableListModel::edited, this, &BlockPlan::scheduleReplan);
-    connect(blockEdit_, &QLineEdit::textEdited, this, &BlockPlan::inputsChanged);
-    connect(sizeEdit_, &QLineEdit::textEdited, this, &BlockPlan::inputsChanged);
-    connect(planBy_, &QComboBox::currentIndexChanged, this, &BlockPlan::inputsChanged);
-    connect(subnetZero_, &QCheckBox::toggled, this, &BlockPlan::inputsChanged);
-    connect(listAll_, &QCheckBox::toggled, this, &BlockPlan::inputsChanged);
+    connect(ui_->blockEdit, &QLineEdit::textEdited, this, &BlockPlan::inputsChanged);
+    connect(ui_->sizeEdit, &QLineEdit::textEdited, this, &BlockPlan::inputsChanged);
+    connect(ui_->planBy, &QComboBox::currentIndexChanged, this, &BlockPlan::inputsChanged);
+    connect(ui_->subnetZero, &QCheckBox::toggled, this, &BlockPlan::inputsChanged);
+    connect(ui_->listAll, &QCheckBox::toggled, this, &BlockPlan::inputsChanged);
     connect(hosts_, &EditableListModel::edited, this, &BlockPlan::inputsChanged);
     connect(taken_, &EditableListModel::edited, this, &BlockPlan::inputsChanged);
     updateCaption();
-    QWidget* const order[] = {blockEdit_, planBy_, sizeEdit_, hostsList_, takenList_, subnetZero_, listAll_, goToEdit_,
-                              table_, map_};
-    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     replan();
 }
 
@@ -365,35 +257,35 @@ void BlockPlan::createMenus() {
         addAction(action);
     }
     copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    table_->addAction(copy);
+    ui_->subnetTable->addAction(copy);
     auto* goTo = new QAction(this);
     goTo->setObjectName(QStringLiteral("goToAction"));
     goTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     goTo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(goTo, &QAction::triggered, this, [this] {
-        goToEdit_->setFocus(Qt::ShortcutFocusReason);
-        goToEdit_->selectAll();
+        ui_->goToEdit->setFocus(Qt::ShortcutFocusReason);
+        ui_->goToEdit->selectAll();
     });
     addAction(goTo);
     menus_ = {filemenu, editmenu, viewmenu, helpmenu};
 }
 
-BlockPlan::PlanBy BlockPlan::mode() const { return static_cast<PlanBy>(planBy_->currentIndex()); }
+BlockPlan::PlanBy BlockPlan::mode() const { return static_cast<PlanBy>(ui_->planBy->currentIndex()); }
 
 void BlockPlan::replan() {
     const PlanBy by = mode();
-    sizeLabel_->setText(by == PlanBy::Prefix ? tr("New &prefix:") : by == PlanBy::Count ? tr("&Subnets:") : tr("Hos&ts:"));
-    sizeLabel_->setBuddy(by == PlanBy::Hosts ? static_cast<QWidget*>(hostsList_) : sizeEdit_);
-    sizeEdit_->setAccessibleName(by == PlanBy::Prefix ? tr("New prefix") : tr("Number of subnets"));
-    sizeEdit_->setVisible(by != PlanBy::Hosts);
-    hostsList_->setVisible(by == PlanBy::Hosts);
-    listAll_->setEnabled(by == PlanBy::Count);
+    ui_->sizeLabel->setText(by == PlanBy::Prefix ? tr("New &prefix:") : by == PlanBy::Count ? tr("&Subnets:") : tr("Hos&ts:"));
+    ui_->sizeLabel->setBuddy(by == PlanBy::Hosts ? static_cast<QWidget*>(ui_->hostsList) : ui_->sizeEdit);
+    ui_->sizeEdit->setAccessibleName(by == PlanBy::Prefix ? tr("New prefix") : tr("Number of subnets"));
+    ui_->sizeEdit->setVisible(by != PlanBy::Hosts);
+    ui_->hostsList->setVisible(by == PlanBy::Hosts);
+    ui_->listAll->setEnabled(by == PlanBy::Count);
 
     QString blockError, sizeError, hostsError, takenError;
     std::shared_ptr<const PlanListing> listing;
-    const QString blockText = blockEdit_->text().trimmed();
+    const QString blockText = ui_->blockEdit->text().trimmed();
     const auto block = ParseBlock(ToStd(blockText));
-    subnetZero_->setEnabled(by != PlanBy::Hosts);
+    ui_->subnetZero->setEnabled(by != PlanBy::Hosts);
     const TakenListModel::Taken& taken = taken_->taken();
     if (taken.list != takenFrom_) {
         // Merged once per edit of the list, not at every key typed in the block.
@@ -424,7 +316,7 @@ void BlockPlan::replan() {
                 hostsError = tr("Type the hosts each subnet needs, one row a subnet, or paste a column of numbers.");
             request.Requests = requests.list;
         } else {
-            const QString size = sizeEdit_->text().trimmed();
+            const QString size = ui_->sizeEdit->text().trimmed();
             const auto read = by == PlanBy::Prefix ? ReadSplitPrefix(ToStd(size)) : ReadSplitCount(ToStd(size));
             if (size.isEmpty())
                 sizeError = by == PlanBy::Prefix ? tr("Type the new prefix length, such as /30.")
@@ -435,7 +327,7 @@ void BlockPlan::replan() {
                 request.Prefix = read->Prefix;
                 request.SizeText = ToStd(size);
             }
-            request.Options = {!subnetZero_->isChecked(), listAll_->isChecked() && by == PlanBy::Count};
+            request.Options = {!ui_->subnetZero->isChecked(), ui_->listAll->isChecked() && by == PlanBy::Count};
         }
         // A split says what is wrong with its size even while the taken list is wrong.
         const bool plannable = sizeError.isEmpty() && hostsError.isEmpty() && (by != PlanBy::Hosts || takenError.isEmpty());
@@ -447,17 +339,17 @@ void BlockPlan::replan() {
         }
     }
     // The room for the errors of the way of planning not shown goes with its field.
-    sizeError_->keepRoom(by != PlanBy::Hosts);
-    hostsError_->keepRoom(by == PlanBy::Hosts);
-    blockError_->say(blockError);
-    sizeError_->say(by == PlanBy::Hosts ? QString() : sizeError);
-    hostsError_->say(by == PlanBy::Hosts ? hostsError : QString());
-    takenError_->say(takenError);
+    ui_->sizeError->keepRoom(by != PlanBy::Hosts);
+    ui_->hostsError->keepRoom(by == PlanBy::Hosts);
+    ui_->blockError->say(blockError);
+    ui_->sizeError->say(by == PlanBy::Hosts ? QString() : sizeError);
+    ui_->hostsError->say(by == PlanBy::Hosts ? hostsError : QString());
+    ui_->takenError->say(takenError);
     if (listing) {
         showPlan(std::move(listing));
     } else {
         model_->setStale(true);
-        map_->setStale(true);
+        ui_->addressMap->setStale(true);
     }
     // A greyed plan is not what the inputs say: it is neither saved nor
     // printed, and the text under the field says why.
@@ -471,24 +363,24 @@ void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
     const bool ipv6 = listing->Ipv6(), vlsm = listing->Vlsm(), hasTaken = listing->HasTaken();
     // A VLSM plan has no new prefix nor subnets to spare: its prefixes, and the subnets it made.
     const bool prefixRange = figures.NewPrefix.find(" to ") != std::string::npos;
-    SetCaption(newPrefix_, !vlsm ? tr("New prefix:") : prefixRange ? tr("Prefixes:") : tr("Prefix:"));
-    SetCaption(available_, vlsm ? tr("Subnets planned:") : tr("Subnets available:"));
-    newPrefix_->setValue(FromStd(figures.NewPrefix));
-    mask_->setValue(figures.Mask.empty() ? tr("none (IPv6)") : FromStd(figures.Mask));
-    available_->setValue(Grouped(figures.Available));
-    usableHosts_->setValue(Grouped(figures.UsableHosts));
-    used_->setValue(Grouped(figures.AddressesUsed));
-    unused_->setValue(Grouped(figures.AddressesUnused));
+    SetCaption(ui_->newPrefix, !vlsm ? tr("New prefix:") : prefixRange ? tr("Prefixes:") : tr("Prefix:"));
+    SetCaption(ui_->available, vlsm ? tr("Subnets planned:") : tr("Subnets available:"));
+    ui_->newPrefix->setValue(FromStd(figures.NewPrefix));
+    ui_->mask->setValue(figures.Mask.empty() ? tr("none (IPv6)") : FromStd(figures.Mask));
+    ui_->available->setValue(Grouped(figures.Available));
+    ui_->usableHosts->setValue(Grouped(figures.UsableHosts));
+    ui_->addressesUsed->setValue(Grouped(figures.AddressesUsed));
+    ui_->addressesUnused->setValue(Grouped(figures.AddressesUnused));
     const UInt128 rows = listing->RowCount();
-    map_->setListing(listing);
-    map_->setStale(false);
+    ui_->addressMap->setListing(listing);
+    ui_->addressMap->setStale(false);
     model_->setListing(std::move(listing));
-    table_->setColumnHidden(PlanListing::NameColumn, !vlsm);
-    table_->setColumnHidden(PlanListing::MaskColumn, ipv6);
-    table_->setColumnHidden(PlanListing::BroadcastColumn, ipv6);
-    table_->setColumnHidden(PlanListing::StatusColumn, !hasTaken);
+    ui_->subnetTable->setColumnHidden(PlanListing::NameColumn, !vlsm);
+    ui_->subnetTable->setColumnHidden(PlanListing::MaskColumn, ipv6);
+    ui_->subnetTable->setColumnHidden(PlanListing::BroadcastColumn, ipv6);
+    ui_->subnetTable->setColumnHidden(PlanListing::StatusColumn, !hasTaken);
     const QString count = Grouped(rows);
-    subnetCount_->setText(!vlsm      ? tr("%1 subnets").arg(count)
+    ui_->subnetCount->setText(!vlsm      ? tr("%1 subnets").arg(count)
                           : hasTaken ? tr("%1 rows: the subnets and taken blocks, then the unused blocks").arg(count)
                                      : tr("%1 rows: the subnets, then the unused blocks").arg(count));
     tableScroll_->fitWindow();
@@ -500,20 +392,20 @@ void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
 void BlockPlan::fitColumns() {
     QVector<ColumnFit::Widest> widest = model_->widestCells();
     if (widest.size() > PlanListing::NameColumn)
-        widest[PlanListing::NameColumn].most = table_->fontMetrics().averageCharWidth() * kNameColumnCharacters;
-    columnFit_.fit(*table_, widest);
+        widest[PlanListing::NameColumn].most = ui_->subnetTable->fontMetrics().averageCharWidth() * kNameColumnCharacters;
+    columnFit_.fit(*ui_->subnetTable, widest);
 }
 
 // After a paste the row after it is current, as in a spreadsheet, so that
 // typing goes on there.
 void BlockPlan::pasteHosts(const QString& text) {
-    const int after = hosts_->paste(qMax(0, hostsList_->currentIndex().row()), SplitRequestLines(ToStd(text)));
-    hostsList_->setCurrentIndex(hosts_->index(std::min(after, hosts_->rowCount() - 1), HostListModel::NameColumn));
+    const int after = hosts_->paste(qMax(0, ui_->hostsList->currentIndex().row()), SplitRequestLines(ToStd(text)));
+    ui_->hostsList->setCurrentIndex(hosts_->index(std::min(after, hosts_->rowCount() - 1), HostListModel::NameColumn));
 }
 
 void BlockPlan::pasteTaken(const QString& text) {
-    const int after = taken_->pasteLines(qMax(0, takenList_->currentIndex().row()), text);
-    takenList_->setCurrentIndex(taken_->index(std::min(after, taken_->rowCount() - 1), 0));
+    const int after = taken_->pasteLines(qMax(0, ui_->takenList->currentIndex().row()), text);
+    ui_->takenList->setCurrentIndex(taken_->index(std::min(after, taken_->rowCount() - 1), 0));
 }
 
 void BlockPlan::scheduleReplan() {
@@ -529,29 +421,29 @@ void BlockPlan::scheduleReplan() {
 }
 
 void BlockPlan::updateMapSelection() {
-    const QModelIndex current = table_->currentIndex();
-    if (!current.isValid()) return map_->setSelectedRow(std::nullopt);
-    map_->setSelectedRow(model_->planRow(current.row()));
+    const QModelIndex current = ui_->subnetTable->currentIndex();
+    if (!current.isValid()) return ui_->addressMap->setSelectedRow(std::nullopt);
+    ui_->addressMap->setSelectedRow(model_->planRow(current.row()));
 }
 
 // The row the field names is shown and selected, ready to copy; what was
 // typed stays for another try.
 void BlockPlan::goToSubnet() {
-    const auto row = model_->listing().FindRow(ToStd(goToEdit_->text()));
+    const auto row = model_->listing().FindRow(ToStd(ui_->goToEdit->text()));
     if (!row) {
-        goToError_->say(FromStd(row.Error()));
+        ui_->goToError->say(FromStd(row.Error()));
         return;
     }
-    goToError_->say({});
+    ui_->goToError->say({});
     tableScroll_->showRow(*row);
-    table_->selectionModel()->select(table_->currentIndex(),
+    ui_->subnetTable->selectionModel()->select(ui_->subnetTable->currentIndex(),
                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    table_->setFocus(Qt::OtherFocusReason);
+    ui_->subnetTable->setFocus(Qt::OtherFocusReason);
 }
 
 bool BlockPlan::eventFilter(QObject* watched, QEvent* event) {
     // The view's own Ctrl+C copies only the current cell.
-    if (watched == table_ && event->type() == QEvent::KeyPress &&
+    if (watched == ui_->subnetTable && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
         copy();
         return true;
@@ -560,7 +452,7 @@ bool BlockPlan::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QString BlockPlan::selectionText() const {
-    const QItemSelection selection = table_->selectionModel()->selection();
+    const QItemSelection selection = ui_->subnetTable->selectionModel()->selection();
     if (selection.isEmpty()) return {};
     int top = INT_MAX, bottom = -1;
     QList<int> columns;
@@ -568,7 +460,7 @@ QString BlockPlan::selectionText() const {
         top = qMin(top, range.top());
         bottom = qMax(bottom, range.bottom());
         for (int c = range.left(); c <= range.right(); ++c)
-            if (!columns.contains(c) && !table_->isColumnHidden(c)) columns << c;
+            if (!columns.contains(c) && !ui_->subnetTable->isColumnHidden(c)) columns << c;
     }
     std::sort(columns.begin(), columns.end());
     bottom = qMin(bottom, top + kCopyRowLimit - 1);
@@ -577,7 +469,7 @@ QString BlockPlan::selectionText() const {
         QStringList cells;
         bool any = false;
         for (int column : columns) {
-            const bool selected = table_->selectionModel()->isSelected(model_->index(row, column));
+            const bool selected = ui_->subnetTable->selectionModel()->isSelected(model_->index(row, column));
             any = any || selected;
             cells << (selected ? model_->data(model_->index(row, column)).toString() : QString());
         }
@@ -593,10 +485,12 @@ void BlockPlan::copy() {
 
 void BlockPlan::copyMap() {
     if (model_->listing().Empty()) return;
-    const AddressMapPicture& picture = map_->picture();
+    const AddressMapPicture& picture = ui_->addressMap->picture();
     QApplication::clipboard()->setImage(
         picture.image(QSize(kMapImageWidth, kMapImageHeight), AddressMapPicture::paperPalette(), font()));
 }
+
+const AddressMap& BlockPlan::map() const { return *ui_->addressMap; }
 
 DocumentContent BlockPlan::content() const { return PlanContent(model_->sharedListing()); }
 
@@ -604,7 +498,7 @@ QSize BlockPlan::sizeHint() const {
     QSize content = content_->sizeHint().expandedTo(content_->minimumSizeHint());
     // Room for the list of hosts whichever way of planning shows now, so
     // that choosing hosts per subnet later does not make the planner scroll.
-    if (hostsList_->isHidden()) content.rheight() += hostsList_->minimumHeight() + content_->layout()->spacing();
+    if (ui_->hostsList->isHidden()) content.rheight() += ui_->hostsList->minimumHeight() + content_->layout()->spacing();
     return content + QSize(2 * scrollArea_->frameWidth(), 2 * scrollArea_->frameWidth());
 }
 
@@ -615,29 +509,29 @@ bool BlockPlan::scrolls() const {
 std::optional<PlanInputs> BlockPlan::inputs() const {
     if (model_->listing().Empty() || model_->stale()) return std::nullopt;
     PlanInputs inputs;
-    inputs.Block = ToStd(blockEdit_->text().trimmed());
+    inputs.Block = ToStd(ui_->blockEdit->text().trimmed());
     inputs.By = mode();
-    const QString size = sizeEdit_->text().trimmed();
+    const QString size = ui_->sizeEdit->text().trimmed();
     if (const auto number = ReadWholeNumber(ToStd(size.startsWith(QLatin1Char('/')) ? size.mid(1) : size))) {
         if (inputs.By == PlanBy::Count) inputs.Count = number->Value;
         if (inputs.By == PlanBy::Prefix) inputs.Prefix = static_cast<int>(number->Value.Low());
     }
     if (inputs.By == PlanBy::Hosts) inputs.Requests = *hosts_->requests().list;
     inputs.Taken = *taken_->taken().typed;
-    inputs.SubnetZero = subnetZero_->isChecked();
-    inputs.ListAll = listAll_->isChecked();
+    inputs.SubnetZero = ui_->subnetZero->isChecked();
+    inputs.ListAll = ui_->listAll->isChecked();
     return inputs;
 }
 
 void BlockPlan::setInputs(const PlanInputs& inputs, const QString& path) {
     loading_ = true;
-    blockEdit_->setText(FromStd(inputs.Block));
-    planBy_->setCurrentIndex(static_cast<int>(inputs.By));
-    sizeEdit_->setText(inputs.By == PlanBy::Prefix  ? QStringLiteral("/%1").arg(inputs.Prefix)
+    ui_->blockEdit->setText(FromStd(inputs.Block));
+    ui_->planBy->setCurrentIndex(static_cast<int>(inputs.By));
+    ui_->sizeEdit->setText(inputs.By == PlanBy::Prefix  ? QStringLiteral("/%1").arg(inputs.Prefix)
                        : inputs.By == PlanBy::Count ? FromStd(inputs.Count.ToDecimal())
                                                     : QString());
-    subnetZero_->setChecked(inputs.SubnetZero);
-    listAll_->setChecked(inputs.ListAll);
+    ui_->subnetZero->setChecked(inputs.SubnetZero);
+    ui_->listAll->setChecked(inputs.ListAll);
     hosts_->setRequests(inputs.By == PlanBy::Hosts ? inputs.Requests : std::vector<HostRequest>{});
     taken_->setBlocks(inputs.Taken);
     loading_ = false;

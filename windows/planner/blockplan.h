@@ -27,6 +27,10 @@ class QScrollBar;
 class QTableView;
 class QWheelEvent;
 
+namespace Ui {
+class BlockPlanForm;
+}
+
 namespace maskcraft {
 
 class AddressMap;
@@ -71,7 +75,7 @@ public:
 
     QList<QMenu*> menus() const { return menus_; }
     const SubnetTableModel& model() const { return *model_; }
-    const AddressMap& map() const { return *map_; }
+    const AddressMap& map() const;
     // The plan as the files and pages give it.
     DocumentContent content() const;
     // The selected cells as tab-separated lines.
@@ -128,28 +132,10 @@ private:
     void updateMapSelection();
     PlanBy mode() const;
 
-    QLineEdit* const blockEdit_;
-    ErrorLabel* const blockError_;
-    QComboBox* const planBy_;
-    QLabel* const sizeLabel_;
-    QLineEdit* const sizeEdit_;
-    ErrorLabel* const sizeError_;
+    std::unique_ptr<Ui::BlockPlanForm> ui_;
     HostListModel* const hosts_;
-    QTableView* const hostsList_;
-    ErrorLabel* const hostsError_;
     TakenListModel* const taken_;
-    QTableView* const takenList_;
-    ErrorLabel* const takenError_;
-    QCheckBox* const subnetZero_;
-    QCheckBox* const listAll_;
-    OutputLabel *newPrefix_, *mask_, *available_, *usableHosts_, *used_, *unused_;
-    QLabel* const subnetCount_;
-    QLineEdit* const goToEdit_;
-    ErrorLabel* const goToError_;
     SubnetTableModel* const model_;
-    QTableView* const table_;
-    AddressMap* const map_;
-    QScrollBar* const scroll_;
     PlanScroll* tableScroll_ = nullptr;
     QScrollArea* const scrollArea_;
     QWidget* const content_;

@@ -27,8 +27,7 @@ QStringList ElidedLines(const QString& text, const QFont& font, int width, int m
     return lines;
 }
 
-ErrorLabel::ErrorLabel(const QString& name, QWidget* parent, int lines) : QLabel(parent), lines_(lines) {
-    setObjectName(name);
+ErrorLabel::ErrorLabel(QWidget* parent) : QLabel(parent) {
     setWordWrap(true);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette red = palette();
@@ -48,6 +47,11 @@ void ErrorLabel::say(const QString& text) {
     }
     setVisible(!text.isEmpty());
     setAccessibleName(text);
+}
+
+void ErrorLabel::setLines(int lines) {
+    lines_ = lines;
+    updateGeometry();
 }
 
 void ErrorLabel::keepRoom(bool keep) {

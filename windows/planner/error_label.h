@@ -11,11 +11,16 @@ namespace maskcraft {
 
 class ErrorLabel : public QLabel {
     Q_OBJECT
+    // The lines of room it keeps.
+    Q_PROPERTY(int lines READ lines WRITE setLines)
 
 public:
     static constexpr int kLines = 3;
 
-    ErrorLabel(const QString& name, QWidget* parent, int lines = kLines);
+    explicit ErrorLabel(QWidget* parent = nullptr);
+
+    int lines() const { return lines_; }
+    void setLines(int lines);
 
     // Shows `text`, or hides the label when it is empty; its room stays.
     void say(const QString& text);
@@ -32,7 +37,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    int lines_;
+    int lines_ = kLines;
 };
 
 // The lines `text` wraps into at `width` with `metrics`, at most `most` of

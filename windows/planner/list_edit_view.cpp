@@ -39,11 +39,10 @@ QModelIndex EnterTarget(const QAbstractItemModel& model, const QModelIndex& curr
     return model.index(std::min(row, rows - 1), 0);
 }
 
-ListEditView::ListEditView(std::function<void(const QString&)> paste, QWidget* parent)
-    : QTableView(parent), paste_(std::move(paste)) {}
+ListEditView::ListEditView(QWidget* parent) : QTableView(parent) {}
 
 void ListEditView::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Paste)) {
+    if (event->matches(QKeySequence::Paste) && paste_) {
         paste_(QApplication::clipboard()->text());
         return;
     }

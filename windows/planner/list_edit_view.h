@@ -22,7 +22,10 @@ class ListEditView : public QTableView {
     Q_OBJECT
 
 public:
-    ListEditView(std::function<void(const QString&)> paste, QWidget* parent);
+    explicit ListEditView(QWidget* parent = nullptr);
+
+    // What a paste into the list does with the clipboard's text.
+    void setPaste(std::function<void(const QString&)> paste) { paste_ = std::move(paste); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
