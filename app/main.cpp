@@ -14,6 +14,7 @@
 #include "maskcraft/plan.h"
 #include "maskcraft/plan_file.h"
 #include "classful/mdiform1.h"
+#include "planner/plan_recovery.h"
 #include "maskcraft/version.h"
 #include "platform/display.h"
 
@@ -135,7 +136,13 @@ int main(int argc, char* argv[]) {
 
     maskcraft::NetworkPlan plan;
     auto* splash = new maskcraft::frm_Startup(plan);
-    if (inputs) splash->afterHandOver([inputs = *inputs, planPath](maskcraft::MDIForm1& frame) { frame.openPlan(inputs, planPath); });
+    splash->afterHandOver([inputs, planPath](maskcraft::MDIForm1& frame) {
+        if (inputs) frame.openPlan(*inputs, planPath);
+        frame.offerRecovery();
+    });
     splash->show();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // A discarded plan's recovery file is gone before the program is.
+    maskcraft::PlanRecovery::FinishWrites();
+    return code;
 }

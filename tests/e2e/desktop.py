@@ -86,6 +86,8 @@ class Desktop:
         self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.runtime, HOME=self.runtime)
         self.env.pop("QT_QPA_PLATFORM", None)
         self.env.pop("WAYLAND_DISPLAY", None)
+        # The program's data (its recovery files) under that home, not the user's.
+        self.env.pop("XDG_DATA_HOME", None)
         # Focus moves between top-level windows as on a user's desktop.
         if window_manager and shutil.which("openbox"):
             self._start(["openbox", "--config-file", "/dev/null"], env=self.env)

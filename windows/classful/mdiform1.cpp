@@ -2,6 +2,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -135,6 +139,34 @@ void MDIForm1::showClasslessPlan() {
 void MDIForm1::openPlan(const PlanInputs& inputs, const QString& path) {
     showClasslessPlan();
     planner_->setInputs(inputs, path);
+}
+
+void MDIForm1::offerRecovery() {
+    PlanRecovery::FindLeftOver(this, [this](std::optional<LeftOverPlan> left) {
+        if (!left) return;
+        const QString name = left->inputs.Path.empty() ? tr("a new plan")
+                                                       : QFileInfo(FromStd(left->inputs.Path)).fileName();
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Maskcraft"),
+                        tr("Maskcraft ended without saving the changes to %1, last changed %2. Restore them?")
+                            .arg(name, QLocale().toString(left->changed, QLocale::ShortFormat)),
+                        QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("restorePlan"));
+        QPushButton* restore = box.addButton(tr("&Restore"), QMessageBox::AcceptRole);
+        QPushButton* discard = box.addButton(tr("&Discard"), QMessageBox::DestructiveRole);
+        // Kept for the next start.
+        QPushButton* later = box.addButton(tr("Not &Now"), QMessageBox::RejectRole);
+        box.setDefaultButton(restore);
+        box.setEscapeButton(later);
+        box.exec();
+        if (box.clickedButton() == restore) {
+            showClasslessPlan();
+            planner_->whenSaved([this, plan = *left] {
+                if (planner_) planner_->restore(plan);
+            });
+        } else {
+            PlanRecovery::Release(*left, box.clickedButton() == discard);
+        }
+    });
 }
 
 // The frame starts at its given size; the planner, opened, gets the room it

@@ -51,6 +51,8 @@ public:
 
     // Opens the planner on a plan read from a file.
     void openPlan(const PlanInputs& inputs, const QString& path);
+    // Offers back a plan that a Maskcraft which ended left unsaved, if any.
+    void offerRecovery();
 
 public slots:
     void showAddresses();

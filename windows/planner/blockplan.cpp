@@ -110,7 +110,8 @@ BlockPlan::BlockPlan(QWidget* parent)
       taken_(new TakenListModel(this)),
       model_(new SubnetTableModel(this)),
       scrollArea_(new QScrollArea(this)),
-      content_(new QWidget) {
+      content_(new QWidget),
+      recovery_(new PlanRecovery([this] { return typedInputs(); }, this)) {
     setObjectName(QStringLiteral("BlockPlan"));
     // Before the form: a widget's accessible interface is made once.
     OutputLabel::installAccessibility();
@@ -205,6 +206,8 @@ BlockPlan::BlockPlan(QWidget* parent)
 
 // A cell still open commits its text as it goes, after the planner has.
 BlockPlan::~BlockPlan() {
+    // Changes the program ends with unasked (a session's end) are kept.
+    recovery_->flush();
     disconnect(hosts_, nullptr, this, nullptr);
     disconnect(taken_, nullptr, this, nullptr);
 }
@@ -537,6 +540,7 @@ void BlockPlan::setInputs(const PlanInputs& inputs, const QString& path) {
     loading_ = false;
     planPath_ = path;
     setWindowModified(false);
+    recovery_->settled();
     updateCaption();
     replan();
 }
@@ -544,6 +548,43 @@ void BlockPlan::setInputs(const PlanInputs& inputs, const QString& path) {
 void BlockPlan::inputsChanged() {
     if (loading_) return;
     setWindowModified(true);
+    ++changes_;
+    recovery_->changed();
+}
+
+TypedInputs BlockPlan::typedInputs() const {
+    TypedInputs typed;
+    typed.Path = ToStd(planPath_);
+    typed.Block = ToStd(ui_->blockEdit->text());
+    typed.By = mode();
+    typed.Size = ToStd(ui_->sizeEdit->text());
+    for (const QStringList& row : hosts_->cells()) typed.Hosts.emplace_back(ToStd(row.value(0)), ToStd(row.value(1)));
+    for (const QStringList& row : taken_->cells()) typed.Taken.push_back(ToStd(row.value(0)));
+    typed.SubnetZero = ui_->subnetZero->isChecked();
+    typed.ListAll = ui_->listAll->isChecked();
+    return typed;
+}
+
+void BlockPlan::restore(const LeftOverPlan& plan) {
+    const TypedInputs& typed = plan.inputs;
+    loading_ = true;
+    ui_->blockEdit->setText(FromStd(typed.Block));
+    ui_->planBy->setCurrentIndex(static_cast<int>(typed.By));
+    ui_->sizeEdit->setText(FromStd(typed.Size));
+    ui_->subnetZero->setChecked(typed.SubnetZero);
+    ui_->listAll->setChecked(typed.ListAll);
+    std::vector<QStringList> hosts, taken;
+    for (const auto& [name, count] : typed.Hosts) hosts.push_back({FromStd(name), FromStd(count)});
+    for (const std::string& block : typed.Taken) taken.push_back({FromStd(block)});
+    hosts_->setCells(hosts);
+    taken_->setCells(taken);
+    loading_ = false;
+    planPath_ = FromStd(typed.Path);
+    // Still not saved: the file it was kept in goes on keeping it.
+    setWindowModified(true);
+    recovery_->adopt(plan);
+    updateCaption();
+    replan();
 }
 
 void BlockPlan::updateCaption() {
@@ -575,7 +616,10 @@ void BlockPlan::whenSaved(std::function<void()> proceed) {
             if (saved) proceed();
         });
         return;
-    case QMessageBox::Discard: proceed(); return;
+    case QMessageBox::Discard:
+        recovery_->settled();
+        proceed();
+        return;
     default: return;
     }
 }
@@ -665,13 +709,17 @@ void BlockPlan::savePlanTo(const QString& path, std::function<void(bool)> saved)
     StartJob(
         this, {tr("Saving %1").arg(QFileInfo(path).fileName()), tr("bytes")},
         [path, text = WritePlanFile(*planned)](JobControl& control) { return WriteBytes(path, text, control); },
-        [this, path, saved = std::move(saved)](const JobResult& result) {
+        [this, path, saved = std::move(saved), changes = changes_](const JobResult& result) {
             saving_ = false;
             const bool done = result.state == JobResult::State::Done;
             if (result.state == JobResult::State::Failed) ShowSaveFailure(path, result.error);
             if (done) {
                 planPath_ = QFileInfo(path).absoluteFilePath();
-                setWindowModified(false);
+                // What was typed while the file was written is still not saved.
+                if (changes == changes_) {
+                    setWindowModified(false);
+                    recovery_->settled();
+                }
                 updateCaption();
                 recentPlans_->add(path);
                 emit planFileUsed(path);

@@ -14,6 +14,7 @@
 #include "planner/column_fit.h"
 #include "maskcraft/plan_file.h"
 #include "maskcraft/vlsm.h"
+#include "planner/plan_recovery.h"
 
 class QAction;
 class QCheckBox;
@@ -72,6 +73,10 @@ public:
     // runs while the window answers). Never called when the user cancels or
     // the save fails.
     void whenSaved(std::function<void()> proceed);
+    // The inputs exactly as typed, and what to put back a plan left unsaved
+    // by a program that ended: its inputs as typed, shown as changed.
+    TypedInputs typedInputs() const;
+    void restore(const LeftOverPlan& plan);
 
     QList<QMenu*> menus() const { return menus_; }
     const SubnetTableModel& model() const { return *model_; }
@@ -142,8 +147,10 @@ private:
     QList<QMenu*> menus_;
     QList<QAction*> planActions_;  // Save Plan (As), Save As, Print, Print Preview: only with a plan
     RecentFiles* recentPlans_ = nullptr;
+    PlanRecovery* const recovery_;
     QString planPath_;
     bool saving_ = false;  // a plan file is being written
+    quint64 changes_ = 0;  // edits made, to tell those made while saving
     bool loading_ = false;
     bool replanPending_ = false;
     VlsmArrangement arrangement_;

@@ -140,6 +140,24 @@ void EditableListModel::setRows(std::vector<Row> rows) {
     changed();
 }
 
+std::vector<QStringList> EditableListModel::cells() const {
+    std::vector<QStringList> cells;
+    cells.reserve(rows_.size());
+    for (const Row& row : rows_) {
+        if (&row == &rows_.back() && blank(row)) break;
+        cells.emplace_back(row.cells.begin(), row.cells.begin() + columnCount());
+    }
+    return cells;
+}
+
+void EditableListModel::setCells(const std::vector<QStringList>& cells) {
+    std::vector<Row> rows(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        for (qsizetype c = 0; c < std::min<qsizetype>(columnCount(), cells[i].size()); ++c)
+            rows[i].cells[static_cast<std::size_t>(c)] = cells[i][c];
+    setRows(std::move(rows));
+}
+
 EditableListModel::Change EditableListModel::begin(std::size_t first, std::size_t end) const {
     Change change;
     change.first = first;

@@ -39,6 +39,11 @@ public:
     // Empties the cells of `selection`.
     void clear(const QItemSelection& selection);
 
+    // Every row's cells as typed, the blank last row left out.
+    std::vector<QStringList> cells() const;
+    // Replaces every row with these cells, as a plan opened does.
+    void setCells(const std::vector<QStringList>& cells);
+
     // Takes back the last change, or puts back the last one taken back:
     // the first row it touched, or -1 when there was none.
     int undo();

@@ -1,6 +1,10 @@
 // The main frame: menus, the menu swap with the report, Show Addresses.
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTemporaryDir>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -17,6 +21,8 @@
 #include "output/document_content.h"
 #include "modal_answer.h"
 #include "classful/report.h"
+#include "maskcraft/recovery_file.h"
+#include "planner/plan_recovery.h"
 
 using maskcraft::MDIForm1;
 
@@ -24,6 +30,11 @@ class MDIForm1Test : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        // The recovery files of this run's own.
+        QVERIFY(data_.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data_.path()));
+    }
     void init();
     void cleanup();
     void startsWithFrameMenus();
@@ -37,6 +48,8 @@ private slots:
     void unsavedPlanIsAskedAboutOnTheWayOut_data();
     void unsavedPlanIsAskedAboutOnTheWayOut();
     void frameLoadsNoPrintClient();
+    void leftOverPlanIsOffered_data();
+    void leftOverPlanIsOffered();
 
 private:
     QStringList MenuBarTitles() const {
@@ -66,6 +79,7 @@ private:
 
     maskcraft::NetworkPlan plan_;
     QPointer<MDIForm1> frame_;
+    QTemporaryDir data_;
 };
 
 void MDIForm1Test::init() {
@@ -252,6 +266,62 @@ void MDIForm1Test::frameLoadsNoPrintClient() {
     const QByteArray mapped = maps.readAll();
     for (const char* library : {"libcups", "maskcraft-print-cups", "libgnutls", "libavahi"})
         QVERIFY2(!mapped.contains(library), library);
+}
+
+void MDIForm1Test::leftOverPlanIsOffered_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("restored");
+    QTest::addColumn<bool>("keptForNextStart");
+    QTest::newRow("restore") << "&Restore" << true << true;
+    QTest::newRow("discard") << "&Discard" << false << false;
+    QTest::newRow("not now") << "Not &Now" << false << true;
+}
+
+// A recovery file that no running planner holds (its program was killed)
+// is offered at start: restored as typed and unsaved, still kept until the
+// plan is saved; discarded; or left for the next start.
+void MDIForm1Test::leftOverPlanIsOffered() {
+    QFETCH(QString, answer);
+    QFETCH(bool, restored);
+    QFETCH(bool, keptForNextStart);
+    maskcraft::TypedInputs typed;
+    typed.Path = "/home/ana/site.mcplan";
+    typed.Block = "10.20.0.0/1";  // typed no further
+    typed.By = maskcraft::PlanBy::Hosts;
+    typed.Hosts = {{"Paris", "4000"}, {"Lyon", "lots"}};
+    QVERIFY(QDir().mkpath(maskcraft::PlanRecovery::Folder()));
+    const QString path = maskcraft::PlanRecovery::Folder() + "/plan-left.mcrecover";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(maskcraft::WriteRecoveryFile(typed)));
+    file.close();
+    const QString changed = QLocale().toString(QFileInfo(path).lastModified(), QLocale::ShortFormat);
+
+    QString question;
+    const ModalAnswer asked([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box || box->objectName() != "restorePlan") return false;
+        question = box->text();
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == answer) button->click();
+        return true;
+    });
+    frame_->offerRecovery();
+    QTRY_COMPARE(asked.answered, 1);
+    QCOMPARE(question, "Maskcraft ended without saving the changes to site.mcplan, last changed " + changed +
+                           ". Restore them?");
+    if (restored) {
+        QTRY_VERIFY(frame_->planner());
+        QTRY_COMPARE(frame_->planner()->typedInputs(), typed);
+        QVERIFY(frame_->planner()->isWindowModified());
+    } else {
+        QVERIFY(!frame_->planner());
+    }
+    // Whatever was answered, the file is let go once the writes are done.
+    maskcraft::PlanRecovery::FinishWrites();
+    QCOMPARE(QFile::exists(path), keptForNextStart);
+    QFile::remove(path);
+    QFile::remove(path + ".lock");
 }
 
 QTEST_MAIN(MDIForm1Test)

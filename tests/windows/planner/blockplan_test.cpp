@@ -33,6 +33,8 @@
 #include "planner/blockplan.h"
 #include "planner/error_label.h"
 #include "planner/host_list_model.h"
+#include "planner/plan_recovery.h"
+#include "maskcraft/recovery_file.h"
 #include "planner/taken_list_model.h"
 #include "maskcraft/plan_file.h"
 #include "modal_answer.h"
@@ -166,6 +168,8 @@ private slots:
         // run side by side must not share one.
         QVERIFY(config_.isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+        // And the recovery files, to a folder of its own.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(config_.filePath("data")));
     }
     void init() {
         plan_ = new BlockPlan;
@@ -214,6 +218,8 @@ private slots:
     void planFilesKeepTheInputs();
     void unsavedChangesAreAsked();
     void savePlanWritesOverItsFile();
+    void unsavedChangesAreKeptUntilSavedOrDiscarded();
+    void typingWhileSavingStaysUnsaved();
     void aSaveIsNotStacked();
     void openRefusesWhatCannotBePlanned_data();
     void openRefusesWhatCannotBePlanned();
@@ -1263,6 +1269,78 @@ void BlockPlanTest::savePlanWritesOverItsFile() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromStdString(maskcraft::ReadPlanFile(file.readAll().toStdString())->Block), "10.1.0.0/24");
     QCOMPARE(askedBy("saveplanasmenu"), QStringList{"Save Plan As"});
+}
+
+namespace {
+
+// The recovery files there are now, read.
+std::vector<maskcraft::TypedInputs> RecoveryFiles() {
+    std::vector<maskcraft::TypedInputs> kept;
+    const QDir folder(maskcraft::PlanRecovery::Folder());
+    for (const QString& name : folder.entryList({"*.mcrecover"}, QDir::Files)) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        if (auto read = maskcraft::ReadRecoveryFile(file.readAll().toStdString())) kept.push_back(*read);
+    }
+    return kept;
+}
+
+// The one recovery file once it holds `block` as typed.
+bool KeptWithBlock(const QString& block) {
+    return QTest::qWaitFor([&] {
+        const auto kept = RecoveryFiles();
+        return kept.size() == 1 && kept[0].Block == block.toStdString();
+    }, 10000);
+}
+
+}  // namespace
+
+// While a plan has changes that are not saved, what was typed (even what
+// makes no plan) is kept in a recovery file; saving or discarding removes it.
+void BlockPlanTest::unsavedChangesAreKeptUntilSavedOrDiscarded() {
+    QTemporaryDir dir;
+    Enter({"10.0.0.0/24", kHosts, "sales=100\nnet=lots"});
+    plan_->pasteTaken("10.0.0.0/30\nnot a block");
+    QVERIFY(KeptWithBlock("10.0.0.0/24"));
+    const maskcraft::TypedInputs kept = RecoveryFiles().front();
+    QCOMPARE(kept, plan_->typedInputs());
+    QCOMPARE(kept.Hosts.size(), 2u);
+    QCOMPARE(kept.Hosts[1].second, "lots");
+    QCOMPARE(kept.Taken.back(), "not a block");
+
+    // Each change rewrites the same file.
+    QTest::keyClicks(plan_->findChild<QLineEdit*>("blockEdit"), "x");
+    QVERIFY(KeptWithBlock("10.0.0.0/24x"));
+
+    const auto leave = [this](QMessageBox::StandardButton answer) {
+        const ModalAnswer asked = ModalAnswer::Button(answer);
+        return MayGo(*plan_);
+    };
+    Enter({"10.0.0.0/24", kCount, "4"});
+    QVERIFY(KeptWithBlock("10.0.0.0/24"));
+    QVERIFY(SaveTo(*plan_, dir.filePath("kept.mcplan")));
+    QTRY_VERIFY(RecoveryFiles().empty());
+
+    Enter({"10.1.0.0/24", kCount, "4"});
+    QVERIFY(KeptWithBlock("10.1.0.0/24"));
+    QCOMPARE(RecoveryFiles().front().Path, dir.filePath("kept.mcplan").toStdString());
+    QVERIFY(!leave(QMessageBox::Cancel));
+    QVERIFY(KeptWithBlock("10.1.0.0/24"));
+    QVERIFY(leave(QMessageBox::Discard));
+    QTRY_VERIFY(RecoveryFiles().empty());
+}
+
+// What is typed while the plan file is written is not in it: the plan
+// stays unsaved, and kept for recovery.
+void BlockPlanTest::typingWhileSavingStaysUnsaved() {
+    QTemporaryDir dir;
+    Enter({"10.0.0.0/24", kCount, "4"});
+    std::optional<bool> saved;
+    plan_->savePlanTo(dir.filePath("p.mcplan"), [&saved](bool done) { saved = done; });
+    QTest::keyClicks(plan_->findChild<QLineEdit*>("blockEdit"), "0");
+    QTRY_COMPARE(saved, std::optional<bool>(true));
+    QVERIFY(plan_->isWindowModified());
+    QVERIFY(KeptWithBlock("10.0.0.0/240"));
 }
 
 // A save asked for while one runs is refused at once, never run inside the
