@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QToolTip>
+#include <QUndoStack>
 #include <QHelpEvent>
 #include <algorithm>
 #include <climits>
@@ -30,6 +31,7 @@
 #include "planner/ascii_text.h"
 #include "planner/error_label.h"
 #include "planner/host_list_model.h"
+#include "planner/input_history.h"
 #include "planner/taken_list_model.h"
 #include "planner/list_edit_view.h"
 #include "maskcraft/plan_input.h"
@@ -111,7 +113,9 @@ BlockPlan::BlockPlan(QWidget* parent)
       model_(new SubnetTableModel(this)),
       scrollArea_(new QScrollArea(this)),
       content_(new QWidget),
-      recovery_(new PlanRecovery([this] { return typedInputs(); }, this)) {
+      recovery_(new PlanRecovery([this] { return typedInputs(); }, this)),
+      undo_(new QUndoStack(this)),
+      history_(new InputHistory(*undo_, this)) {
     setObjectName(QStringLiteral("BlockPlan"));
     // Before the form: a widget's accessible interface is made once.
     OutputLabel::installAccessibility();
@@ -193,13 +197,18 @@ BlockPlan::BlockPlan(QWidget* parent)
     // selection of thousands of rows is one plan.
     connect(hosts_, &EditableListModel::edited, this, &BlockPlan::scheduleReplan);
     connect(taken_, &EditableListModel::edited, this, &BlockPlan::scheduleReplan);
-    connect(ui_->blockEdit, &QLineEdit::textEdited, this, &BlockPlan::inputsChanged);
-    connect(ui_->sizeEdit, &QLineEdit::textEdited, this, &BlockPlan::inputsChanged);
-    connect(ui_->planBy, &QComboBox::currentIndexChanged, this, &BlockPlan::inputsChanged);
-    connect(ui_->subnetZero, &QCheckBox::toggled, this, &BlockPlan::inputsChanged);
-    connect(ui_->listAll, &QCheckBox::toggled, this, &BlockPlan::inputsChanged);
-    connect(hosts_, &EditableListModel::edited, this, &BlockPlan::inputsChanged);
-    connect(taken_, &EditableListModel::edited, this, &BlockPlan::inputsChanged);
+    // Every edit is a step that can be taken back; the plan is unsaved
+    // while the steps are not where they were when it was saved.
+    undo_->setUndoLimit(static_cast<int>(EditableListModel::kKeptChanges));
+    history_->watch(ui_->blockEdit, tr("Typing in Block"));
+    history_->watch(ui_->sizeEdit, tr("Typing in Size"));
+    history_->watch(ui_->planBy, tr("Plan By"));
+    history_->watch(ui_->subnetZero, tr("Subnet Zero"));
+    history_->watch(ui_->listAll, tr("List Every Subnet"));
+    history_->watch(hosts_, ui_->hostsList, tr("Hosts Edit"));
+    history_->watch(taken_, ui_->takenList, tr("Taken Edit"));
+    connect(undo_, &QUndoStack::indexChanged, this, &BlockPlan::historyMoved);
+    connect(undo_, &QUndoStack::cleanChanged, this, &BlockPlan::historyMoved);
     updateCaption();
     replan();
 }
@@ -210,6 +219,9 @@ BlockPlan::~BlockPlan() {
     recovery_->flush();
     disconnect(hosts_, nullptr, this, nullptr);
     disconnect(taken_, nullptr, this, nullptr);
+    disconnect(undo_, nullptr, this, nullptr);
+    disconnect(hosts_, nullptr, history_, nullptr);
+    disconnect(taken_, nullptr, history_, nullptr);
 }
 
 void BlockPlan::createMenus() {
@@ -239,6 +251,14 @@ void BlockPlan::createMenus() {
     connect(AddMenuItem(filemenu, "exitmenu", tr("E&xit")), &QAction::triggered, this, &BlockPlan::exitRequested);
 
     QMenu* editmenu = CreateMenu(this, "editmenu", tr("&Edit"));
+    QAction* undo = undo_->createUndoAction(editmenu, tr("&Undo"));
+    undo->setObjectName(QStringLiteral("undomenu"));
+    undo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    QAction* redo = undo_->createRedoAction(editmenu, tr("&Redo"));
+    redo->setObjectName(QStringLiteral("redomenu"));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    editmenu->addActions({undo, redo});
+    AddSeparator(editmenu, "sep3");
     QAction* copy = AddMenuItem(editmenu, "copymenu", tr("&Copy"));
     copy->setShortcut(QKeySequence::Copy);
     connect(copy, &QAction::triggered, this, &BlockPlan::copy);
@@ -255,7 +275,7 @@ void BlockPlan::createMenus() {
 
     // The keys work while the window has the focus, in the frame or not;
     // in the table, Ctrl+C copies the table, elsewhere the field's text.
-    for (QAction* action : {open, savePlan, save}) {
+    for (QAction* action : {open, savePlan, save, undo, redo}) {
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action);
     }
@@ -527,29 +547,29 @@ std::optional<PlanInputs> BlockPlan::inputs() const {
 }
 
 void BlockPlan::setInputs(const PlanInputs& inputs, const QString& path) {
-    loading_ = true;
-    ui_->blockEdit->setText(FromStd(inputs.Block));
-    ui_->planBy->setCurrentIndex(static_cast<int>(inputs.By));
-    ui_->sizeEdit->setText(inputs.By == PlanBy::Prefix  ? QStringLiteral("/%1").arg(inputs.Prefix)
-                       : inputs.By == PlanBy::Count ? FromStd(inputs.Count.ToDecimal())
-                                                    : QString());
-    ui_->subnetZero->setChecked(inputs.SubnetZero);
-    ui_->listAll->setChecked(inputs.ListAll);
-    hosts_->setRequests(inputs.By == PlanBy::Hosts ? inputs.Requests : std::vector<HostRequest>{});
-    taken_->setBlocks(inputs.Taken);
-    loading_ = false;
+    history_->reload([&] {
+        loading_ = true;
+        ui_->blockEdit->setText(FromStd(inputs.Block));
+        ui_->planBy->setCurrentIndex(static_cast<int>(inputs.By));
+        ui_->sizeEdit->setText(inputs.By == PlanBy::Prefix  ? QStringLiteral("/%1").arg(inputs.Prefix)
+                               : inputs.By == PlanBy::Count ? FromStd(inputs.Count.ToDecimal())
+                                                            : QString());
+        ui_->subnetZero->setChecked(inputs.SubnetZero);
+        ui_->listAll->setChecked(inputs.ListAll);
+        hosts_->setRequests(inputs.By == PlanBy::Hosts ? inputs.Requests : std::vector<HostRequest>{});
+        taken_->setBlocks(inputs.Taken);
+        loading_ = false;
+    });
     planPath_ = path;
-    setWindowModified(false);
-    recovery_->settled();
+    historyMoved();
     updateCaption();
     replan();
 }
 
-void BlockPlan::inputsChanged() {
-    if (loading_) return;
-    setWindowModified(true);
-    ++changes_;
-    recovery_->changed();
+void BlockPlan::historyMoved() {
+    setWindowModified(!undo_->isClean());
+    if (undo_->isClean()) recovery_->settled();
+    else recovery_->changed();
 }
 
 TypedInputs BlockPlan::typedInputs() const {
@@ -567,22 +587,24 @@ TypedInputs BlockPlan::typedInputs() const {
 
 void BlockPlan::restore(const LeftOverPlan& plan) {
     const TypedInputs& typed = plan.inputs;
-    loading_ = true;
-    ui_->blockEdit->setText(FromStd(typed.Block));
-    ui_->planBy->setCurrentIndex(static_cast<int>(typed.By));
-    ui_->sizeEdit->setText(FromStd(typed.Size));
-    ui_->subnetZero->setChecked(typed.SubnetZero);
-    ui_->listAll->setChecked(typed.ListAll);
-    std::vector<QStringList> hosts, taken;
-    for (const auto& [name, count] : typed.Hosts) hosts.push_back({FromStd(name), FromStd(count)});
-    for (const std::string& block : typed.Taken) taken.push_back({FromStd(block)});
-    hosts_->setCells(hosts);
-    taken_->setCells(taken);
-    loading_ = false;
+    history_->reload([&] {
+        loading_ = true;
+        ui_->blockEdit->setText(FromStd(typed.Block));
+        ui_->planBy->setCurrentIndex(static_cast<int>(typed.By));
+        ui_->sizeEdit->setText(FromStd(typed.Size));
+        ui_->subnetZero->setChecked(typed.SubnetZero);
+        ui_->listAll->setChecked(typed.ListAll);
+        std::vector<QStringList> hosts, taken;
+        for (const auto& [name, count] : typed.Hosts) hosts.push_back({FromStd(name), FromStd(count)});
+        for (const std::string& block : typed.Taken) taken.push_back({FromStd(block)});
+        hosts_->setCells(hosts);
+        taken_->setCells(taken);
+        loading_ = false;
+    });
     planPath_ = FromStd(typed.Path);
     // Still not saved: the file it was kept in goes on keeping it.
-    setWindowModified(true);
     recovery_->adopt(plan);
+    undo_->resetClean();
     updateCaption();
     replan();
 }
@@ -709,17 +731,14 @@ void BlockPlan::savePlanTo(const QString& path, std::function<void(bool)> saved)
     StartJob(
         this, {tr("Saving %1").arg(QFileInfo(path).fileName()), tr("bytes")},
         [path, text = WritePlanFile(*planned)](JobControl& control) { return WriteBytes(path, text, control); },
-        [this, path, saved = std::move(saved), changes = changes_](const JobResult& result) {
+        [this, path, saved = std::move(saved), step = undo_->index()](const JobResult& result) {
             saving_ = false;
             const bool done = result.state == JobResult::State::Done;
             if (result.state == JobResult::State::Failed) ShowSaveFailure(path, result.error);
             if (done) {
                 planPath_ = QFileInfo(path).absoluteFilePath();
                 // What was typed while the file was written is still not saved.
-                if (changes == changes_) {
-                    setWindowModified(false);
-                    recovery_->settled();
-                }
+                if (step == undo_->index()) undo_->setClean();
                 updateCaption();
                 recentPlans_->add(path);
                 emit planFileUsed(path);

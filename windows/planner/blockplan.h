@@ -26,6 +26,7 @@ class QMenu;
 class QScrollArea;
 class QScrollBar;
 class QTableView;
+class QUndoStack;
 class QWheelEvent;
 
 namespace Ui {
@@ -39,6 +40,7 @@ class ErrorLabel;
 class PlanScroll;
 class RecentFiles;
 class HostListModel;
+class InputHistory;
 class TakenListModel;
 class OutputLabel;
 class PlanListing;
@@ -126,7 +128,8 @@ protected:
 
 private:
     void createMenus();
-    void inputsChanged();
+    // The undo stack moved: the plan is saved or not, and kept for recovery.
+    void historyMoved();
     void updateCaption();
     void showPlan(std::shared_ptr<const PlanListing> listing);
     // Opens `path` as a job, whatever the plan shown now holds.
@@ -148,9 +151,10 @@ private:
     QList<QAction*> planActions_;  // Save Plan (As), Save As, Print, Print Preview: only with a plan
     RecentFiles* recentPlans_ = nullptr;
     PlanRecovery* const recovery_;
+    QUndoStack* const undo_;
+    InputHistory* const history_;
     QString planPath_;
     bool saving_ = false;  // a plan file is being written
-    quint64 changes_ = 0;  // edits made, to tell those made while saving
     bool loading_ = false;
     bool replanPending_ = false;
     VlsmArrangement arrangement_;

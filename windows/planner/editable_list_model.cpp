@@ -6,7 +6,6 @@ namespace maskcraft {
 namespace {
 
 // Changes kept to take back: a paste of 200,000 rows keeps them all.
-constexpr std::size_t kKeptChanges = 100;
 
 }  // namespace
 
@@ -175,6 +174,7 @@ void EditableListModel::keep(Change change, std::size_t end) {
     undone_.clear();
     done_.push_back(std::move(change));
     if (done_.size() > kKeptChanges) done_.erase(done_.begin());
+    emit changeKept();
 }
 
 void EditableListModel::restore(std::size_t first, const std::vector<Row>& rows, std::size_t size) {

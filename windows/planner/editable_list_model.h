@@ -22,6 +22,8 @@ class EditableListModel : public QAbstractTableModel {
 
 public:
     static constexpr int kMostColumns = 2;
+    // The changes that can be taken back.
+    static constexpr std::size_t kKeptChanges = 100;
 
     // One title a column, at most kMostColumns.
     EditableListModel(QStringList titles, QObject* parent);
@@ -52,6 +54,8 @@ public:
 signals:
     // Once per change, however many rows it touched.
     void edited();
+    // Once per change the user made (not one taken back or put back), before edited().
+    void changeKept();
 
 protected:
     using Value = std::variant<std::monostate, HostRequest, AnyBlock>;

@@ -26,6 +26,9 @@ public:
 
     // What a paste into the list does with the clipboard's text.
     void setPaste(std::function<void(const QString&)> paste) { paste_ = std::move(paste); }
+    // What Ctrl+Z (back) and Ctrl+Y do, when the list's changes are steps of
+    // a larger history; otherwise they take the list's own changes.
+    void setUndo(std::function<void(bool back)> undo) { undo_ = std::move(undo); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -42,6 +45,7 @@ private:
     bool undoKey(QKeyEvent* event);
 
     std::function<void(const QString&)> paste_;
+    std::function<void(bool back)> undo_;
     QPersistentModelIndex editing_;  // the cell open for typing
 };
 

@@ -176,7 +176,12 @@ private slots:
         plan_->resize(1000, 700);
         plan_->show();
     }
-    void cleanup() { delete plan_; }
+    void cleanup() {
+        delete plan_;
+        // A plan left unsaved is kept for recovery: each test starts with none.
+        maskcraft::PlanRecovery::FinishWrites();
+        QDir(maskcraft::PlanRecovery::Folder()).removeRecursively();
+    }
 
     void inputsToResults_data();
     void inputsToResults();
@@ -219,6 +224,7 @@ private slots:
     void unsavedChangesAreAsked();
     void savePlanWritesOverItsFile();
     void unsavedChangesAreKeptUntilSavedOrDiscarded();
+    void everyEditIsOneStepBack();
     void typingWhileSavingStaysUnsaved();
     void aSaveIsNotStacked();
     void openRefusesWhatCannotBePlanned_data();
@@ -1328,6 +1334,62 @@ void BlockPlanTest::unsavedChangesAreKeptUntilSavedOrDiscarded() {
     QVERIFY(KeptWithBlock("10.1.0.0/24"));
     QVERIFY(leave(QMessageBox::Discard));
     QTRY_VERIFY(RecoveryFiles().empty());
+}
+
+// Each edit of any input is one step: Ctrl+Z takes them back in turn
+// wherever the focus is, moving it to the input changed, and Ctrl+Shift+Z
+// puts them back; the plan is unsaved while the steps are not where they
+// were when it was saved.
+void BlockPlanTest::everyEditIsOneStepBack() {
+    plan_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(plan_));
+    auto* block = plan_->findChild<QLineEdit*>("blockEdit");
+    auto* planBy = plan_->findChild<QComboBox*>("planBy");
+    auto* subnetZero = plan_->findChild<QCheckBox*>("subnetZero");
+    const auto state = [&] {
+        return QStringList{block->text(), QString::number(planBy->currentIndex()), HostRows().join(' '),
+                           subnetZero->isChecked() ? "zero" : "no zero"};
+    };
+    QList<QStringList> states{state()};
+    const std::function<void()> edits[] = {
+        [&] { QTest::keyClicks(block, "10.0.0.0/24"); },
+        [&] { QTest::mouseClick(subnetZero, Qt::LeftButton, {}, QPoint(4, subnetZero->height() / 2)); },
+        [&] { planBy->setCurrentIndex(kHosts); },
+        [&] {
+            plan_->findChild<QTableView*>("hostsList")->setFocus();
+            plan_->pasteHosts("a=5\nb=6");
+        },
+        [&] { QTest::keyClicks(block, "x"); },
+    };
+    for (const auto& edit : edits) {
+        edit();
+        QCoreApplication::processEvents();
+        states << state();
+    }
+    QVERIFY(plan_->isWindowModified());
+    QWidget* const changed[] = {block, plan_->findChild<QTableView*>("hostsList"), planBy, subnetZero,
+                                block};  // the focus after each undo
+    for (int i = static_cast<int>(std::size(edits)) - 1; i >= 0; --i) {
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence::Undo);
+        QCOMPARE(state(), states[i]);
+        const int step = static_cast<int>(std::size(edits)) - 1 - i;
+        if (changed[step]) QCOMPARE(QApplication::focusWidget(), changed[step]);
+    }
+    QVERIFY(!plan_->isWindowModified());
+    for (std::size_t i = 1; i < std::size(edits) + 1; ++i) {
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+        QCOMPARE(state(), states[static_cast<int>(i)]);
+    }
+    // Saved (without the last step's "x", which makes no plan), then a step
+    // forth and back: unsaved, then saved again.
+    QTemporaryDir dir;
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Undo);
+    QVERIFY(SaveTo(*plan_, dir.filePath("p.mcplan")));
+    QVERIFY(!plan_->isWindowModified());
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Redo);
+    QVERIFY(plan_->isWindowModified());
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Undo);
+    QVERIFY(!plan_->isWindowModified());
 }
 
 // What is typed while the plan file is written is not in it: the plan
