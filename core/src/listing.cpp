@@ -767,7 +767,7 @@ void ListingWriter::Begin(OutputBuffer& out) const {
 void ListingWriter::End(OutputBuffer& out) const {
     if (format_ != ListingFormat::Json) return;
     if (listing_.Vlsm() && !inUnused_) out.Write(next_ == UInt128{} ? "],\"unused\":[" : "\n],\"unused\":[");
-    const bool nested = tree_ && tree_->Depth > 0;
+    const bool nested = tree_ && tree_->Nested;
     out.Write(listing_.Vlsm() || next_ == UInt128{} ? "]}" : "\n]}");
     if (!nested) out.Write("\n");
 }

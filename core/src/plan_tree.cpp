@@ -464,12 +464,12 @@ public:
 
     void WriteChild(const PlanListing::Row& row, OutputBuffer& out) override {
         Write(*node_.Info(row.Block)->Child, format_, out, Depth + 1, left_ - 1,
-              path_ + " > " + Step(node_.NameOf(row), row.Block));
+              path_ + " > " + Step(node_.NameOf(row), row.Block), true);
     }
 
     // The node's listing, and in the text its plans after it.
     static void Write(const PlanNode& node, ListingFormat format, OutputBuffer& out, std::size_t depth,
-                      std::size_t left, const std::string& path) {
+                      std::size_t left, const std::string& path, bool nested) {
         const std::string indent(2 * depth, ' ');
         if (format == ListingFormat::Text) out.Write(indent + path + "\n");
         if (!node.Listing()) {
@@ -478,6 +478,7 @@ public:
             return;
         }
         NodeRows rows(node, format, depth, left, path);
+        rows.Nested = nested;
         ListingWriter(*node.Listing(), format, &rows).WriteAll(out);
         if (format != ListingFormat::Text || left == 0) return;
         for (const auto& [block, info] : node.Subnets()) {
@@ -485,7 +486,7 @@ public:
             const auto row = node.Listing()->SubnetRow(block);
             const std::string* name = row ? node.NameOf(node.Listing()->RowAt(*row)) : nullptr;
             out.Write("\n");
-            Write(*info.Child, format, out, depth + 1, left - 1, path + " > " + Step(name, block));
+            Write(*info.Child, format, out, depth + 1, left - 1, path + " > " + Step(name, block), true);
         }
     }
 
@@ -510,7 +511,7 @@ void WriteTree(const PlanTree& tree, ListingFormat format, OutputBuffer& out, co
     }
     if (format == ListingFormat::Csv)
         out.Write(TreeCsvHeader(node->Block() && std::holds_alternative<Ipv6Block>(*node->Block())));
-    NodeRows::Write(*node, format, out, printing.From.size(), std::min(printing.Depth, kMostTreeDepth), path);
+    NodeRows::Write(*node, format, out, printing.From.size(), std::min(printing.Depth, kMostTreeDepth), path, false);
 }
 
 }  // namespace maskcraft

@@ -220,6 +220,7 @@ public:
     virtual void WriteChild(const PlanListing::Row& row, OutputBuffer& out) = 0;
 
     std::size_t Depth = 0;
+    bool Nested = false;        // JSON: the value of a row's "plan"
     std::string Parent;         // the node's block
     std::size_t NameWidth = 0;  // columns of the node's widest name
 };
