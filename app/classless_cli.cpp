@@ -16,6 +16,7 @@
 #include "maskcraft/listing.h"
 #include "maskcraft/plan_file.h"
 #include "maskcraft/plan_input.h"
+#include "maskcraft/plan_tree.h"
 #include "maskcraft/text.h"
 #include "space_cli.h"
 #include "stream_output.h"
@@ -87,15 +88,41 @@ Parsed<PlanListing> ReadClassless(const ClasslessArguments& args, bool vlsm, con
         plan.Error().Why);
 }
 
-Parsed<PlanListing> ReadPlan(const std::string& path, std::string& notes) {
-    const auto text = ReadInput(path);
+// A plan file as a tree, and which part of it to print.
+struct PlanFile {
+    PlanTree Tree;
+    TreePrinting Printing;
+};
+
+Parsed<PlanFile> ReadPlan(const ClasslessArguments& args, std::string& notes) {
+    PlanFile file;
+    if (!args.depth.empty()) {
+        const auto depth = ReadWholeNumber(args.depth);
+        if (!depth) return Refusal("--depth " + QuoteArgument(args.depth) + ": expected a number of levels such as 2");
+        file.Printing.Depth = depth->TooLarge || depth->Value > UInt128{kMostTreeDepth} ? kMostTreeDepth
+                                                                                     : static_cast<std::size_t>(depth->Value.Low());
+    }
+    std::optional<AnyBlock> node;
+    if (!args.node.empty()) {
+        const auto block = ParseBlockOperand(args.node);
+        if (!block) return OperandRefused("--node", block.Error());
+        node = *block;
+    }
+    const auto text = ReadInput(args.planFile);
     if (!text) return Refusal(text.Error());
-    const auto inputs = ReadPlanFile(*text);
-    if (!inputs) return Refusal(InputName(path) + ": " + inputs.Error());
-    auto plan = PlanFromInputs(*inputs);
-    if (!plan) return Refusal(InputName(path) + ": " + plan.Error());
-    if (const auto block = ParseBlock(inputs->Block)) notes = BlockHostBitsNote(inputs->Block, *block);
-    return plan;
+    auto tree = ReadPlanTree(*text);
+    if (!tree) return Refusal(InputName(args.planFile) + ": " + tree.Error());
+    file.Tree = std::move(*tree);
+    if (node) {
+        auto path = file.Tree.FindBlock(*node);
+        if (!path)
+            return Refusal("--node " + QuoteArgument(args.node) + ": " + InputName(args.planFile) + " holds no plan of " +
+                           BlockText(*node));
+        file.Printing.From = std::move(*path);
+    }
+    const std::string& block = file.Tree.Root().Inputs().Block;
+    if (file.Tree.Root().Block()) notes = BlockHostBitsNote(block, *file.Tree.Root().Block());
+    return file;
 }
 
 // split and vlsm: the block, the taken space and the requests or size.
@@ -136,10 +163,24 @@ int RunClasslessTool(int argc, const char* const* argv, std::ostream& out, std::
     if (auto problem = OutputProblem(*app.get_subcommand(argv[1]), args.output)) return Refuse(err, *problem);
     // Every operand is checked before anything is written.
     std::string notes;
-    const auto listing = plan->parsed() ? ReadPlan(args.planFile, notes) : ReadBlockPlan(args, vlsm->parsed(), notes);
+    const ListingFormat format = ListingFormatOf(args.json, args.csv);
+    if (plan->parsed()) {
+        const auto file = ReadPlan(args, notes);
+        if (!file) return Refuse(err, file.Error());
+        err << notes << std::flush;
+        // A plan without plans inside prints as split and vlsm print it.
+        const PlanNode& root = file->Tree.Root();
+        const bool flat = root.Flat() && file->Printing.From.empty();
+        return Deliver(args.output, *out.rdbuf(), err, [&](std::streambuf& sink) {
+            StreamOutput output(sink);
+            if (flat) ListingWriter(*root.Listing(), format).WriteAll(output);
+            else WriteTree(file->Tree, format, output, file->Printing);
+            output.Flush();
+        });
+    }
+    const auto listing = ReadBlockPlan(args, vlsm->parsed(), notes);
     if (!listing) return Refuse(err, listing.Error());
     err << notes << std::flush;
-    const ListingFormat format = ListingFormatOf(args.json, args.csv);
     return Deliver(args.output, *out.rdbuf(), err, [&](std::streambuf& sink) {
         StreamOutput output(sink);
         ListingWriter(*listing, format).WriteAll(output);

@@ -57,11 +57,17 @@ const std::string kPlanFooter = R"(Examples:
   maskcraft-report plan office.mcplan
   maskcraft-report plan office.mcplan --csv -o office.csv
   generate-plan | maskcraft-report plan -
+  maskcraft-report plan company.mcplan --node 10.16.0.0/12 --depth 1 --csv
 FILE is a plan saved by Maskcraft (.mcplan, UTF-8 JSON), "-" for standard
 input, at most )" + std::to_string(kLargestInput) + R"( bytes. The output is what split (plan_by "count"
 or "prefix") or vlsm (plan_by "hosts") print for the same inputs. A file that
 cannot be read or planned is refused naming the file and the key, or the line
 and column where its JSON breaks (exit status 2).
+A plan with plans inside its subnets (version 2) prints them all, depth first:
+the text gives each plan's table under its path, indented two blanks a level;
+CSV leads each row with its depth (0 for the top plan's rows) and its plan's
+block, and adds note and vlan; JSON nests a subnet's plan in its row as "plan".
+--node CIDR starts at the plan of that subnet; --depth N stops N levels below.
 )" + kNameLimit + kSizeLimit + kOutputNote;
 
 // What every subcommand ends with: its formats, -o FILE and its footer.
@@ -147,6 +153,9 @@ void DescribeClassless(CLI::App& app, ClasslessArguments& args) {
 
     CLI::App* plan = app.add_subcommand("plan", "Print the plan a Maskcraft plan file (.mcplan) describes.");
     plan->add_option("FILE", args.planFile, "the plan file, or \"-\" for standard input")->required();
+    plan->add_option("--depth", args.depth, "print plans inside subnets down to N levels below the first node")
+        ->type_name("N");
+    plan->add_option("--node", args.node, "print the plan of this subnet and the plans under it")->type_name("CIDR");
     AddOutputs(*plan, args, kPlanFooter);
 
 }

@@ -59,6 +59,7 @@ struct ClasslessArguments {
     SplitOptions options;
     bool freeOnly = false;
     std::string block, size, planFile, requestsFile, output;
+    std::string depth, node;  // plan: how deep, and from which node
     std::vector<std::string> requests, taken, takenFiles;
 };
 // The subcommands split, vlsm and plan on `app`.

@@ -217,7 +217,7 @@ int RunReportTool(int argc, const char* const* argv, std::ostream& out, std::ost
         "  maskcraft-report split BLOCK (COUNT | /PREFIX) [--rfc950] [--all] [--csv | --json]\n"
         "  maskcraft-report vlsm BLOCK [REQUEST...] [--requests FILE] [--csv | --json]\n"
         "  (both with [--taken CIDR]... [--taken-file FILE]; split also with [--free-only])\n"
-        "  maskcraft-report plan FILE.mcplan [--csv | --json]\n"
+        "  maskcraft-report plan FILE.mcplan [--depth N] [--node CIDR] [--csv | --json]\n"
         "  maskcraft-report free BLOCK [TAKEN...] [--taken-file FILE] [--csv | --json]\n"
         "  maskcraft-report aggregate [CIDR... | --file FILE | -] [--csv | --json]\n");
 

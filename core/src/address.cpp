@@ -274,6 +274,10 @@ Parsed<Ipv6Block> ParseIpv6Block(std::string_view text) {
     return Ipv6Block::Containing(*address, *prefix);
 }
 
+std::string BlockText(const AnyBlock& block) {
+    return std::visit([](const auto& b) { return b.ToString(); }, block);
+}
+
 Parsed<AnyBlock> ParseBlock(std::string_view text) {
     if (text.find(':') != std::string_view::npos) {
         auto block = ParseIpv6Block(text);

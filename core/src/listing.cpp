@@ -97,7 +97,7 @@ std::string_view NameOf(const Row& row) { return row.Name ? std::string_view(*ro
 
 struct TextRow {
     static char* Subnet(char* p, const Row& row, const PlanListing& listing, std::size_t numberWidth,
-                        std::size_t nameWidth) {
+                        std::size_t nameWidth, bool named) {
         char number[40];
         char* numberEnd = row.Kind == RowKind::Subnet ? PutNumber(number, row.Number) : number;
         const std::size_t digits = static_cast<std::size_t>(numberEnd - number);
@@ -105,7 +105,7 @@ struct TextRow {
         p = Put(p, {number, digits});
         p = Put(p, "  ");
         if (listing.HasTaken()) p = Column(p, kStatusWidth, [&](char* q) { return Put(q, StatusWord(row.Status)); });
-        if (listing.Vlsm()) {
+        if (named) {
             const std::string_view name = NameOf(row);
             char* start = p;
             p = Put(p, IsolatedName(name));
@@ -135,10 +135,10 @@ struct TextRow {
 };
 
 struct CsvRow {
-    static char* Subnet(char* p, const Row& row, bool named) {
+    static char* Subnet(char* p, const Row& row, bool named, bool statusColumn = false) {
         if (row.Kind == RowKind::Subnet) p = PutNumber(p, row.Number);
         *p++ = ',';
-        if (row.Status != SubnetStatus::None) p = Put(Put(p, StatusWord(row.Status)), ",");
+        if (statusColumn || row.Status != SubnetStatus::None) p = Put(Put(p, StatusWord(row.Status)), ",");
         if (named) {
             p = PutCsvField(p, NameOf(row));
             *p++ = ',';
@@ -429,7 +429,8 @@ PlanListing::Row PlanListing::VlsmRowAt(const Plan& vlsm, const UInt128& i) cons
         index = entry.Index();
     }
     const typename Plan::Subnet s = vlsm.SubnetAt(index);
-    return {RowKind::Subnet, UInt128{s.Number}, s.Name, s.Block, hasTaken_ ? SubnetStatus::Allocated : SubnetStatus::None};
+    return {RowKind::Subnet, UInt128{s.Number}, s.Name, s.Block, hasTaken_ ? SubnetStatus::Allocated : SubnetStatus::None,
+            s.Request};
 }
 
 std::string_view PlanListing::ColumnTitle(Column column) noexcept {
@@ -609,11 +610,26 @@ UInt128 PlanListing::TextLineCount() const noexcept {
 
 std::string PlanListing::TextLine(const UInt128& i) const {
     if (i == UInt128{}) return Heading();
-    if (i == UInt128{1}) {
+    if (i == UInt128{1}) return Titles(Vlsm(), layout_.NameWidth);
+    UInt128 row = i - UInt128{2};
+    const UInt128 subnets = TableRowCount();
+    if (HasUnusedHeading() && row == subnets) return "Unused blocks:";
+    if (HasUnusedHeading() && row > subnets) row = row - UInt128{1};
+    const Row r = RowAt(row);
+    std::string line(RowRoom(r), '\0');
+    char* end = r.Kind == RowKind::Unused
+                    ? TextRow::Unused(line.data(), r)
+                    : TextRow::Subnet(line.data(), r, *this, layout_.NumberWidth, layout_.NameWidth, Vlsm());
+    line.resize(static_cast<std::size_t>(end - line.data()));
+    return line;
+}
+
+std::string PlanListing::Titles(bool named, std::size_t nameWidth) const {
+    {
         std::string titles(layout_.NumberWidth > 1 ? layout_.NumberWidth - 1 : 0, ' ');
         titles += "#  ";
         if (hasTaken_) titles += Padded("Status", kStatusWidth);
-        if (Vlsm()) titles += Padded("Name", layout_.NameWidth);
+        if (named) titles += Padded("Name", nameWidth);
         if (Ipv6()) {
             titles += Padded("Network", kIpv6Cidr) + Padded("First address", Ipv6Address::kMaxTextLength) +
                       Padded("Last address", Ipv6Address::kMaxTextLength) + "Addresses";
@@ -625,17 +641,36 @@ std::string PlanListing::TextLine(const UInt128& i) const {
         }
         return titles;
     }
-    UInt128 row = i - UInt128{2};
-    const UInt128 subnets = TableRowCount();
-    if (HasUnusedHeading() && row == subnets) return "Unused blocks:";
-    if (HasUnusedHeading() && row > subnets) row = row - UInt128{1};
-    const Row r = RowAt(row);
-    std::string line(RowRoom(r), '\0');
-    char* end = r.Kind == RowKind::Unused
-                    ? TextRow::Unused(line.data(), r)
-                    : TextRow::Subnet(line.data(), r, *this, layout_.NumberWidth, layout_.NameWidth);
-    line.resize(static_cast<std::size_t>(end - line.data()));
-    return line;
+}
+
+std::size_t PlanListing::HostsEnd(bool named, std::size_t nameWidth) const {
+    std::size_t row = layout_.NumberWidth + 2 + (named ? nameWidth + 2 : 0) + (hasTaken_ ? kStatusWidth + 2 : 0);
+    row += Ipv6() ? kIpv6Cidr + 2 + 2 * (Ipv6Address::kMaxTextLength + 2) : kIpv4Cidr + 2 + 4 * (kQuadColumn);
+    return std::max(row + layout_.WidestHosts, DisplayWidth(Titles(named, nameWidth)));
+}
+
+std::optional<UInt128> PlanListing::SubnetRow(const AnyBlock& block) const {
+    if (Empty() || block.index() != Whole().index()) return std::nullopt;
+    const auto isRow = [&](const UInt128& i) { return RowAt(i).Kind == RowKind::Subnet && RowAt(i).Block == block; };
+    return std::visit(
+        [&](const auto& b) -> std::optional<UInt128> {
+            using Address = std::decay_t<decltype(b.Network)>;
+            if (std::get_if<EqualSplit<Address>>(&plan_)) {
+                const auto row = RowHolding(b.Network);
+                if (row && isRow(*row)) return row;
+                return std::nullopt;
+            }
+            // A VLSM plan's subnets and taken blocks are in address order.
+            UInt128 low, high = TableRowCount();
+            while (low < high) {
+                const UInt128 mid = low + ((high - low) >> 1);
+                if (std::get<BasicBlock<Address>>(RowAt(mid).Block).Network < b.Network) low = mid + UInt128{1};
+                else high = mid;
+            }
+            if (low < TableRowCount() && isRow(low)) return low;
+            return std::nullopt;
+        },
+        block);
 }
 
 std::size_t PlanListing::WidestTextLine() const noexcept {
@@ -683,15 +718,29 @@ double PlanListing::EstimatedBytes(ListingFormat format) const {
 
 // --- Writing.
 
+std::string TreeCsvHeader(bool ipv6) {
+    return ipv6 ? "depth,parent,number,status,name,network,prefix_length,first_host,last_host,usable_hosts,note,vlan\r\n"
+                : "depth,parent,number,status,name,network,prefix_length,subnet_mask,first_host,last_host,broadcast,"
+                  "usable_hosts,note,vlan\r\n";
+}
+
 void ListingWriter::Begin(OutputBuffer& out) const {
     switch (format_) {
     case ListingFormat::Text:
-        out.Write(listing_.Heading());
+        out.Write(Indent() + listing_.Heading());
         out.Write("\n");
+        if (tree_) {
+            const std::size_t nameWidth = std::max(listing_.layout_.NameWidth, tree_->NameWidth);
+            std::string titles = listing_.Titles(true, nameWidth);
+            titles.resize(titles.size() + listing_.HostsEnd(true, nameWidth) + 2 - DisplayWidth(titles), ' ');
+            out.Write(Indent() + titles + "VLAN  Note\n");
+            return;
+        }
         out.Write(listing_.TextLine(UInt128{1}));
         out.Write("\n");
         return;
     case ListingFormat::Csv: {
+        if (tree_) return;  // the tree's one header
         std::string header = "number,";
         if (listing_.HasTaken()) header += "status,";
         if (listing_.Vlsm()) header += "name,";
@@ -718,27 +767,66 @@ void ListingWriter::Begin(OutputBuffer& out) const {
 void ListingWriter::End(OutputBuffer& out) const {
     if (format_ != ListingFormat::Json) return;
     if (listing_.Vlsm() && !inUnused_) out.Write(next_ == UInt128{} ? "],\"unused\":[" : "\n],\"unused\":[");
-    out.Write(listing_.Vlsm() || next_ == UInt128{} ? "]}\n" : "\n]}\n");
+    const bool nested = tree_ && tree_->Nested;
+    out.Write(listing_.Vlsm() || next_ == UInt128{} ? "]}" : "\n]}");
+    if (!nested) out.Write("\n");
 }
 
-char* ListingWriter::Format(char* p, const Row& row, const UInt128& i) {
+char* ListingWriter::Format(char* p, const Row& given, const UInt128& i, const TreeRows::Added& added) {
     const PlanListing::Layout& layout = listing_.layout_;
+    const std::size_t indent = tree_ ? 2 * tree_->Depth : 0;
+    Row row = given;
+    if (!row.Name) row.Name = added.Name;
     if (row.Kind == RowKind::Unused && !inUnused_) {
         // The unused blocks follow the subnets under a heading of their own.
         inUnused_ = true;
-        if (format_ == ListingFormat::Text) p = Put(p, "Unused blocks:\n");
+        if (format_ == ListingFormat::Text) p = Put(Spaces(p, p + indent), "Unused blocks:\n");
         if (format_ == ListingFormat::Json) p = Put(p, i == UInt128{} ? "],\"unused\":[" : "\n],\"unused\":[");
     }
     switch (format_) {
-    case ListingFormat::Text:
-        p = row.Kind == RowKind::Unused ? TextRow::Unused(p, row)
-                                        : TextRow::Subnet(p, row, listing_, layout.NumberWidth, layout.NameWidth);
+    case ListingFormat::Text: {
+        p = Spaces(p, p + indent);
+        if (row.Kind == RowKind::Unused) {
+            p = TextRow::Unused(p, row);
+        } else if (!tree_) {
+            p = TextRow::Subnet(p, row, listing_, layout.NumberWidth, layout.NameWidth, listing_.Vlsm());
+        } else {
+            const std::size_t nameWidth = std::max(layout.NameWidth, tree_->NameWidth);
+            char* start = p;
+            p = TextRow::Subnet(p, row, listing_, layout.NumberWidth, nameWidth, true);
+            if (added.Vlan != 0 || added.Note) {
+                // Blanks to the VLAN column, counted in columns: a name may take fewer than its bytes.
+                const std::size_t columns = DisplayWidth({start, static_cast<std::size_t>(p - start)});
+                p = Spaces(p, p + (listing_.HostsEnd(true, nameWidth) + 2 - columns));
+                char* vlan = p;
+                if (added.Vlan != 0) p = PutNumber(p, static_cast<std::uint64_t>(added.Vlan));
+                if (added.Note) p = Put(Spaces(p, vlan + 6), IsolatedName(*added.Note));
+            }
+        }
         *p++ = '\n';
         return p;
-    case ListingFormat::Csv: return CsvRow::Subnet(p, row, listing_.Vlsm());
+    }
+    case ListingFormat::Csv:
+        if (!tree_) return CsvRow::Subnet(p, row, listing_.Vlsm());
+        p = PutNumber(p, static_cast<std::uint64_t>(tree_->Depth));
+        p = Put(Put(Put(p, ","), tree_->Parent), ",");
+        p = CsvRow::Subnet(p, row, true, true) - 2;  // before its line end
+        *p++ = ',';
+        if (added.Note) p = PutCsvField(p, *added.Note);
+        *p++ = ',';
+        if (added.Vlan != 0) p = PutNumber(p, static_cast<std::uint64_t>(added.Vlan));
+        return Put(p, "\r\n");
     case ListingFormat::Json:
-        return row.Kind == RowKind::Unused ? JsonRow::Unused(p, row, i == listing_.TableRowCount())
-                                           : JsonRow::Subnet(p, row, i == UInt128{});
+        if (row.Kind == RowKind::Unused) return JsonRow::Unused(p, row, i == listing_.TableRowCount());
+        p = JsonRow::Subnet(p, row, i == UInt128{});
+        if (!tree_) return p;
+        --p;  // the row's closing brace, after what the tree adds
+        p = Put(p, ",\"note\":");
+        p = added.Note ? PutJsonString(p, *added.Note) : Put(p, "null");
+        p = Put(p, ",\"vlan\":");
+        p = added.Vlan != 0 ? PutNumber(p, static_cast<std::uint64_t>(added.Vlan)) : Put(p, "null");
+        // A row that holds a plan closes after it.
+        return added.Child ? Put(p, ",\"plan\":") : Put(p, "}");
     }
     return p;
 }
@@ -754,7 +842,18 @@ void ListingWriter::Rows(const Plan& plan, OutputBuffer& out, const UInt128& unt
             row = listing_.freeOnly_ ? listing_.RowAt(next_) : listing_.SplitRow(plan.SubnetAt(next_.Low()));
         else
             row = listing_.RowAt(next_);
-        out.Commit(Format(out.Room(RowRoom(row)), row, next_));
+        if (!tree_) {
+            out.Commit(Format(out.Room(RowRoom(row)), row, next_));
+            continue;
+        }
+        const TreeRows::Added added = row.Kind == RowKind::Unused ? TreeRows::Added{} : tree_->For(row);
+        const std::size_t room = RowRoom(row) + 2 * tree_->Depth + tree_->Parent.size() +
+                                 (added.Name ? 3 * added.Name->size() : 0) + (added.Note ? 3 * added.Note->size() : 0) + tree_->NameWidth + 64;
+        out.Commit(Format(out.Room(room), row, next_, added));
+        if (added.Child && format_ != ListingFormat::Text) {
+            tree_->WriteChild(row, out);
+            if (format_ == ListingFormat::Json) out.Write("}");
+        }
     }
 }
 

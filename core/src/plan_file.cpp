@@ -5,6 +5,7 @@
 
 #include "maskcraft/address_set.h"
 #include "maskcraft/plan_input.h"
+#include "maskcraft/plan_tree.h"
 #include "maskcraft/text.h"
 
 namespace maskcraft {
@@ -54,10 +55,10 @@ Parsed<std::string> String(const Parsed<const Json*>& value, const std::string& 
     return (*value)->get<std::string>();
 }
 
-Parsed<bool> Boolean(const Json& object, const char* key, bool otherwise) {
+Parsed<bool> Boolean(const Json& object, const char* key, bool otherwise, const std::string& at) {
     const Json* value = Member(object, key);
     if (!value) return otherwise;
-    if (!value->is_boolean()) return KeyRefused(key, "expected true or false");
+    if (!value->is_boolean()) return KeyRefused(at + key, "expected true or false");
     return value->get<bool>();
 }
 
@@ -93,7 +94,7 @@ Parsed<Json> ParseJson(std::string_view text) {
 }
 
 // The object, and "maskcraft_plan": a version this one reads.
-Checked ReadVersion(const Json& root) {
+Parsed<std::uint64_t> ReadVersion(const Json& root) {
     if (!root.is_object())
         return Refusal("the file holds no JSON object; expected one such as {\"maskcraft_plan\": 1, ...}");
     const Json* version = Member(root, "maskcraft_plan");
@@ -104,10 +105,10 @@ Checked ReadVersion(const Json& root) {
         return KeyRefused("maskcraft_plan", "version " + std::to_string(version->get<std::uint64_t>()) +
                                                 " is newer than this Maskcraft reads (" +
                                                 std::to_string(kPlanFileVersion) + "); open it with a newer Maskcraft");
-    return kDone;
+    return version->get<std::uint64_t>();
 }
 
-Parsed<HostRequest> ReadRequest(const Json& request, const std::string& path) {
+Parsed<HostRequest> ReadRequest(const Json& request, const std::string& path, bool keptToo) {
     if (!request.is_object())
         return KeyRefused(path, "expected an object such as {\"name\": \"sales\", \"hosts\": 500}");
     HostRequest read;
@@ -129,68 +130,79 @@ Parsed<HostRequest> ReadRequest(const Json& request, const std::string& path) {
         if (!hosts) return Refusal(hosts.Error());
         read.Hosts = hosts->Low();
     }
+    if (const Json* at = keptToo ? Member(request, "at") : nullptr) {
+        const auto text = String(at, path + ".at", "\"10.20.1.192/27\"");
+        if (!text) return Refusal(text.Error());
+        const auto block = ParseKeptBlock(*text);
+        if (!block) return KeyRefused(path + ".at", block.Error());
+        read.At = *block;
+    }
     return read;
 }
 
-Parsed<std::vector<HostRequest>> ReadRequests(const Json& root) {
-    const auto requests = Required(root, "requests", "requests", "a list such as [{\"hosts\": 500}]");
+Parsed<std::vector<HostRequest>> ReadRequests(const Json& root, const std::string& at, bool keptToo) {
+    const auto requests = Required(root, "requests", at + "requests", "a list such as [{\"hosts\": 500}]");
     if (!requests) return Refusal(requests.Error());
     if (!(*requests)->is_array())
-        return KeyRefused("requests", "expected a list such as [{\"name\": \"sales\", \"hosts\": 500}]");
+        return KeyRefused(at + "requests", "expected a list such as [{\"name\": \"sales\", \"hosts\": 500}]");
     std::vector<HostRequest> read;
     for (std::size_t i = 0; i < (*requests)->size(); ++i) {
-        auto request = ReadRequest((**requests)[i], "requests[" + std::to_string(i) + "]");
+        auto request = ReadRequest((**requests)[i], at + "requests[" + std::to_string(i) + "]", keptToo);
         if (!request) return Refusal(request.Error());
         read.push_back(std::move(*request));
     }
     return read;
 }
 
-// "plan_by" and the key it names: "count", "prefix" or "requests".
-Checked ReadPlanBy(const Json& root, PlanInputs& inputs) {
-    const auto by =
-        String(Required(root, "plan_by", "plan_by", "\"count\", \"prefix\" or \"hosts\""), "plan_by", "\"count\"");
+// "plan_by" and the key it names: "count", "prefix" or "requests"; in a
+// version 2 file also "hand", whose "blocks" the tree reads. True for "hand".
+Parsed<bool> ReadPlanBy(const Json& root, PlanInputs& inputs, const std::string& at = {}, bool tree = false) {
+    const char* ways = tree ? "\"count\", \"prefix\", \"hosts\" or \"hand\"" : "\"count\", \"prefix\" or \"hosts\"";
+    const auto by = String(Required(root, "plan_by", at + "plan_by", ways), at + "plan_by", "\"count\"");
     if (!by) return Refusal(by.Error());
     if (*by == "count") {
         inputs.By = PlanBy::Count;
-        const auto count = Whole(Required(root, "count", "count", "a number of subnets such as 6"), "count", "6");
+        const auto count =
+            Whole(Required(root, "count", at + "count", "a number of subnets such as 6"), at + "count", "6");
         if (!count) return Refusal(count.Error());
         inputs.Count = *count;
     } else if (*by == "prefix") {
         inputs.By = PlanBy::Prefix;
-        const auto prefix = Whole(Required(root, "prefix", "prefix", "a prefix length such as 30"), "prefix", "30");
+        const auto prefix =
+            Whole(Required(root, "prefix", at + "prefix", "a prefix length such as 30"), at + "prefix", "30");
         if (!prefix) return Refusal(prefix.Error());
         inputs.Prefix = PrefixLength(*prefix);
     } else if (*by == "hosts") {
         inputs.By = PlanBy::Hosts;
-        auto requests = ReadRequests(root);
+        auto requests = ReadRequests(root, at, tree);
         if (!requests) return Refusal(requests.Error());
         inputs.Requests = std::move(*requests);
+    } else if (*by == "hand" && tree) {
+        return true;
     } else {
-        return KeyRefused("plan_by", QuoteArgument(*by) +
-                                         " is no way of planning; expected \"count\", \"prefix\" or \"hosts\"");
+        return KeyRefused(at + "plan_by", QuoteArgument(*by) + " is no way of planning; expected " + ways);
     }
-    return kDone;
+    return false;
 }
 
 // "subnet_zero" and "list_all", each with its default when left out.
-Checked ReadOptions(const Json& root, PlanInputs& inputs) {
-    const auto zero = Boolean(root, "subnet_zero", true);
+Checked ReadOptions(const Json& root, PlanInputs& inputs, const std::string& at = {}) {
+    const auto zero = Boolean(root, "subnet_zero", true, at);
     if (!zero) return Refusal(zero.Error());
-    const auto all = Boolean(root, "list_all", false);
+    const auto all = Boolean(root, "list_all", false, at);
     if (!all) return Refusal(all.Error());
     inputs.SubnetZero = *zero;
     inputs.ListAll = *all;
     return kDone;
 }
 
-Parsed<std::vector<std::string>> ReadTakenList(const Json& root) {
+Parsed<std::vector<std::string>> ReadTakenList(const Json& root, const std::string& at = {}) {
     std::vector<std::string> read;
     const Json* taken = Member(root, "taken");
     if (!taken) return read;
-    if (!taken->is_array()) return KeyRefused("taken", "expected a list of blocks such as [\"10.20.0.0/24\"]");
+    if (!taken->is_array()) return KeyRefused(at + "taken", "expected a list of blocks such as [\"10.20.0.0/24\"]");
     for (std::size_t i = 0; i < taken->size(); ++i) {
-        auto block = String(&(*taken)[i], "taken[" + std::to_string(i) + "]", "\"10.20.0.0/24\"");
+        auto block = String(&(*taken)[i], at + "taken[" + std::to_string(i) + "]", "\"10.20.0.0/24\"");
         if (!block) return Refusal(block.Error());
         read.push_back(std::move(*block));
     }
@@ -198,11 +210,12 @@ Parsed<std::vector<std::string>> ReadTakenList(const Json& root) {
 }
 
 // "taken" as the plan takes it: every block inside the plan's block.
-Parsed<std::shared_ptr<const TakenSpace>> TakenInside(const AnyBlock& block, const std::vector<std::string>& taken) {
+Parsed<std::shared_ptr<const TakenSpace>> TakenInside(const AnyBlock& block, const std::vector<std::string>& taken,
+                                                      const std::string& at) {
     if (taken.empty()) return std::shared_ptr<const TakenSpace>();
     TakenSpace::Gatherer gathered;
     for (std::size_t i = 0; i < taken.size(); ++i) {
-        const std::string path = "taken[" + std::to_string(i) + "]";
+        const std::string path = at + "taken[" + std::to_string(i) + "]";
         const auto read = ParseBlockListLine(taken[i]);
         if (!read) return KeyRefused(path, read.Error());
         if (!*read) return KeyRefused(path, "expected a block such as \"10.20.0.0/24\"");
@@ -213,10 +226,10 @@ Parsed<std::shared_ptr<const TakenSpace>> TakenInside(const AnyBlock& block, con
 }
 
 // What the file reader lets through and the plan would not name by its key.
-Checked CheckRequests(const std::vector<HostRequest>& requests, bool ipv4) {
+Checked CheckRequests(const std::vector<HostRequest>& requests, bool ipv4, const std::string& at) {
     const int widest = ipv4 ? Ipv4Address::kBits : Ipv6Address::kBits;
     for (std::size_t i = 0; i < requests.size(); ++i) {
-        const std::string path = "requests[" + std::to_string(i) + "]";
+        const std::string path = at + "requests[" + std::to_string(i) + "]";
         if (auto problem = RequestNameProblem(requests[i].Name)) return KeyRefused(path + ".name", *problem);
         if (requests[i].Prefix > widest)
             return KeyRefused(path + ".prefix", std::string(ipv4 ? "an IPv4" : "an IPv6") +
@@ -245,25 +258,27 @@ std::string OnOneLine(const OrderedJson& value) {
 
 }  // namespace
 
-Parsed<PlanInputs> ReadPlanFile(std::string_view text) {
-    const auto root = ParseJson(text);
-    if (!root) return Refusal(root.Error());
-    if (const auto version = ReadVersion(*root); !version) return Refusal(version.Error());
+Parsed<std::string> RootBlock(const Json& root) {
+    return String(Required(root, "block", "block", "a block such as \"10.5.0.0/16\""), "block", "\"10.5.0.0/16\"");
+}
+
+// The inputs of a version 1 file.
+Parsed<PlanInputs> ReadInputs(const Json& root) {
     PlanInputs inputs;
-    auto block =
-        String(Required(*root, "block", "block", "a block such as \"10.5.0.0/16\""), "block", "\"10.5.0.0/16\"");
+    auto block = RootBlock(root);
     if (!block) return Refusal(block.Error());
     inputs.Block = std::move(*block);
-    if (const auto by = ReadPlanBy(*root, inputs); !by) return Refusal(by.Error());
-    if (const auto options = ReadOptions(*root, inputs); !options) return Refusal(options.Error());
-    auto taken = ReadTakenList(*root);
+    if (const auto by = ReadPlanBy(root, inputs); !by) return Refusal(by.Error());
+    if (const auto options = ReadOptions(root, inputs); !options) return Refusal(options.Error());
+    auto taken = ReadTakenList(root);
     if (!taken) return Refusal(taken.Error());
     inputs.Taken = std::move(*taken);
     return inputs;
 }
 
-std::string WritePlanFile(const PlanInputs& inputs) {
-    OrderedJson file{{"maskcraft_plan", kPlanFileVersion}, {"block", inputs.Block}, {"plan_by", PlanByName(inputs.By)}};
+// "plan_by" and the key it names, as a file writes them.
+void PutWay(OrderedJson& file, const PlanInputs& inputs) {
+    file["plan_by"] = PlanByName(inputs.By);
     switch (inputs.By) {
     case PlanBy::Count:
         // A JSON number holds a count exactly up to 64 bits; past that, digits.
@@ -278,43 +293,72 @@ std::string WritePlanFile(const PlanInputs& inputs) {
             if (!request.Name.empty()) written["name"] = request.Name;
             if (request.Prefix >= 0) written["prefix"] = request.Prefix;
             else written["hosts"] = request.Hosts;
+            if (request.At) written["at"] = BlockText(*request.At);
             file["requests"].push_back(std::move(written));
         }
         break;
     }
+}
+
+// Whether a value takes more than one line: an object holding an object or
+// a list of requests, and such a list, one request a line.
+bool Spread(const std::string& key, const OrderedJson& value) {
+    if (value.is_array()) return key == "requests";
+    if (!value.is_object()) return false;
+    for (auto it = value.begin(); it != value.end(); ++it)
+        if ((it->is_object() && !it->empty()) || Spread(it.key(), *it)) return true;
+    return false;
+}
+
+// One key a line, and one request a line, so that a change reads as one in a diff.
+std::string Laid(const OrderedJson& value, const std::string& key, std::size_t indent, bool spread = false) {
+    if (!spread && !Spread(key, value)) return OnOneLine(value);
+    const bool object = value.is_object();
+    const std::string inner(indent + 2, ' ');
+    std::string text(1, object ? '{' : '[');
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        text += (it == value.begin() ? "\n" : ",\n") + inner;
+        if (object) text += OrderedJson(it.key()).dump() + ": ";
+        text += Laid(*it, object ? it.key() : std::string(), indent + 2);
+    }
+    return text + "\n" + std::string(indent, ' ') + (object ? '}' : ']');
+}
+
+Parsed<PlanInputs> ReadPlanFile(std::string_view text) {
+    const auto root = ParseJson(text);
+    if (!root) return Refusal(root.Error());
+    const auto version = ReadVersion(*root);
+    if (!version) return Refusal(version.Error());
+    if (*version > 1)
+        return KeyRefused("maskcraft_plan", "version " + std::to_string(*version) +
+                                                " holds plans inside subnets; read it as a tree of plans");
+    return ReadInputs(*root);
+}
+
+std::string WritePlanFile(const PlanInputs& inputs) {
+    OrderedJson file{{"maskcraft_plan", 1}, {"block", inputs.Block}};
+    PutWay(file, inputs);
     file["subnet_zero"] = inputs.SubnetZero;
     file["list_all"] = inputs.ListAll;
     if (!inputs.Taken.empty()) file["taken"] = inputs.Taken;
-
-    // One key a line, and one request a line, so that a change reads as one in a diff.
-    std::string text = "{";
-    for (const auto& [key, value] : file.items()) {
-        text += text.size() == 1 ? "\n  " : ",\n  ";
-        text += OrderedJson(key).dump() + ": ";
-        if (key != "requests") {
-            text += OnOneLine(value);
-            continue;
-        }
-        text += "[";
-        for (std::size_t i = 0; i < value.size(); ++i) text += (i == 0 ? "\n    " : ",\n    ") + OnOneLine(value[i]);
-        text += "\n  ]";
-    }
-    return text + "\n}\n";
+    return Laid(file, {}, 0, true) + "\n";
 }
 
-Parsed<PlanListing> PlanFromInputs(const PlanInputs& inputs) {
+Parsed<PlanListing> PlanFromInputs(const PlanInputs& inputs) { return PlanFromInputsAt(inputs, {}); }
+
+Parsed<PlanListing> PlanFromInputsAt(const PlanInputs& inputs, const std::string& at) {
     const auto block = ParseBlock(inputs.Block);
-    if (!block) return KeyRefused("block", block.Error());
+    if (!block) return KeyRefused(at + "block", block.Error());
     PlanRequest request;
     request.Block = *block;
     request.By = inputs.By;
     request.Count = inputs.Count;
     request.Prefix = inputs.Prefix;
-    auto taken = TakenInside(*block, inputs.Taken);
+    auto taken = TakenInside(*block, inputs.Taken, at);
     if (!taken) return Refusal(taken.Error());
     request.Taken = std::move(*taken);
     if (inputs.By == PlanBy::Hosts) {
-        const auto requests = CheckRequests(inputs.Requests, std::holds_alternative<Ipv4Block>(*block));
+        const auto requests = CheckRequests(inputs.Requests, std::holds_alternative<Ipv4Block>(*block), at);
         if (!requests) return Refusal(requests.Error());
         request.Requests = std::make_shared<const std::vector<HostRequest>>(inputs.Requests);
     }
@@ -323,11 +367,246 @@ Parsed<PlanListing> PlanFromInputs(const PlanInputs& inputs) {
     auto plan = Plan(request);
     if (plan) return std::move(*plan);
     const PlanRefusal& refusal = plan.Error();
-    return KeyRefused(refusal.Input == PlanInput::Requests ? "requests"
-                      : refusal.Input == PlanInput::Taken  ? "taken"
-                      : inputs.By == PlanBy::Count         ? "count"
-                                                           : "prefix",
+    return KeyRefused(at + (refusal.Input == PlanInput::Requests ? "requests"
+                            : refusal.Input == PlanInput::Taken  ? "taken"
+                            : inputs.By == PlanBy::Count         ? "count"
+                                                                 : "prefix"),
                       refusal.Why);
+}
+
+// --- Trees (version 2).
+
+namespace {
+
+// Where a node's keys are: "" at the root, "subnets[\"10.32.0.0/12\"].plan." below.
+std::string Under(const std::string& where) { return where.empty() ? where : where + "."; }
+
+// A subnet's block as a key gives it: a CIDR block given as its network.
+Parsed<AnyBlock> KeyBlock(const std::string& key, const std::string& path) {
+    const auto block = ParseKeptBlock(key);
+    if (!block) return KeyRefused(path, block.Error());
+    return *block;
+}
+
+bool Inside(const AnyBlock& whole, const AnyBlock& part) {
+    if (whole.index() != part.index()) return false;
+    return std::visit(
+        [&part](const auto& w) {
+            const auto& p = std::get<std::decay_t<decltype(w)>>(part);
+            return p.Prefix >= w.Prefix && w.Network <= p.Network && p.Last() <= w.Last();
+        },
+        whole);
+}
+
+Parsed<PlanNode> ReadNode(const Json& object, const std::string& where, std::string block, std::size_t depth);
+
+Parsed<SubnetInfo> ReadEntry(const Json& entry, const std::string& path, const AnyBlock& block, std::size_t depth) {
+    if (!entry.is_object())
+        return KeyRefused(path, "expected an object such as {\"name\": \"Europe\", \"vlan\": 100}");
+    SubnetInfo info;
+    const auto text = [&](const char* key, std::string& into, auto problem) -> Checked {
+        const Json* value = Member(entry, key);
+        if (!value) return kDone;
+        auto read = String(value, path + "." + key, "\"Europe\"");
+        if (!read) return Refusal(read.Error());
+        if (auto why = problem(*read)) return KeyRefused(path + "." + key, "the " + std::string(key) + " " + *why);
+        into = std::move(*read);
+        return kDone;
+    };
+    if (auto name = text("name", info.Name, NameProblem); !name) return Refusal(name.Error());
+    if (auto note = text("note", info.Note, NoteProblem); !note) return Refusal(note.Error());
+    if (const Json* vlan = Member(entry, "vlan")) {
+        const auto number = Whole(vlan, path + ".vlan", "100");
+        if (!number) return Refusal(number.Error());
+        if (*number == UInt128{} || *number > UInt128{static_cast<std::uint64_t>(kMostVlan)})
+            return KeyRefused(path + ".vlan", "VLAN " + number->ToDecimal() + " is outside 1 to " + std::to_string(kMostVlan));
+        info.Vlan = static_cast<int>(number->Low());
+    }
+    if (const Json* plan = Member(entry, "plan")) {
+        auto child = ReadNode(*plan, path + ".plan", BlockText(block), depth + 1);
+        if (!child) return Refusal(child.Error());
+        info.Child = std::make_shared<const PlanNode>(std::move(*child));
+    }
+    return info;
+}
+
+// "subnets" or "detached": each subnet's block and path, in the file's order.
+struct ReadEntries {
+    SubnetInfos Infos;
+    std::vector<std::pair<AnyBlock, std::string>> Paths;
+};
+
+Parsed<ReadEntries> ReadSubnets(const Json& node, const char* key, const std::string& at, const AnyBlock& whole,
+                                std::size_t depth) {
+    ReadEntries read;
+    const Json* subnets = Member(node, key);
+    if (!subnets) return read;
+    if (!subnets->is_object())
+        return KeyRefused(at + key, "expected an object such as {\"10.16.0.0/12\": {\"name\": \"Europe\"}}");
+    for (auto it = subnets->begin(); it != subnets->end(); ++it) {
+        const std::string path = at + key + "[" + QuoteArgument(it.key()) + "]";
+        const auto block = KeyBlock(it.key(), path);
+        if (!block) return Refusal(block.Error());
+        if (!Inside(whole, *block)) return KeyRefused(path, "is not inside " + BlockText(whole));
+        if (read.Infos.contains(*block)) return KeyRefused(path, "names a subnet given already");
+        auto info = ReadEntry(*it, path, *block, depth);
+        if (!info) return Refusal(info.Error());
+        read.Infos.emplace(*block, std::move(*info));
+        read.Paths.emplace_back(*block, path);
+    }
+    return read;
+}
+
+// "blocks" of a plan by hand: inside the node's block, clear of the taken
+// space and of each other, and with it covering the block.
+template <class Block>
+Parsed<std::vector<AnyBlock>> ReadHand(const Json& node, const std::string& at, const Block& whole,
+                                       const std::vector<std::string>& takenTexts) {
+    using Address = decltype(whole.Network);
+    using Set = AddressSet<Address>;
+    const auto list = Required(node, "blocks", at + "blocks", "a list of blocks such as [\"10.32.0.0/13\"]");
+    if (!list) return Refusal(list.Error());
+    if (!(*list)->is_array()) return KeyRefused(at + "blocks", "expected a list of blocks such as [\"10.32.0.0/13\"]");
+    if ((*list)->size() > kMostHandSubnets)
+        return KeyRefused(at + "blocks", "holds " + std::to_string((*list)->size()) + " blocks; a plan by hand holds at most " +
+                                             std::to_string(kMostHandSubnets));
+    std::vector<Block> taken;
+    for (const std::string& text : takenTexts)
+        if (const auto read = ParseBlockListLine(text); read && *read)
+            if (const auto* b = std::get_if<Block>(&**read)) taken.push_back(*b);
+    const Set takenSet = Set::Of(taken);
+    std::vector<std::pair<Block, std::size_t>> blocks;
+    for (std::size_t i = 0; i < (*list)->size(); ++i) {
+        const std::string path = at + "blocks[" + std::to_string(i) + "]";
+        const auto text = String(&(**list)[i], path, "\"10.32.0.0/13\"");
+        if (!text) return Refusal(text.Error());
+        const auto block = KeyBlock(*text, path);
+        if (!block) return Refusal(block.Error());
+        const auto* b = std::get_if<Block>(&*block);
+        if (!b || !Inside(whole, *block)) return KeyRefused(path, BlockText(*block) + " is not inside " + whole.ToString());
+        if (takenSet.Intersects(*b)) return KeyRefused(path, b->ToString() + " overlaps the taken space");
+        blocks.emplace_back(*b, i);
+    }
+    std::sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) {
+        return a.first.Network != b.first.Network ? a.first.Network < b.first.Network : a.first.Prefix < b.first.Prefix;
+    });
+    std::vector<typename Set::Range> ranges;
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        if (k > 0 && blocks[k].first.Network <= blocks[k - 1].first.Last()) {
+            const auto& [later, i] = std::max(blocks[k], blocks[k - 1], [](const auto& a, const auto& b) { return a.second < b.second; });
+            const auto& [earlier, j] = std::min(blocks[k], blocks[k - 1], [](const auto& a, const auto& b) { return a.second < b.second; });
+            return KeyRefused(at + "blocks[" + std::to_string(i) + "]", later.ToString() + " overlaps " + earlier.ToString() +
+                                                                          " (blocks[" + std::to_string(j) + "])");
+        }
+        ranges.push_back(Set::Range::Of(blocks[k].first));
+    }
+    const Set gap = Difference(Difference(Set({Set::Range::Of(whole)}), takenSet), Set(std::move(ranges)));
+    if (!gap.Empty())
+        return KeyRefused(at + "blocks", "leaves " + gap.Cover().Next().ToString() + " out; the blocks and the taken space must cover " +
+                                             whole.ToString());
+    std::vector<AnyBlock> read;
+    read.reserve(blocks.size());
+    for (const auto& [b, i] : blocks) read.push_back(b);
+    return read;
+}
+
+Parsed<PlanNode> ReadNode(const Json& object, const std::string& where, std::string block, std::size_t depth) {
+    const std::string at = Under(where);
+    if (!object.is_object()) return KeyRefused(where, "expected an object such as {\"plan_by\": \"count\", \"count\": 4}");
+    if (depth > kMostTreeDepth)
+        return KeyRefused(where, "plans are nested more than " + std::to_string(kMostTreeDepth) + " deep");
+    PlanInputs inputs;
+    inputs.Block = std::move(block);
+    const auto hand = ReadPlanBy(object, inputs, at, true);
+    if (!hand) return Refusal(hand.Error());
+    if (const auto options = ReadOptions(object, inputs, at); !options) return Refusal(options.Error());
+    auto taken = ReadTakenList(object, at);
+    if (!taken) return Refusal(taken.Error());
+    inputs.Taken = std::move(*taken);
+    const auto whole = ParseBlock(inputs.Block);
+    if (!whole) return KeyRefused(at + "block", whole.Error());
+    std::optional<std::vector<AnyBlock>> blocks;
+    if (*hand) {
+        if (const auto space = TakenInside(*whole, inputs.Taken, at); !space) return Refusal(space.Error());
+        auto read = std::visit([&](const auto& w) { return ReadHand(object, at, w, inputs.Taken); }, *whole);
+        if (!read) return Refusal(read.Error());
+        blocks = std::move(*read);
+    } else if (const auto plan = PlanFromInputsAt(inputs, at); !plan) {
+        return Refusal(plan.Error());
+    }
+    auto subnets = ReadSubnets(object, "subnets", at, *whole, depth);
+    if (!subnets) return Refusal(subnets.Error());
+    auto detached = ReadSubnets(object, "detached", at, *whole, depth);
+    if (!detached) return Refusal(detached.Error());
+    PlanNode node = PlanNode::Of(std::move(inputs), std::move(blocks), subnets->Infos, std::move(detached->Infos));
+    for (const auto& [subnet, path] : subnets->Paths)
+        if (!subnets->Infos.at(subnet).Empty() && !node.Subnets().contains(subnet))
+            return KeyRefused(path, "is not a subnet of the plan of " + BlockText(*whole));
+    return node;
+}
+
+OrderedJson NodeJson(const PlanNode& node, bool root);
+
+OrderedJson EntriesJson(const PlanNode& node, const SubnetInfos& infos) {
+    OrderedJson entries = OrderedJson::object();
+    const bool vlsm = !node.ByHand() && node.Inputs().By == PlanBy::Hosts;
+    for (const auto& [block, info] : infos) {
+        OrderedJson entry = OrderedJson::object();
+        // A VLSM subnet's name is its request's.
+        if (!info.Name.empty() && !vlsm) entry["name"] = info.Name;
+        if (!info.Note.empty()) entry["note"] = info.Note;
+        if (info.Vlan != 0) entry["vlan"] = info.Vlan;
+        if (info.Child) entry["plan"] = NodeJson(*info.Child, false);
+        if (!entry.empty()) entries[BlockText(block)] = std::move(entry);
+    }
+    return entries;
+}
+
+OrderedJson NodeJson(const PlanNode& node, bool root) {
+    const PlanInputs& inputs = node.Inputs();
+    OrderedJson json = OrderedJson::object();
+    if (root) {
+        json["maskcraft_plan"] = 2;
+        json["block"] = inputs.Block;
+    }
+    if (node.ByHand()) {
+        json["plan_by"] = "hand";
+        json["blocks"] = OrderedJson::array();
+        for (const AnyBlock& block : node.Hand()) json["blocks"].push_back(BlockText(block));
+    } else {
+        PutWay(json, inputs);
+        if (root || !inputs.SubnetZero) json["subnet_zero"] = inputs.SubnetZero;
+        if (root || inputs.ListAll) json["list_all"] = inputs.ListAll;
+    }
+    if (!inputs.Taken.empty()) json["taken"] = inputs.Taken;
+    if (auto subnets = EntriesJson(node, node.Subnets()); !subnets.empty()) json["subnets"] = std::move(subnets);
+    if (auto detached = EntriesJson(node, node.Detached()); !detached.empty()) json["detached"] = std::move(detached);
+    return json;
+}
+
+}  // namespace
+
+Parsed<PlanTree> ReadPlanTree(std::string_view text) {
+    const auto root = ParseJson(text);
+    if (!root) return Refusal(root.Error());
+    const auto version = ReadVersion(*root);
+    if (!version) return Refusal(version.Error());
+    if (*version == 1) {
+        auto inputs = ReadInputs(*root);
+        if (!inputs) return Refusal(inputs.Error());
+        if (const auto plan = PlanFromInputs(*inputs); !plan) return Refusal(plan.Error());
+        return PlanTree(PlanNode::Of(std::move(*inputs)));
+    }
+    auto block = RootBlock(*root);
+    if (!block) return Refusal(block.Error());
+    auto node = ReadNode(*root, {}, std::move(*block), 0);
+    if (!node) return Refusal(node.Error());
+    return PlanTree(std::move(*node));
+}
+
+std::string WritePlanTree(const PlanTree& tree) {
+    if (tree.Root().Flat()) return WritePlanFile(tree.Root().Inputs());
+    return Laid(NodeJson(tree.Root(), true), {}, 0, true) + "\n";
 }
 
 }  // namespace maskcraft

@@ -126,6 +126,34 @@ Parsed<HostRequest> ParseRequestSize(std::string_view text) {
     return request;
 }
 
+Parsed<AnyBlock> ParseKeptBlock(std::string_view text) {
+    if (text.find('/') == std::string_view::npos)
+        return Parsed<AnyBlock>::Refused(QuoteArgument(text) + ": expected a block such as 10.20.1.192/27");
+    auto block = ParseBlock(text);
+    if (!block) return block;
+    const bool moved = std::visit([](const auto& b) { return b.HadHostBits(); }, *block);
+    if (moved)
+        return Parsed<AnyBlock>::Refused(
+            QuoteArgument(text) + " is not aligned to its size; expected " +
+            std::visit([](const auto& b) { return b.ToString(); }, *block));
+    return block;
+}
+
+namespace {
+
+// "20@10.20.1.192/27": the size, and the block after "@" when there is one.
+struct SizeAndBlock {
+    std::string_view Size;
+    std::optional<std::string_view> At;
+};
+SizeAndBlock SplitKept(std::string_view text) {
+    const std::size_t at = text.find('@');
+    if (at == std::string_view::npos) return {text, std::nullopt};
+    return {Trimmed(text.substr(0, at)), Trimmed(text.substr(at + 1))};
+}
+
+}  // namespace
+
 Parsed<HostRequest> ParseHostRequest(std::string_view text) {
     // At the last "=", so that a name may hold one.
     const std::size_t eq = text.rfind('=');
@@ -139,6 +167,14 @@ Parsed<HostRequest> ParseHostRequest(std::string_view text) {
         name = std::string(typed);
         size = text.substr(eq + 1);
     }
+    const SizeAndBlock split = SplitKept(size);
+    size = split.Size;
+    std::optional<AnyBlock> at;
+    if (split.At) {
+        auto block = ParseKeptBlock(*split.At);
+        if (!block) return Refuse<HostRequest>(text, block.Error());
+        at = *block;
+    }
     if (!IsPrefixText(size) && !ReadWholeNumber(size))
         return Refuse<HostRequest>(text, "expected a number of hosts such as 500, a prefix such as /26, or "
                                          "name=HOSTS such as sales=500");
@@ -146,6 +182,7 @@ Parsed<HostRequest> ParseHostRequest(std::string_view text) {
     if (!sized) return Refuse<HostRequest>(text, sized.Error());
     HostRequest request = *sized;
     request.Name = std::move(name);
+    request.At = at;
     return request;
 }
 
@@ -189,15 +226,23 @@ Parsed<std::vector<HostRequest>> ParseRequestLines(std::string_view text) {
     for (RequestLine& line : SplitRequestLines(text)) {
         const std::string where = "line " + std::to_string(line.Line) + ": ";
         if (auto problem = RequestNameProblem(line.Name)) return Parsed<std::vector<HostRequest>>::Refused(where + *problem);
-        if (IsPrefixText(line.Hosts)) {
-            const auto prefix = ParseRequestPrefix(line.Hosts);
+        const SizeAndBlock split = SplitKept(line.Hosts);
+        std::optional<AnyBlock> at;
+        if (split.At) {
+            const auto block = ParseKeptBlock(*split.At);
+            if (!block) return Parsed<std::vector<HostRequest>>::Refused(where + QuoteArgument(line.Hosts) + ": " + block.Error());
+            at = *block;
+        }
+        const std::string size(split.Size);
+        if (IsPrefixText(size)) {
+            const auto prefix = ParseRequestPrefix(size);
             if (!prefix) return Parsed<std::vector<HostRequest>>::Refused(where + QuoteArgument(line.Hosts) + ": " + prefix.Error());
-            requests.push_back({std::move(line.Name), 0, *prefix});
+            requests.push_back({std::move(line.Name), 0, *prefix, at});
             continue;
         }
-        const auto hosts = ParseHostCount(line.Hosts);
+        const auto hosts = ParseHostCount(size);
         if (!hosts) return Parsed<std::vector<HostRequest>>::Refused(where + QuoteArgument(line.Hosts) + ": " + hosts.Error());
-        requests.push_back({std::move(line.Name), *hosts});
+        requests.push_back({std::move(line.Name), *hosts, -1, at});
     }
     return requests;
 }

@@ -17,10 +17,6 @@ Parsed<PlanListing, PlanRefusal> Refuse(PlanInput input, std::string why) {
     return Parsed<PlanListing, PlanRefusal>::Refused({input, std::move(why)});
 }
 
-std::string ToString(const AnyBlock& block) {
-    return std::visit([](const auto& b) { return b.ToString(); }, block);
-}
-
 }  // namespace
 
 Parsed<SplitSize> ReadSplitCount(std::string_view text) {
@@ -47,7 +43,7 @@ Parsed<PlanListing, PlanRefusal> Plan(const PlanRequest& request, VlsmArrangemen
     const TakenSpace& taken = request.Taken ? *request.Taken : kNothingTaken;
     // Those who read the taken blocks name the one outside; this is the last word.
     if (!taken.Inside(request.Block))
-        return Refuse(PlanInput::Taken, "the taken space is not all inside " + ToString(request.Block));
+        return Refuse(PlanInput::Taken, "the taken space is not all inside " + BlockText(request.Block));
     if (request.By == PlanBy::Hosts) {
         if (!request.Requests || request.Requests->empty())
             return Refuse(PlanInput::Requests, "expected at least one request");

@@ -126,10 +126,12 @@ bool IsFormatCharacter(char32_t c) noexcept { return InRanges(kFormat, c); }
 
 bool IsRightToLeft(char32_t c) noexcept { return InRanges(kRightToLeft, c); }
 
-std::optional<std::string> NameProblem(std::string_view name) {
-    if (name.size() > kMaxNameBytes)
-        return "is " + std::to_string(name.size()) + " bytes long; at most " + std::to_string(kMaxNameBytes) +
-               " are taken";
+namespace {
+
+// The rule names and notes share, with its own limit in bytes.
+std::optional<std::string> LineTextProblem(std::string_view name, std::size_t most) {
+    if (name.size() > most)
+        return "is " + std::to_string(name.size()) + " bytes long; at most " + std::to_string(most) + " are taken";
     for (std::size_t i = 0; i < name.size();) {
         const Utf8Character c = DecodeUtf8(name.substr(i));
         if (c.Length == 0) return std::string("is not valid UTF-8 text");
@@ -140,6 +142,12 @@ std::optional<std::string> NameProblem(std::string_view name) {
     }
     return std::nullopt;
 }
+
+}  // namespace
+
+std::optional<std::string> NameProblem(std::string_view name) { return LineTextProblem(name, kMaxNameBytes); }
+
+std::optional<std::string> NoteProblem(std::string_view note) { return LineTextProblem(note, kMaxNoteBytes); }
 
 std::size_t DisplayWidth(std::string_view text) noexcept {
     // Lead bytes start characters; the isolates around a name take no column.

@@ -63,8 +63,20 @@ Parsed<std::shared_ptr<const BasicVlsmRequests<Address>>> BasicVlsmRequests<Addr
         if (!prefix)
             return Result::Refused(Which(requests, i) + " asks for " + std::to_string(requests[i].Hosts) +
                                    " hosts; an IPv4 subnet holds at most 4294967294");
-        prefixes[i] = static_cast<std::uint8_t>(*prefix);
-        ++start[static_cast<std::size_t>(*prefix) + 1];
+        int placed = *prefix;
+        if (const auto& at = requests[i].At) {
+            const auto* kept = std::get_if<BasicBlock<Address>>(&*at);
+            const std::string where = Which(requests, i) + " is kept at " + BlockText(*at);
+            if (!kept)
+                return Result::Refused(where + ", an " + (IsIpv6(kBits) ? "IPv4" : "IPv6") + " block in an IPv" +
+                                       (IsIpv6(kBits) ? "6" : "4") + " plan");
+            if (kept->Prefix > *prefix)
+                return Result::Refused(where + ", too small: it needs a /" + std::to_string(*prefix));
+            placed = kept->Prefix;
+            ++arranged->kept_;
+        }
+        prefixes[i] = static_cast<std::uint8_t>(placed);
+        ++start[static_cast<std::size_t>(placed) + 1];
         arranged->nameWidth_ = std::max(arranged->nameWidth_, DisplayWidth(requests[i].Name));
     }
     for (std::size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
@@ -115,6 +127,7 @@ Parsed<BasicVlsmPlan<Address>> BasicVlsmPlan<Address>::Place(const Block& block,
                                                              std::shared_ptr<const Arranged> arranged) {
     using Result = Parsed<BasicVlsmPlan>;
     constexpr int kBits = Address::kBits;
+    if (arranged->AnyKept()) return Place(block, std::move(arranged), Set());
     if (auto wider = WiderThanBlock(block, *arranged->requests_, arranged->WidestPrefix()))
         return Result::Refused(*wider);
     const Count needed = arranged->used_;
@@ -152,18 +165,57 @@ Parsed<BasicVlsmPlan<Address>> BasicVlsmPlan<Address>::Place(const Block& block,
 }
 
 template <class Address>
+auto BasicVlsmPlan<Address>::Keep(const Block& block, const Arranged& arranged, const Set& taken)
+    -> Parsed<std::pair<std::vector<typename Arranged::Placed>, std::vector<typename Set::Range>>> {
+    const std::vector<HostRequest>& requests = *arranged.requests_;
+    std::vector<typename Arranged::Placed> placed;
+    std::vector<typename Set::Range> ranges;
+    if (!arranged.AnyKept()) return std::pair{std::move(placed), std::move(ranges)};
+    placed.reserve(arranged.kept_);
+    for (const typename Arranged::Placed& p : arranged.order_) {
+        const auto& at = requests[p.Request].At;
+        if (!at) continue;
+        const Block& kept = std::get<Block>(*at);
+        const std::string where = Which(requests, p.Request) + " is kept at " + kept.ToString();
+        if (kept.Prefix < block.Prefix || kept.Network < block.Network || block.Last() < kept.Last())
+            return Refusal(where + ", which is not inside " + block.ToString());
+        if (taken.Intersects(kept)) return Refusal(where + ", which is not free: it overlaps the taken space");
+        placed.push_back({p.Request, Count{kept.Network.ToValue()} - Count{block.Network.ToValue()}, p.Prefix});
+    }
+    std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.Offset < b.Offset; });
+    ranges.reserve(placed.size());
+    for (const auto& p : placed) {
+        const auto first = At(block, p.Offset).ToValue();
+        const auto last = first | LowOnes(typename Address::Value{}, Address::kBits - p.Prefix);
+        if (!ranges.empty() && ranges.back().Last >= first) {
+            const auto other = std::find_if(placed.begin(), placed.end(), [&](const auto& q) {
+                return At(block, q.Offset).ToValue() == ranges.back().First;
+            });
+            return Refusal(Which(requests, p.Request) + " is kept at " + Block::Of(Address(first), p.Prefix).ToString() +
+                           ", which is not free: " + Which(requests, other->Request) + " is kept at " +
+                           Block::Of(Address(ranges.back().First), other->Prefix).ToString());
+        }
+        ranges.push_back({first, last});
+    }
+    return std::pair{std::move(placed), std::move(ranges)};
+}
+
+template <class Address>
 Parsed<BasicVlsmPlan<Address>> BasicVlsmPlan<Address>::Place(const Block& block,
                                                              std::shared_ptr<const Arranged> arranged,
                                                              const Set& taken) {
     using Value = typename Address::Value;
     constexpr int kBits = Address::kBits;
-    if (taken.Empty()) return Place(block, std::move(arranged));
+    if (taken.Empty() && !arranged->AnyKept()) return Place(block, std::move(arranged));
     if (auto wider = WiderThanBlock(block, *arranged->requests_, arranged->WidestPrefix()))
         return Parsed<BasicVlsmPlan>::Refused(*wider);
     auto around = std::make_shared<Around>();
     around->Taken = taken;
     for (const auto& r : taken.Ranges()) around->TakenCount += Count{r.Last - r.First} + Count{1};
-    const Set open = Difference(Set({Set::Range::Of(block)}), taken);
+    auto kept = Keep(block, *arranged, taken);
+    if (!kept) return Parsed<BasicVlsmPlan>::Refused(kept.Error());
+    const Set open = Difference(Difference(Set({Set::Range::Of(block)}), taken), Set(std::move(kept->second)));
+    around->Placed = std::move(kept->first);
 
     // Free aligned blocks by host bits, each list in address order. Requests
     // come largest first, so a block once wide enough stays so: it joins a
@@ -177,6 +229,7 @@ Parsed<BasicVlsmPlan<Address>> BasicVlsmPlan<Address>::Place(const Block& block,
     int joined = kBits + 1;  // host bits of the narrowest list in the heap
     around->Placed.reserve(arranged->order_.size());
     for (const typename Arranged::Placed& p : arranged->order_) {
+        if ((*arranged->requests_)[p.Request].At) continue;
         const int bits = kBits - p.Prefix;
         for (; joined > bits; --joined)
             for (const Value start : waiting[static_cast<std::size_t>(joined - 1)]) ready.push({start, joined - 1});
@@ -227,7 +280,7 @@ BasicVlsmSubnet<Address> BasicVlsmPlan<Address>::SubnetAt(Index i) const noexcep
     const typename Arranged::Placed& placed = around_ ? around_->Placed[i] : arranged_->order_[i];
     const Address network = At(whole_, placed.Offset);
     const HostRequest& request = (*arranged_->requests_)[placed.Request];
-    return {i + 1, BasicBlock<Address>::Of(network, placed.Prefix), &request.Name, request.Hosts};
+    return {i + 1, BasicBlock<Address>::Of(network, placed.Prefix), &request.Name, request.Hosts, placed.Request};
 }
 
 template class BasicVlsmRequests<Ipv4Address>;

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
+#include "maskcraft/text.h"
 #include "tool_run.h"
 
 namespace maskcraft {
@@ -167,6 +169,90 @@ TEST_P(WriteFailureTest, StopsAtTheFirstFailedWriteWithOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AfterBytes, WriteFailureTest, testing::Values(0u, 100u, 65536u * 3 + 7));
+
+// A small tree: a split whose first half is planned by hand, with a name, a
+// VLAN and a note, printed whole in each format.
+const char* const kSmallTree =
+    R"({"maskcraft_plan": 2, "block": "10.0.0.0/24", "plan_by": "count", "count": 2,
+ "subnets": {"10.0.0.0/25": {"name": "Office", "vlan": 10,
+   "plan": {"plan_by": "hand", "blocks": ["10.0.0.0/26", "10.0.0.64/26"], "subnets": {"10.0.0.64/26": {"note": "lab, 2nd floor"}}}}}})";
+
+TEST(PlanTreeTool, PrintsTheWholeTreeInEachFormat) {
+    const std::string file = OwnFile("small.mcplan");
+    std::ofstream(file) << kSmallTree;
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        const char* out;
+    } cases[] = {
+        {"text", {},
+         "10.0.0.0/24\n"
+         "Block 10.0.0.0/24, new prefix /25, mask 255.255.255.128, 2 of 2 subnets, 126 usable hosts per subnet\n"
+         "#  Name    Network             Mask             First host       Last host        Broadcast        Hosts  VLAN  Note\n"
+         "1  Office  10.0.0.0/25         255.255.255.128  10.0.0.1         10.0.0.126       10.0.0.127       126    10\n"
+         "2          10.0.0.128/25       255.255.255.128  10.0.0.129       10.0.0.254       10.0.0.255       126\n"
+         "\n"
+         "  10.0.0.0/24 > Office 10.0.0.0/25\n"
+         "  Block 10.0.0.0/25, 2 subnets, 128 of 128 addresses used, 0 unused\n"
+         "  #  Name  Network             Mask             First host       Last host        Broadcast        Hosts  VLAN  Note\n"
+         "  1        10.0.0.0/26         255.255.255.192  10.0.0.1         10.0.0.62        10.0.0.63        62\n"
+         "  2        10.0.0.64/26        255.255.255.192  10.0.0.65        10.0.0.126       10.0.0.127       62           lab, 2nd floor\n"},
+        {"csv", {"--csv"},
+         "depth,parent,number,status,name,network,prefix_length,subnet_mask,first_host,last_host,broadcast,usable_hosts,note,vlan\r\n"
+         "0,10.0.0.0/24,1,,Office,10.0.0.0,25,255.255.255.128,10.0.0.1,10.0.0.126,10.0.0.127,126,,10\r\n"
+         "1,10.0.0.0/25,1,,,10.0.0.0,26,255.255.255.192,10.0.0.1,10.0.0.62,10.0.0.63,62,,\r\n"
+         "1,10.0.0.0/25,2,,,10.0.0.64,26,255.255.255.192,10.0.0.65,10.0.0.126,10.0.0.127,62,\"lab, 2nd floor\",\r\n"
+         "0,10.0.0.0/24,2,,,10.0.0.128,25,255.255.255.128,10.0.0.129,10.0.0.254,10.0.0.255,126,,\r\n"},
+        {"json", {"--json"},
+         "{\"block\":\"10.0.0.0/24\",\"new_prefix\":25,\"subnet_mask\":\"255.255.255.128\",\"rfc950\":false,\"subnets_available\":2,\"subnets_listed\":2,\"usable_hosts_per_subnet\":126,\"subnets\":[\n"
+         "{\"number\":1,\"name\":\"Office\",\"network\":\"10.0.0.0\",\"prefix_length\":25,\"subnet_mask\":\"255.255.255.128\",\"first_host\":\"10.0.0.1\",\"last_host\":\"10.0.0.126\",\"broadcast\":\"10.0.0.127\",\"usable_hosts\":126,\"note\":null,\"vlan\":10,\"plan\":{\"block\":\"10.0.0.0/25\",\"addresses\":128,\"addresses_used\":128,\"addresses_unused\":0,\"subnets\":[\n"
+         "{\"number\":1,\"name\":null,\"network\":\"10.0.0.0\",\"prefix_length\":26,\"subnet_mask\":\"255.255.255.192\",\"first_host\":\"10.0.0.1\",\"last_host\":\"10.0.0.62\",\"broadcast\":\"10.0.0.63\",\"usable_hosts\":62,\"note\":null,\"vlan\":null},\n"
+         "{\"number\":2,\"name\":null,\"network\":\"10.0.0.64\",\"prefix_length\":26,\"subnet_mask\":\"255.255.255.192\",\"first_host\":\"10.0.0.65\",\"last_host\":\"10.0.0.126\",\"broadcast\":\"10.0.0.127\",\"usable_hosts\":62,\"note\":\"lab, 2nd floor\",\"vlan\":null}\n"
+         "],\"unused\":[]}},\n"
+         "{\"number\":2,\"name\":null,\"network\":\"10.0.0.128\",\"prefix_length\":25,\"subnet_mask\":\"255.255.255.128\",\"first_host\":\"10.0.0.129\",\"last_host\":\"10.0.0.254\",\"broadcast\":\"10.0.0.255\",\"usable_hosts\":126,\"note\":null,\"vlan\":null}\n"
+         "]}\n"},
+        {"depth_0_csv", {"--depth", "0", "--csv"},
+         "depth,parent,number,status,name,network,prefix_length,subnet_mask,first_host,last_host,broadcast,usable_hosts,note,vlan\r\n"
+         "0,10.0.0.0/24,1,,Office,10.0.0.0,25,255.255.255.128,10.0.0.1,10.0.0.126,10.0.0.127,126,,10\r\n"
+         "0,10.0.0.0/24,2,,,10.0.0.128,25,255.255.255.128,10.0.0.129,10.0.0.254,10.0.0.255,126,,\r\n"},
+        {"node_text", {"--node", "10.0.0.0/25"},
+         "  10.0.0.0/24 > Office 10.0.0.0/25\n"
+         "  Block 10.0.0.0/25, 2 subnets, 128 of 128 addresses used, 0 unused\n"
+         "  #  Name  Network             Mask             First host       Last host        Broadcast        Hosts  VLAN  Note\n"
+         "  1        10.0.0.0/26         255.255.255.192  10.0.0.1         10.0.0.62        10.0.0.63        62\n"
+         "  2        10.0.0.64/26        255.255.255.192  10.0.0.65        10.0.0.126       10.0.0.127       62           lab, 2nd floor\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"plan", file};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(0, run.code) << c.name << ": " << run.err;
+        EXPECT_EQ(c.out, run.out) << c.name;
+    }
+    // The JSON is one document.
+    const ToolRun json = RunTool({"plan", file, "--json"});
+    EXPECT_EQ(10, nlohmann::json::parse(json.out)["subnets"][0]["vlan"]);
+}
+
+TEST(PlanTreeTool, RefusesWhatItCannotPrint) {
+    const std::string file = OwnFile("small.mcplan");
+    std::ofstream(file) << kSmallTree;
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"plan", file, "--node", "10.0.0.128/25"},
+         "--node \"10.0.0.128/25\": " + QuotePath(file) + " holds no plan of 10.0.0.128/25"},
+        {{"plan", file, "--node", "10.0.0"}, "--node \"10.0.0\": expected four octets a.b.c.d, found 3"},
+        {{"plan", file, "--depth", "-1"}, "--depth \"-1\": expected a number of levels such as 2"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = RunTool(c.args);
+        EXPECT_EQ(2, run.code);
+        EXPECT_EQ("", run.out);
+        EXPECT_EQ("maskcraft-report: " + c.err + "\n", run.err);
+    }
+}
 
 }  // namespace
 }  // namespace maskcraft

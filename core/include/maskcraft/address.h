@@ -149,6 +149,9 @@ using Ipv4Block = BasicBlock<Ipv4Address>;
 using Ipv6Block = BasicBlock<Ipv6Address>;
 using AnyBlock = std::variant<Ipv4Block, Ipv6Block>;
 
+// "10.5.0.0/16" or "2001:db8::/32".
+std::string BlockText(const AnyBlock& block);
+
 // "a.b.c.d/n", "a.b.c.d/255.255.240.0", or "a.b.c.d" alone, which takes its
 // class's prefix (172.16.0.0 is 172.16.0.0/16). Without a prefix, 0.x,
 // loopback, class D and class E addresses are refused: they have no class

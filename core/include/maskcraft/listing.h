@@ -63,6 +63,7 @@ public:
         const std::string* Name = nullptr;  // null when the plan has no names
         AnyBlock Block;
         SubnetStatus Status = SubnetStatus::None;
+        std::uint32_t Request = 0;  // a VLSM subnet's request, by its place in the list
     };
 
     PlanListing() = default;
@@ -117,6 +118,9 @@ public:
     // or an address inside the block names, such as "5", "10.20.130.7" or
     // "2001:db8:7:100::/56"; refused, saying why, when it names none.
     Parsed<UInt128> FindRow(std::string_view text) const;
+    // The row of the subnet that is exactly `block`; nothing when no subnet
+    // row is (a taken or unused block, another size, outside the plan).
+    std::optional<UInt128> SubnetRow(const AnyBlock& block) const;
 
     // The figures beside the table.
     struct Figures {
@@ -145,6 +149,11 @@ private:
         std::string BlockAddresses;  // an equal split's subnet size, formatted once
     };
     bool HasUnusedHeading() const noexcept { return !unused_.empty(); }
+    // The column titles of the text, with or without the name column.
+    std::string Titles(bool named, std::size_t nameWidth) const;
+    // Columns of a text row up to the end of its hosts: a tree's text adds
+    // columns after them.
+    std::size_t HostsEnd(bool named, std::size_t nameWidth) const;
     // The rows before the unused blocks: the subnets and the taken blocks.
     UInt128 TableRowCount() const noexcept { return SubnetCount() + UInt128{taken_.size()}; }
     // A split's subnet as its row, with its status when there is taken space.
@@ -190,11 +199,41 @@ private:
     UInt128 freeCount_;
 };
 
+// What a plan tree adds to the listing of one of its nodes: each row's name,
+// note and VLAN, the plans inside rows, and where the node stands. Its CSV
+// leads with the depth and the node's block and has every column for every
+// node (the tree writes the header once); its text is indented two blanks a
+// depth and has name, VLAN and note columns; its JSON rows gain "note" and
+// "vlan", and "plan" where a row holds one.
+class TreeRows {
+public:
+    struct Added {
+        const std::string* Name = nullptr;  // for a row the listing names none
+        const std::string* Note = nullptr;
+        int Vlan = 0;                       // 0: none
+        bool Child = false;
+    };
+    virtual ~TreeRows() = default;
+    virtual Added For(const PlanListing::Row& row) const = 0;
+    // Writes the plan inside `row`: after it in CSV, as its "plan" in JSON.
+    // The text lists a node's plans after its table, which the tree does.
+    virtual void WriteChild(const PlanListing::Row& row, OutputBuffer& out) = 0;
+
+    std::size_t Depth = 0;
+    bool Nested = false;        // JSON: the value of a row's "plan"
+    std::string Parent;         // the node's block
+    std::size_t NameWidth = 0;  // columns of the node's widest name
+};
+
+// The CSV header of a tree's listing, for blocks of that family.
+std::string TreeCsvHeader(bool ipv6);
+
 // Writes a listing in one format a part at a time, so that a caller can stop
 // between parts, say how far it got, or hand the parts to another thread.
 class ListingWriter {
 public:
-    ListingWriter(const PlanListing& listing, ListingFormat format) noexcept : listing_(listing), format_(format) {}
+    ListingWriter(const PlanListing& listing, ListingFormat format, TreeRows* tree = nullptr) noexcept
+        : listing_(listing), format_(format), tree_(tree) {}
 
     // Writes up to `rows` more rows, the heading before the first and the
     // closing after the last. True while there is more to write.
@@ -205,13 +244,15 @@ private:
     friend class PlanListing;
     void Begin(OutputBuffer& out) const;
     // Writes row `i` at `p`, after the unused blocks' heading when it is the first of them.
-    char* Format(char* p, const PlanListing::Row& row, const UInt128& i);
+    char* Format(char* p, const PlanListing::Row& row, const UInt128& i, const TreeRows::Added& added = {});
+    std::string Indent() const { return tree_ ? std::string(2 * tree_->Depth, ' ') : std::string(); }
     void End(OutputBuffer& out) const;
     template <class Plan>
     void Rows(const Plan& plan, OutputBuffer& out, const UInt128& until);
 
     const PlanListing& listing_;
     ListingFormat format_;
+    TreeRows* tree_;
     bool begun_ = false, done_ = false, inUnused_ = false;
     UInt128 next_;
 };

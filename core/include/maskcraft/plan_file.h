@@ -12,6 +12,12 @@
 // what a JSON number holds exactly may be given as a string of digits.
 // Unknown keys are ignored, so a later version may add some; a higher
 // version number is refused, as it may mean something this one does not.
+//
+// Version 2 (maskcraft/plan_tree.h) holds a tree: "subnets" maps a subnet's
+// block to what it carries ("name", "note", "vlan") and the plan inside it
+// ("plan", a node without "block"); "plan_by" may be "hand", with "blocks";
+// a request may be kept at a block ("at": "10.20.1.192/27"). A plan that
+// uses none of it is written as version 1.
 #pragma once
 
 #include <string>
@@ -25,7 +31,7 @@
 
 namespace maskcraft {
 
-inline constexpr int kPlanFileVersion = 1;
+inline constexpr int kPlanFileVersion = 2;  // the newest read
 inline constexpr const char* kPlanFileExtension = "mcplan";
 struct PlanInputs {
     std::string Block;  // as typed: "172.20.8.0/21", "10.5.0.0/255.255.0.0", "172.16.0.0"
@@ -39,17 +45,19 @@ struct PlanInputs {
     friend bool operator==(const PlanInputs&, const PlanInputs&) = default;
 };
 
-// The inputs of a plan file, or why there are none: which key and why, or
-// where the JSON breaks ("line 3, column 7: ..."). Values are read as the
-// file gives them; PlanFromInputs says whether they make a plan.
+// The inputs of a version 1 plan file, or why there are none: which key and
+// why, or where the JSON breaks ("line 3, column 7: ..."). Values are read
+// as the file gives them; PlanFromInputs says whether they make a plan.
 Parsed<PlanInputs> ReadPlanFile(std::string_view text);
 
-// The file's text for `inputs`: one key a line, one request a line.
+// The version 1 file's text for `inputs`: one key a line, one request a line.
 std::string WritePlanFile(const PlanInputs& inputs);
 
 // The plan the inputs make, as the planner and the companion would make it,
 // or the refusal naming the key that holds what cannot be planned:
 // "\"requests\": the plan needs 512 addresses; 10.0.0.0/24 has 256; ...".
 Parsed<PlanListing> PlanFromInputs(const PlanInputs& inputs);
+// The same with the keys named under `at`: "subnets[\"10.32.0.0/12\"].plan.".
+Parsed<PlanListing> PlanFromInputsAt(const PlanInputs& inputs, const std::string& at);
 
 }  // namespace maskcraft

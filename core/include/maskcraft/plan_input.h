@@ -49,8 +49,13 @@ Parsed<int> ParseRequestPrefix(std::string_view text);
 // prefix length, "/26". The refusal is the reason alone.
 Parsed<HostRequest> ParseRequestSize(std::string_view text);
 
+// The block a request is kept at, "10.20.1.192/27": a CIDR block given as
+// its network. The refusal is the reason alone.
+Parsed<AnyBlock> ParseKeptBlock(std::string_view text);
+
 // "500" or "sales=500", or a prefix length instead of hosts: "/26",
-// "lab=/26". Refused as the quoted text and the reason:
+// "lab=/26"; either kept at a block after "@": "printers=20@10.20.1.192/27".
+// Refused as the quoted text and the reason:
 // "\"lab=0\": expected at least 1 host".
 Parsed<HostRequest> ParseHostRequest(std::string_view text);
 
@@ -63,7 +68,8 @@ struct RequestLine {
 
 // Requests as lines: "name=hosts", "hosts", "name,hosts" (CSV, with quotes
 // where a name needs them) or "name<TAB>hosts" as a spreadsheet copies
-// them; a prefix length may stand for the hosts, "vlan10=/64". Blank lines, lines starting with "#" and a CSV header row ("name,
+// them; a prefix length may stand for the hosts, "vlan10=/64", and either
+// may be kept at a block, "printers=20@10.20.1.192/27". Blank lines, lines starting with "#" and a CSV header row ("name,
 // hosts") are skipped. Lines may end in LF or CR LF.
 std::vector<RequestLine> SplitRequestLines(std::string_view text);
 

@@ -41,6 +41,10 @@ inline constexpr std::size_t kMaxNameBytes = 256;
 // reason reads after "the name ": "holds a control character (U+001B)".
 std::optional<std::string> NameProblem(std::string_view name);
 
+// A subnet's note is one line of free text under the same rule, longer.
+inline constexpr std::size_t kMaxNoteBytes = 1024;
+std::optional<std::string> NoteProblem(std::string_view note);
+
 // Columns a text takes in a fixed-pitch line: one a character, none for the
 // isolates IsolatedName puts around a name.
 std::size_t DisplayWidth(std::string_view text) noexcept;

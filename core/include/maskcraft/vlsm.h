@@ -15,11 +15,14 @@
 namespace maskcraft {
 
 // A subnet wanted for `Hosts` hosts, or of the prefix length `Prefix` when
-// that is 0 or more; the name may be empty.
+// that is 0 or more; the name may be empty. A request kept `At` a block gets
+// that block, which must be inside the plan's, free and large enough; the
+// others are placed around it as around taken space.
 struct HostRequest {
     std::string Name;
     std::uint64_t Hosts = 0;
     int Prefix = -1;
+    std::optional<AnyBlock> At = std::nullopt;
     friend bool operator==(const HostRequest&, const HostRequest&) = default;
 };
 
@@ -35,6 +38,7 @@ struct BasicVlsmSubnet {
     BasicBlock<Address> Block;
     const std::string* Name = nullptr;  // the request's, empty when none was given
     std::uint64_t Hosts = 0;            // as requested
+    std::uint32_t Request = 0;          // its place in the list of requests
 };
 using VlsmSubnet = BasicVlsmSubnet<Ipv4Address>;
 using Ipv6VlsmSubnet = BasicVlsmSubnet<Ipv6Address>;
@@ -54,7 +58,9 @@ public:
 
     // Refused, naming the request, when one asks for 0 hosts, more hosts
     // than IPv4 holds, a prefix past the family's width, or (IPv6) hosts at
-    // all: IPv6 subnets are sized by prefix length.
+    // all: IPv6 subnets are sized by prefix length; or is kept at a block of
+    // the other family or too small for it. A kept request takes its
+    // block's size.
     static Parsed<std::shared_ptr<const BasicVlsmRequests>> Arrange(
         std::shared_ptr<const std::vector<HostRequest>> requests);
 
@@ -66,6 +72,7 @@ public:
     int NarrowestPrefix() const noexcept { return order_.empty() ? Address::kBits : order_.back().Prefix; }
     // Columns the longest name takes.
     std::size_t NameWidth() const noexcept { return nameWidth_; }
+    bool AnyKept() const noexcept { return kept_ != 0; }
 
 private:
     friend class BasicVlsmPlan<Address>;
@@ -79,6 +86,7 @@ private:
     Count used_{};
     std::uint64_t wraps_ = 0;  // times the total passed 2^128 (IPv6 only)
     std::size_t nameWidth_ = 0;
+    std::size_t kept_ = 0;  // requests kept at a block
 };
 using VlsmRequests = BasicVlsmRequests<Ipv4Address>;
 using Ipv6VlsmRequests = BasicVlsmRequests<Ipv6Address>;
@@ -100,10 +108,11 @@ public:
     // smallest prefix that would hold it.
     static Parsed<BasicVlsmPlan> Place(const Block& block, std::vector<HostRequest> requests);
     static Parsed<BasicVlsmPlan> Place(const Block& block, std::shared_ptr<const Arranged> arranged);
-    // Around `taken`, which must lie inside `block`: each request in turn
-    // (largest first) at the lowest aligned slot of its size that is free.
-    // Refused when one finds none, saying what it needed and the largest
-    // slot there was.
+    // Around `taken`, which must lie inside `block`: each kept request at
+    // its block, then each other in turn (largest first) at the lowest
+    // aligned slot of its size that is free. Refused when a kept block is
+    // outside `block` or not free, naming the request, or when a request
+    // finds no slot, saying what it needed and the largest slot there was.
     static Parsed<BasicVlsmPlan> Place(const Block& block, std::shared_ptr<const Arranged> arranged, const Set& taken);
 
     const Block& Whole() const noexcept { return whole_; }
@@ -115,7 +124,8 @@ public:
     Count AddressesUnused() const noexcept {
         return Family<Address>::PowerOfTwo(whole_.HostBits()) - arranged_->used_ - AddressesTaken();
     }
-    bool HasTaken() const noexcept { return around_ != nullptr; }
+    // A plan with kept requests is placed around them, taken space or not.
+    bool HasTaken() const noexcept { return around_ && !around_->Taken.Empty(); }
     Count AddressesTaken() const noexcept { return around_ ? around_->TakenCount : Count{}; }
     const Set& Taken() const noexcept;
 
@@ -129,6 +139,12 @@ public:
     BlockCover<Address> Unused() const noexcept { return around_ ? around_->Free.Cover() : rest_.Cover(); }
 
 private:
+    // The kept requests at their blocks, in address order, and those blocks
+    // as ranges; refused naming a request whose block is outside `block`,
+    // taken, or another's.
+    static Parsed<std::pair<std::vector<typename Arranged::Placed>, std::vector<typename Set::Range>>> Keep(
+        const Block& block, const Arranged& arranged, const Set& taken);
+
     // A plan around taken space: placements in address order, and the rest.
     struct Around {
         std::vector<typename Arranged::Placed> Placed;

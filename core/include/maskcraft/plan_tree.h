@@ -1,0 +1,172 @@
+// A network's plan as a tree: a node plans a block (an equal split, VLSM,
+// or by hand) and each of its subnets may carry a name, a note, a VLAN and
+// a plan of its own, to any depth. Nodes are immutable and shared: an edit
+// returns a new tree that shares every node off the edited path, so keeping
+// the tree before an edit is how it is undone. A subnet that disappears in
+// an edit keeps what it carried beside its node, detached, and gets it back
+// when its block comes back.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "maskcraft/listing.h"
+#include "maskcraft/output_buffer.h"
+#include "maskcraft/plan_file.h"
+
+namespace maskcraft {
+
+class PlanNode;
+struct TreeEdit;
+
+inline constexpr int kMostVlan = 4094;
+// A by-hand node holds its subnets one by one; a split of more is refused.
+inline constexpr std::size_t kMostHandSubnets = std::size_t{1} << 22;
+// Plan files and printed trees stop here, so that a file cannot nest
+// deeper than a reader's stack.
+inline constexpr std::size_t kMostTreeDepth = 256;
+
+// What a subnet carries besides its block. A VLSM subnet's name is its
+// request's; Name is for the other ways.
+struct SubnetInfo {
+    std::string Name, Note;
+    int Vlan = 0;  // 1 to kMostVlan; 0 for none
+    std::shared_ptr<const PlanNode> Child;
+    bool Empty() const noexcept { return Name.empty() && Note.empty() && Vlan == 0 && !Child; }
+    // Children by what they hold, not where.
+    friend bool operator==(const SubnetInfo& a, const SubnetInfo& b);
+};
+
+// Blocks in address order, the larger first where they start alike.
+struct BlockOrder {
+    bool operator()(const AnyBlock& a, const AnyBlock& b) const noexcept;
+};
+using SubnetInfos = std::map<AnyBlock, SubnetInfo, BlockOrder>;
+
+class PlanNode {
+public:
+    // A node planned by `inputs` (Block as typed; a child's is its subnet),
+    // or by hand into `hand` when given, with what its subnets carry: an
+    // entry whose block is no subnet of the plan goes to the detached, and
+    // a detached one whose block is comes back. The plan may be refused;
+    // Listing() says why.
+    static PlanNode Of(PlanInputs inputs, std::optional<std::vector<AnyBlock>> hand = std::nullopt,
+                       SubnetInfos subnets = {}, SubnetInfos detached = {});
+
+    const PlanInputs& Inputs() const noexcept { return inputs_; }
+    // Nothing while the block as typed is not one.
+    const std::optional<AnyBlock>& Block() const noexcept { return block_; }
+    bool ByHand() const noexcept { return hand_ != nullptr; }
+    // By hand: the subnets in address order.
+    const std::vector<AnyBlock>& Hand() const noexcept;
+    // The rows (a by-hand node's as a VLSM listing of its blocks), or why
+    // the inputs make none.
+    const Parsed<PlanListing>& Listing() const noexcept { return *listing_; }
+    bool HasSubnet(const AnyBlock& subnet) const;
+    const SubnetInfos& Subnets() const noexcept { return subnets_; }
+    const SubnetInfos& Detached() const noexcept { return detached_; }
+    const SubnetInfo* Info(const AnyBlock& subnet) const;
+    // The name a row shows: its request's, or what its subnet carries.
+    const std::string* NameOf(const PlanListing::Row& row) const;
+    // Nothing new to version 1 files: not by hand, no kept request, and
+    // nothing carried by a subnet.
+    bool Flat() const;
+
+    friend bool operator==(const PlanNode& a, const PlanNode& b);
+
+private:
+    friend class PlanTree;
+    PlanNode() = default;
+    // Plans again and moves entries between the subnets and the detached.
+    void Settle(std::vector<AnyBlock>* detached, std::vector<AnyBlock>* reattached);
+    // By hand into `rows`, planned again.
+    void MakeHand(std::vector<AnyBlock> rows, TreeEdit& outcome);
+
+    PlanInputs inputs_;
+    std::optional<AnyBlock> block_;
+    std::shared_ptr<const std::vector<AnyBlock>> hand_;
+    std::shared_ptr<const Parsed<PlanListing>> listing_;
+    SubnetInfos subnets_, detached_;
+};
+
+// The subnets from the root down to a node; empty for the root.
+using NodePath = std::vector<AnyBlock>;
+
+class PlanTree {
+public:
+    PlanTree() : PlanTree(PlanNode::Of({})) {}
+    explicit PlanTree(PlanNode root) : root_(std::make_shared<const PlanNode>(std::move(root))) {}
+
+    const PlanNode& Root() const noexcept { return *root_; }
+    // Null when the path leads nowhere.
+    const PlanNode* Find(const NodePath& path) const;
+    // The first node of `block`, depth first in address order.
+    std::optional<NodePath> FindBlock(const AnyBlock& block) const;
+
+    // Each edit leaves this tree as it was. A path that leads nowhere, or a
+    // subnet that is not one of the node's, is refused.
+    // The node planned anew; a child keeps its block whatever `inputs` say.
+    Parsed<TreeEdit> Replan(const NodePath& node, PlanInputs inputs) const;
+    // The node by hand, holding the rows it has.
+    Parsed<TreeEdit> MakeByHand(const NodePath& node) const;
+    // A subnet into its two halves; two halves (`subnet` and its buddy)
+    // into one. Either turns the node by hand first.
+    Parsed<TreeEdit> Split(const NodePath& node, const AnyBlock& subnet) const;
+    Parsed<TreeEdit> Join(const NodePath& node, const AnyBlock& subnet) const;
+    // A VLSM subnet's name is its request's.
+    Parsed<TreeEdit> SetName(const NodePath& node, const AnyBlock& subnet, std::string name) const;
+    Parsed<TreeEdit> SetNote(const NodePath& node, const AnyBlock& subnet, std::string note) const;
+    Parsed<TreeEdit> SetVlan(const NodePath& node, const AnyBlock& subnet, int vlan) const;  // 0 clears
+    // A VLSM subnet's request kept at its block, or let go.
+    Parsed<TreeEdit> SetKept(const NodePath& node, const AnyBlock& subnet, bool kept) const;
+    // A plan inside a subnet that holds none, and its removal.
+    Parsed<TreeEdit> PlanInside(const NodePath& node, const AnyBlock& subnet, PlanInputs inputs) const;
+    Parsed<TreeEdit> RemovePlan(const NodePath& node, const AnyBlock& subnet) const;
+    // What a detached subnet carried, let go.
+    Parsed<TreeEdit> DropDetached(const NodePath& node, const AnyBlock& subnet) const;
+
+    friend bool operator==(const PlanTree& a, const PlanTree& b) { return *a.root_ == *b.root_; }
+
+private:
+    explicit PlanTree(std::shared_ptr<const PlanNode> root) : root_(std::move(root)) {}
+    template <class Edit>
+    Parsed<TreeEdit> Edited(const NodePath& path, Edit edit) const;
+    std::shared_ptr<const PlanNode> root_;
+};
+
+// An edit's outcome: the tree it makes, and what a window tells of it.
+struct TreeEdit {
+    PlanTree Tree;
+    bool MadeByHand = false;  // a split or join turned the node by hand
+    std::vector<AnyBlock> Detached, Reattached;
+};
+
+// --- Files.
+
+// A plan file of either version as a tree, or the refusal naming the path
+// of what is wrong: "\"subnets[\"10.32.0.0/12\"].plan.blocks[2]\": ...".
+// Every node's plan must plan.
+Parsed<PlanTree> ReadPlanTree(std::string_view text);
+// Version 1 when the tree is its root alone and Flat(), as WritePlanFile
+// writes it; version 2 otherwise.
+std::string WritePlanTree(const PlanTree& tree);
+
+// --- Printing.
+
+struct TreePrinting {
+    std::size_t Depth = kMostTreeDepth;  // levels below the first node printed
+    NodePath From;                       // the node printed with what is under it
+};
+
+// The tree from a node down, depth first in address order, each node's rows
+// listed as it goes. Text: each node's table under its path, indented two
+// blanks a depth, its plans after it. CSV: one header, each row led by its
+// node's depth and block. JSON: the node's listing, a row's plan nested in
+// it as "plan".
+void WriteTree(const PlanTree& tree, ListingFormat format, OutputBuffer& out, const TreePrinting& printing = {});
+
+}  // namespace maskcraft
