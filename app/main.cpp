@@ -54,7 +54,7 @@ int PrintAndExit(const QString& text) {
 
 // The plan in `path`, checked as the planner checks it; nothing, with the
 // reason, when it cannot be read or planned.
-std::optional<maskcraft::PlanInputs> ReadPlan(const QString& path, QString* why) {
+std::optional<maskcraft::PlanTree> ReadPlan(const QString& path, QString* why) {
     const auto text = maskcraft::ReadInputFile(QFile::encodeName(path).toStdString());
     if (!text) {
         *why = QString::fromStdString(text.Error());
@@ -109,7 +109,7 @@ int main(int argc, char* argv[]) {
     }
     // A plan file is read and checked before any window: one that cannot be
     // opened says why on one line, and nothing opens.
-    std::optional<maskcraft::PlanInputs> inputs;
+    std::optional<maskcraft::PlanTree> inputs;
     QString planPath;
     if (!parser.positionalArguments().isEmpty()) {
         planPath = QFileInfo(parser.positionalArguments().first()).absoluteFilePath();

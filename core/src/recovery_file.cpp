@@ -48,7 +48,9 @@ std::string WriteRecoveryFile(const TypedInputs& inputs) {
                        {"hosts", std::move(hosts)},
                        {"taken", inputs.Taken},
                        {"subnet_zero", inputs.SubnetZero},
-                       {"list_all", inputs.ListAll}};
+                       {"list_all", inputs.ListAll},
+                       {"tree", inputs.Tree},
+                       {"node", inputs.Node}};
     // Never throws: a byte that is not UTF-8 (none comes from a field) is replaced.
     return root.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
@@ -61,7 +63,8 @@ Parsed<TypedInputs> ReadRecoveryFile(std::string_view text) {
     if (version == root.end() || !version->is_number_unsigned() || version->get<std::uint64_t>() != kRecoveryVersion)
         return KeyRefused("maskcraft_recovery", "expected version 1");
     TypedInputs read;
-    for (auto [key, field] : {std::pair{"path", &read.Path}, {"block", &read.Block}, {"size", &read.Size}}) {
+    for (auto [key, field] :
+         {std::pair{"path", &read.Path}, {"block", &read.Block}, {"size", &read.Size}, {"tree", &read.Tree}}) {
         auto value = Text(root, key);
         if (!value) return Refusal(value.Error());
         *field = std::move(*value);
@@ -83,6 +86,11 @@ Parsed<TypedInputs> ReadRecoveryFile(std::string_view text) {
         auto blocks = Texts(*taken, "taken");
         if (!blocks) return Refusal(blocks.Error());
         read.Taken = std::move(*blocks);
+    }
+    if (const auto node = root.find("node"); node != root.end()) {
+        auto path = Texts(*node, "node");
+        if (!path) return Refusal(path.Error());
+        read.Node = std::move(*path);
     }
     for (auto [key, flag] : {std::pair{"subnet_zero", &read.SubnetZero}, {"list_all", &read.ListAll}}) {
         const auto value = root.find(key);

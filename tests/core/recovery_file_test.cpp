@@ -11,6 +11,8 @@ TEST(RecoveryFile, KeepsWhatWasTypedEvenWhereItMakesNoPlan) {
         {"/home/ana/site.mcplan", "10.20.0.0/16", PlanBy::Hosts, "", {{"Paris", "4000"}, {"", "/26"}, {"x", "lots"}},
          {"10.20.0.0/24", "not a block"}, false, true},
         {"", "2001:db8::/", PlanBy::Prefix, "/6x", {}, {}, true, false},
+        {"", "10.16.0.0/12", PlanBy::Count, "4", {}, {}, true, false,
+         "{\"maskcraft_plan\": 2, \"block\": \"10.0.0.0/8\"}\n", {"10.16.0.0/12", "10.16.0.0/14"}},
         {"/tmp/\"quoted\" name\n.mcplan", "\xd9\x85\xd8\xb1\xd9\x83\xd8\xb2", PlanBy::Count, "99999999999999999999999999999999999999999", {{"\xe0\xa4\xa6", ""}}, {""}, true, false},
     };
     for (const TypedInputs& typed : cases) {
@@ -35,6 +37,7 @@ TEST(RecoveryFile, RefusesWhatItCannotRestoreNamingTheKey) {
          "\"hosts\": expected a list of [name, hosts] rows"},
         {R"({"maskcraft_recovery": 1, "plan_by": "hosts", "taken": [1]})", "\"taken\": expected a list of strings"},
         {R"({"maskcraft_recovery": 1, "plan_by": "hosts", "list_all": "yes"})", "\"list_all\": expected true or false"},
+        {R"({"maskcraft_recovery": 1, "plan_by": "count", "node": "10.0.0.0/8"})", "\"node\": expected a list of strings"},
     };
     for (const auto& c : cases) {
         const auto read = ReadRecoveryFile(c.text);

@@ -136,9 +136,9 @@ void MDIForm1::showClasslessPlan() {
     updateMenuBar();
 }
 
-void MDIForm1::openPlan(const PlanInputs& inputs, const QString& path) {
+void MDIForm1::openPlan(const PlanTree& tree, const QString& path) {
     showClasslessPlan();
-    planner_->setInputs(inputs, path);
+    planner_->setPlan(tree, path);
 }
 
 void MDIForm1::offerRecovery() {

@@ -24,7 +24,7 @@
 #include <QPointer>
 
 #include "maskcraft/plan.h"
-#include "maskcraft/plan_file.h"
+#include "maskcraft/plan_tree.h"
 
 class QAction;
 class QMdiArea;
@@ -50,7 +50,7 @@ public:
     BlockPlan* planner() const;
 
     // Opens the planner on a plan read from a file.
-    void openPlan(const PlanInputs& inputs, const QString& path);
+    void openPlan(const PlanTree& tree, const QString& path);
     // Offers back a plan that a Maskcraft which ended left unsaved, if any.
     void offerRecovery();
 

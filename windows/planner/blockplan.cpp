@@ -21,6 +21,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QToolTip>
+#include <QStandardItemModel>
+#include <QSignalBlocker>
 #include <QUndoStack>
 #include <QHelpEvent>
 #include <algorithm>
@@ -57,6 +59,8 @@ constexpr int kCopyRowLimit = 1'000'000;
 constexpr int kLeastTableRows = 10;
 constexpr int kNameColumnCharacters = 32;
 constexpr int kRecentPlans = 5;
+// "By hand", after the ways PlanBy names in the Plan by box.
+constexpr int kByHandIndex = 3;
 
 QString PlanFilter() { return QObject::tr("Maskcraft plans (*.%1)").arg(QLatin1String(kPlanFileExtension)); }
 
@@ -173,6 +177,22 @@ BlockPlan::BlockPlan(QWidget* parent)
     connect(tableScroll_, &PlanScroll::moved, this, &BlockPlan::updateMapSelection);
     connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this, &BlockPlan::updateMapSelection);
     connect(ui_->addressMap, &AddressMap::rowClicked, tableScroll_, &PlanScroll::showRow);
+    // Double-click or Enter on a row opens the plan inside its subnet.
+    connect(table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (!(model_->flags(index) & Qt::ItemIsEditable)) planInside();
+    });
+    outlineModel_ = new QStandardItemModel(this);
+    ui_->outline->setModel(outlineModel_);
+    // Room for a subnet's name and block; the table keeps the rest.
+    ui_->outline->setMaximumWidth(ui_->outline->fontMetrics().averageCharWidth() * 36);
+    ui_->outline->hide();
+    ui_->breadcrumb->hide();
+    connect(ui_->outline->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                const int at = current.data(Qt::UserRole + 1).toInt();
+                if (current.isValid() && at >= 0 && at < static_cast<int>(outlinePaths_.size()))
+                    showNode(outlinePaths_[static_cast<std::size_t>(at)]);
+            });
 
     // Below its least size the planner scrolls; its controls never overlap.
     scrollArea_->setObjectName(QStringLiteral("plannerScroll"));
@@ -200,6 +220,8 @@ BlockPlan::BlockPlan(QWidget* parent)
     // Every edit is a step that can be taken back; the plan is unsaved
     // while the steps are not where they were when it was saved.
     undo_->setUndoLimit(static_cast<int>(EditableListModel::kKeptChanges));
+    // A step is taken back in the plan of the tree it was made in.
+    history_->setPlace([this] { return [this, path = node_] { showNode(path); }; });
     history_->watch(ui_->blockEdit, tr("Typing in Block"));
     history_->watch(ui_->sizeEdit, tr("Typing in Size"));
     history_->watch(ui_->planBy, tr("Plan By"));
@@ -265,6 +287,25 @@ void BlockPlan::createMenus() {
     QAction* copyMap = AddMenuItem(editmenu, "copymapmenu", tr("Copy &Map"));
     connect(copyMap, &QAction::triggered, this, &BlockPlan::copyMap);
     planActions_.append(copyMap);
+    AddSeparator(editmenu, "sep4");
+    QAction* inside = AddMenuItem(editmenu, "plansidemenu", tr("Plan &Inside"));
+    inside->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    connect(inside, &QAction::triggered, this, &BlockPlan::planInside);
+    QAction* parent = AddMenuItem(editmenu, "parentmenu", tr("Go to &Parent Plan"));
+    parent->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
+    connect(parent, &QAction::triggered, this, &BlockPlan::goToParent);
+    QAction* split = AddMenuItem(editmenu, "splitmenu", tr("Sp&lit Subnet"));
+    split->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    connect(split, &QAction::triggered, this, &BlockPlan::splitSubnet);
+    QAction* join = AddMenuItem(editmenu, "joinmenu", tr("&Join Subnets"));
+    join->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J));
+    connect(join, &QAction::triggered, this, &BlockPlan::joinSubnet);
+    QAction* remove = AddMenuItem(editmenu, "removeplanmenu", tr("Remo&ve Plan Inside"));
+    connect(remove, &QAction::triggered, this, &BlockPlan::removePlanInside);
+    planActions_.append({inside, split, join, remove});
+    // The table's context menu: what can be done with its rows.
+    ui_->subnetTable->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ui_->subnetTable->addActions({inside, split, join, remove});
 
     QMenu* viewmenu = CreateMenu(this, "viewmenu", tr("&View"));
     connect(AddMenuItem(viewmenu, "netmenu", tr("&Network Details")), &QAction::triggered, this,
@@ -275,7 +316,7 @@ void BlockPlan::createMenus() {
 
     // The keys work while the window has the focus, in the frame or not;
     // in the table, Ctrl+C copies the table, elsewhere the field's text.
-    for (QAction* action : {open, savePlan, save, undo, redo}) {
+    for (QAction* action : {open, savePlan, save, undo, redo, inside, parent, split, join}) {
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action);
     }
@@ -293,22 +334,33 @@ void BlockPlan::createMenus() {
     menus_ = {filemenu, editmenu, viewmenu, helpmenu};
 }
 
-BlockPlan::PlanBy BlockPlan::mode() const { return static_cast<PlanBy>(ui_->planBy->currentIndex()); }
+BlockPlan::PlanBy BlockPlan::mode() const {
+    return byHand() ? currentNode().Inputs().By : static_cast<PlanBy>(ui_->planBy->currentIndex());
+}
+
+bool BlockPlan::byHand() const { return ui_->planBy->currentIndex() == kByHandIndex; }
 
 void BlockPlan::replan() {
+    // Inputs being put in whole are planned once they all are.
+    if (loading_) return;
+    const bool hand = byHand();
     const PlanBy by = mode();
     ui_->sizeLabel->setText(by == PlanBy::Prefix ? tr("New &prefix:") : by == PlanBy::Count ? tr("&Subnets:") : tr("Hos&ts:"));
     ui_->sizeLabel->setBuddy(by == PlanBy::Hosts ? static_cast<QWidget*>(ui_->hostsList) : ui_->sizeEdit);
     ui_->sizeEdit->setAccessibleName(by == PlanBy::Prefix ? tr("New prefix") : tr("Number of subnets"));
-    ui_->sizeEdit->setVisible(by != PlanBy::Hosts);
-    ui_->hostsList->setVisible(by == PlanBy::Hosts);
-    ui_->listAll->setEnabled(by == PlanBy::Count);
+    // By hand the subnets are made in the table; a plan inside a subnet has the subnet's block.
+    ui_->sizeLabel->setVisible(!hand);
+    ui_->sizeEdit->setVisible(!hand && by != PlanBy::Hosts);
+    ui_->hostsList->setVisible(!hand && by == PlanBy::Hosts);
+    ui_->listAll->setEnabled(!hand && by == PlanBy::Count);
+    ui_->blockEdit->setReadOnly(hand || !node_.empty());
+    ui_->takenList->setEnabled(!hand);
 
     QString blockError, sizeError, hostsError, takenError;
     std::shared_ptr<const PlanListing> listing;
     const QString blockText = ui_->blockEdit->text().trimmed();
     const auto block = ParseBlock(ToStd(blockText));
-    ui_->subnetZero->setEnabled(by != PlanBy::Hosts);
+    ui_->subnetZero->setEnabled(!hand && by != PlanBy::Hosts);
     const TakenListModel::Taken& taken = taken_->taken();
     if (taken.list != takenFrom_) {
         // Merged once per edit of the list, not at every key typed in the block.
@@ -327,6 +379,8 @@ void BlockPlan::replan() {
         blockError = tr("Type a block such as 10.5.0.0/16, 172.16.0.0 or 2001:db8::/32.");
     } else if (!block) {
         blockError = FromStd(block.Error());
+    } else if (hand) {
+        if (takenError.isEmpty()) listing = handListing();
     } else {
         PlanRequest request;
         request.Block = *block;
@@ -358,7 +412,7 @@ void BlockPlan::replan() {
             // The requests are put in order once per edit of the list, not at every key typed in the block.
             auto plan = Plan(request, &arrangement_);
             if (!plan) (plan.Error().Input == PlanInput::Size ? sizeError : hostsError) = FromStd(plan.Error().Why);
-            else if (takenError.isEmpty()) listing = std::make_shared<PlanListing>(std::move(*plan));
+            else if (takenError.isEmpty()) listing = followTree(std::make_shared<PlanListing>(std::move(*plan)));
         }
     }
     // The room for the errors of the way of planning not shown goes with its field.
@@ -471,6 +525,14 @@ bool BlockPlan::eventFilter(QObject* watched, QEvent* event) {
         copy();
         return true;
     }
+    // An open cell's editor takes its own keys: these are the table's.
+    if (watched == ui_->subnetTable && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+            planInside();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -531,8 +593,13 @@ bool BlockPlan::scrolls() const {
 
 std::optional<PlanInputs> BlockPlan::inputs() const {
     if (model_->listing().Empty() || model_->stale()) return std::nullopt;
+    return widgetInputs();
+}
+
+PlanInputs BlockPlan::widgetInputs() const {
+    const PlanNode& node = currentNode();
     PlanInputs inputs;
-    inputs.Block = ToStd(ui_->blockEdit->text().trimmed());
+    inputs.Block = node_.empty() ? ToStd(ui_->blockEdit->text().trimmed()) : node.Inputs().Block;
     inputs.By = mode();
     const QString size = ui_->sizeEdit->text().trimmed();
     if (const auto number = ReadWholeNumber(ToStd(size.startsWith(QLatin1Char('/')) ? size.mid(1) : size))) {
@@ -540,17 +607,112 @@ std::optional<PlanInputs> BlockPlan::inputs() const {
         if (inputs.By == PlanBy::Prefix) inputs.Prefix = static_cast<int>(number->Value.Low());
     }
     if (inputs.By == PlanBy::Hosts) inputs.Requests = *hosts_->requests().list;
+    // A request kept at its block stays so while its row says the same.
+    const std::vector<HostRequest>& was = node.Inputs().Requests;
+    for (std::size_t i = 0; i < std::min(inputs.Requests.size(), was.size()); ++i) {
+        HostRequest& request = inputs.Requests[i];
+        if (request.Name == was[i].Name && request.Hosts == was[i].Hosts && request.Prefix == was[i].Prefix)
+            request.At = was[i].At;
+    }
     inputs.Taken = *taken_->taken().typed;
     inputs.SubnetZero = ui_->subnetZero->isChecked();
     inputs.ListAll = ui_->listAll->isChecked();
     return inputs;
 }
 
-void BlockPlan::setInputs(const PlanInputs& inputs, const QString& path) {
-    history_->reload([&] {
+const PlanNode& BlockPlan::currentNode() const {
+    const PlanNode* node = tree_.Find(node_);
+    return node ? *node : tree_.Root();
+}
+
+std::shared_ptr<const PlanListing> BlockPlan::nodeListing() {
+    shownTree_ = std::make_shared<const PlanTree>(tree_);
+    const PlanNode* node = shownTree_->Find(node_);
+    if (!node || !node->Listing()) return nullptr;
+    return std::shared_ptr<const PlanListing>(shownTree_, &*node->Listing());
+}
+
+std::shared_ptr<const PlanListing> BlockPlan::followTree(std::shared_ptr<const PlanListing> listing) {
+    const PlanInputs inputs = widgetInputs();
+    const PlanNode& node = currentNode();
+    if (node.ByHand() || !(inputs == node.Inputs())) {
+        auto edit = tree_.Replan(node_, inputs);
+        if (!edit) return listing;
+        tellEdit(*edit);
+        tree_ = std::move(edit->Tree);
+        updateOutline();
+    }
+    auto shown = nodeListing();
+    return shown ? shown : listing;
+}
+
+std::shared_ptr<const PlanListing> BlockPlan::handListing() {
+    if (!currentNode().ByHand()) {
+        auto edit = tree_.MakeByHand(node_);
+        if (!edit) {
+            ui_->treeNote->setText(FromStd(edit.Error()));
+            return nullptr;
+        }
+        tree_ = std::move(edit->Tree);
+        updateOutline();
+    }
+    return nodeListing();
+}
+
+void BlockPlan::tellEdit(const TreeEdit& edit) {
+    const auto blocks = [](const std::vector<AnyBlock>& list) {
+        QStringList texts;
+        for (const AnyBlock& block : list) texts << FromStd(BlockText(block));
+        return texts.join(QStringLiteral(", "));
+    };
+    QStringList told;
+    if (edit.MadeByHand) told << tr("This plan is now by hand.");
+    if (!edit.Detached.empty())
+        told << tr("Set aside, with what they held, until their blocks come back: %1.").arg(blocks(edit.Detached));
+    if (!edit.Reattached.empty()) told << tr("Back, with what they held: %1.").arg(blocks(edit.Reattached));
+    ui_->treeNote->setText(told.join(QLatin1Char(' ')));
+}
+
+void BlockPlan::treeEdited(Parsed<TreeEdit> edit, const QString& step, const NodePath& path) {
+    if (!edit) {
+        ui_->treeNote->setText(FromStd(edit.Error()));
+        return;
+    }
+    tellEdit(*edit);
+    history_->push(step, [this, before = tree_, after = edit->Tree, path](bool back) {
+        setTree(back ? before : after, path);
+    });
+    setTree(edit->Tree, path);
+}
+
+void BlockPlan::setTree(PlanTree tree, const NodePath& path) {
+    tree_ = std::move(tree);
+    // As deep along `path` as the tree now goes.
+    node_ = path;
+    while (!node_.empty() && !tree_.Find(node_)) node_.pop_back();
+    loadNode(false);
+    replan();
+    updateOutline();
+}
+
+void BlockPlan::showNode(const NodePath& path) {
+    if (path == node_ || !tree_.Find(path)) return;
+    node_ = path;
+    loadNode(false);
+    ui_->treeNote->clear();
+    replan();
+    updateOutline();
+}
+
+void BlockPlan::loadNode(bool afresh) {
+    const PlanTree shown = tree_;  // the node lives while the fields change
+    const PlanNode* found = shown.Find(node_);
+    const PlanNode& node = found ? *found : shown.Root();
+    const PlanInputs& inputs = node.Inputs();
+    const auto put = [&] {
         loading_ = true;
-        ui_->blockEdit->setText(FromStd(inputs.Block));
-        ui_->planBy->setCurrentIndex(static_cast<int>(inputs.By));
+        ui_->blockEdit->setText(node_.empty() || !node.Block() ? FromStd(inputs.Block) : FromStd(BlockText(*node.Block())));
+        ui_->planBy->setCurrentIndex(node.ByHand() ? kByHandIndex : static_cast<int>(inputs.By));
         ui_->sizeEdit->setText(inputs.By == PlanBy::Prefix  ? QStringLiteral("/%1").arg(inputs.Prefix)
                                : inputs.By == PlanBy::Count ? FromStd(inputs.Count.ToDecimal())
                                                             : QString());
@@ -559,11 +721,168 @@ void BlockPlan::setInputs(const PlanInputs& inputs, const QString& path) {
         hosts_->setRequests(inputs.By == PlanBy::Hosts ? inputs.Requests : std::vector<HostRequest>{});
         taken_->setBlocks(inputs.Taken);
         loading_ = false;
-    });
+    };
+    if (afresh) history_->reload(put);
+    else history_->load(put);
+}
+
+namespace {
+
+// A plan's way in a few words, as the outline shows it.
+QString WayOf(const PlanNode& node) {
+    const PlanInputs& inputs = node.Inputs();
+    if (node.ByHand()) return QObject::tr("by hand, %1 subnets").arg(node.Hand().size());
+    switch (inputs.By) {
+    case PlanBy::Count: return QObject::tr("%1 subnets").arg(FromStd(inputs.Count.ToDecimal()));
+    case PlanBy::Prefix: return QObject::tr("/%1 subnets").arg(inputs.Prefix);
+    case PlanBy::Hosts: return QObject::tr("VLSM, %1 requests").arg(inputs.Requests.size());
+    }
+    return {};
+}
+
+// A subnet as the outline and the path name it: its name, then its block.
+QString SubnetLabel(const PlanNode& parent, const AnyBlock& subnet) {
+    QString name;
+    if (const SubnetInfo* info = parent.Info(subnet); info && !info->Name.empty()) name = FromStd(info->Name);
+    else if (parent.Listing())
+        if (const auto row = parent.Listing()->SubnetRow(subnet))
+            if (const std::string* named = parent.NameOf(parent.Listing()->RowAt(*row)); named && !named->empty())
+                name = FromStd(*named);
+    const QString block = FromStd(BlockText(subnet));
+    return name.isEmpty() ? block : name + QLatin1Char(' ') + block;
+}
+
+}  // namespace
+
+void BlockPlan::updateOutline() {
+    // The nodes depth first, in address order.
+    std::vector<NodePath> paths;
+    QStringList labels;
+    std::vector<int> depths;
+    const std::function<void(const PlanNode&, NodePath&, const QString&)> walk =
+        [&](const PlanNode& node, NodePath& path, const QString& label) {
+            paths.push_back(path);
+            labels << label + QStringLiteral(": ") + WayOf(node);
+            depths.push_back(static_cast<int>(path.size()));
+            for (const auto& [subnet, info] : node.Subnets()) {
+                if (!info.Child) continue;
+                path.push_back(subnet);
+                walk(*info.Child, path, SubnetLabel(node, subnet));
+                path.pop_back();
+            }
+        };
+    NodePath root;
+    walk(tree_.Root(), root, FromStd(tree_.Root().Block() ? BlockText(*tree_.Root().Block()) : tree_.Root().Inputs().Block));
+    if (paths != outlinePaths_) {
+        outlineModel_->clear();
+        std::vector<QStandardItem*> parents;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            auto* item = new QStandardItem(labels[static_cast<int>(i)]);
+            item->setEditable(false);
+            item->setData(static_cast<int>(i));
+            parents.resize(static_cast<std::size_t>(depths[i]));
+            (parents.empty() ? outlineModel_->invisibleRootItem() : parents.back())->appendRow(item);
+            parents.push_back(item);
+        }
+        outlinePaths_ = std::move(paths);
+        ui_->outline->expandAll();
+    } else {
+        for (std::size_t i = 0; i < outlinePaths_.size(); ++i) {
+            const QModelIndexList found = outlineModel_->match(outlineModel_->index(0, 0), Qt::UserRole + 1,
+                                                               static_cast<int>(i), 1, Qt::MatchExactly | Qt::MatchRecursive);
+            if (!found.isEmpty()) outlineModel_->setData(found.first(), labels[static_cast<int>(i)]);
+        }
+    }
+    const bool tree = outlinePaths_.size() > 1;
+    ui_->outline->setVisible(tree);
+    ui_->breadcrumb->setVisible(tree);
+    // The path to the plan on show.
+    QStringList crumbs{FromStd(tree_.Root().Block() ? BlockText(*tree_.Root().Block()) : tree_.Root().Inputs().Block)};
+    const PlanNode* at = &tree_.Root();
+    for (const AnyBlock& subnet : node_) {
+        crumbs << SubnetLabel(*at, subnet);
+        const SubnetInfo* info = at->Info(subnet);
+        if (!info || !info->Child) break;
+        at = info->Child.get();
+    }
+    ui_->breadcrumb->setText(crumbs.join(QStringLiteral(" \u203a ")));
+    const auto current = std::find(outlinePaths_.begin(), outlinePaths_.end(), node_);
+    if (current != outlinePaths_.end()) {
+        const QModelIndexList found =
+            outlineModel_->match(outlineModel_->index(0, 0), Qt::UserRole + 1,
+                                 static_cast<int>(current - outlinePaths_.begin()), 1, Qt::MatchExactly | Qt::MatchRecursive);
+        if (!found.isEmpty()) {
+            const QSignalBlocker quiet(ui_->outline->selectionModel());
+            ui_->outline->setCurrentIndex(found.first());
+        }
+    }
+}
+
+std::optional<AnyBlock> BlockPlan::currentSubnet() const {
+    const QModelIndex current = ui_->subnetTable->currentIndex();
+    if (!current.isValid() || model_->stale() || model_->listing().Empty()) return std::nullopt;
+    const PlanListing::Row row = model_->listing().RowAt(model_->planRow(current.row()));
+    if (row.Kind != PlanListing::RowKind::Subnet) return std::nullopt;
+    return row.Block;
+}
+
+void BlockPlan::planInside() {
+    const auto subnet = currentSubnet();
+    if (!subnet) {
+        ui_->treeNote->setText(tr("Choose a subnet's row to plan inside it."));
+        return;
+    }
+    NodePath inside = node_;
+    inside.push_back(*subnet);
+    if (const SubnetInfo* info = currentNode().Info(*subnet); info && info->Child) {
+        showNode(inside);
+        return;
+    }
+    PlanInputs inputs;
+    inputs.Block = BlockText(*subnet);
+    inputs.By = PlanBy::Count;
+    inputs.Count = UInt128{2};
+    treeEdited(tree_.PlanInside(node_, *subnet, inputs), tr("Plan Inside %1").arg(FromStd(BlockText(*subnet))), inside);
+    ui_->sizeEdit->setFocus(Qt::OtherFocusReason);
+    ui_->sizeEdit->selectAll();
+}
+
+void BlockPlan::goToParent() {
+    if (node_.empty()) return;
+    NodePath parent = node_;
+    const AnyBlock subnet = parent.back();
+    parent.pop_back();
+    showNode(parent);
+    // On the row of the plan just left.
+    if (const auto row = model_->listing().SubnetRow(subnet)) tableScroll_->showRow(*row);
+    ui_->subnetTable->setFocus(Qt::OtherFocusReason);
+}
+
+void BlockPlan::splitSubnet() {
+    if (const auto subnet = currentSubnet())
+        treeEdited(tree_.Split(node_, *subnet), tr("Split %1").arg(FromStd(BlockText(*subnet))), node_);
+}
+
+void BlockPlan::joinSubnet() {
+    if (const auto subnet = currentSubnet())
+        treeEdited(tree_.Join(node_, *subnet), tr("Join %1").arg(FromStd(BlockText(*subnet))), node_);
+}
+
+void BlockPlan::removePlanInside() {
+    if (const auto subnet = currentSubnet())
+        treeEdited(tree_.RemovePlan(node_, *subnet), tr("Remove Plan Inside %1").arg(FromStd(BlockText(*subnet))), node_);
+}
+
+void BlockPlan::setPlan(const PlanTree& tree, const QString& path) {
+    tree_ = tree;
+    node_.clear();
+    loadNode(true);
     planPath_ = path;
+    ui_->treeNote->clear();
     historyMoved();
     updateCaption();
     replan();
+    updateOutline();
 }
 
 void BlockPlan::historyMoved() {
@@ -582,15 +901,31 @@ TypedInputs BlockPlan::typedInputs() const {
     for (const QStringList& row : taken_->cells()) typed.Taken.push_back(ToStd(row.value(0)));
     typed.SubnetZero = ui_->subnetZero->isChecked();
     typed.ListAll = ui_->listAll->isChecked();
+    // The tree as last planned, unless it is no more than the fields say.
+    if (!node_.empty() || outlinePaths_.size() > 1 || currentNode().ByHand() || !tree_.Root().Flat())
+        typed.Tree = WritePlanTree(tree_);
+    for (const AnyBlock& subnet : node_) typed.Node.push_back(BlockText(subnet));
     return typed;
 }
 
 void BlockPlan::restore(const LeftOverPlan& plan) {
     const TypedInputs& typed = plan.inputs;
+    tree_ = {};
+    node_.clear();
+    if (!typed.Tree.empty())
+        if (auto tree = ReadPlanTree(typed.Tree)) tree_ = std::move(*tree);
+    for (const std::string& subnet : typed.Node) {
+        const auto block = ParseBlock(subnet);
+        if (!block) break;
+        node_.push_back(*block);
+    }
+    while (!node_.empty() && !tree_.Find(node_)) node_.pop_back();
+    loadNode(true);
+    // Then the fields exactly as they were typed.
     history_->reload([&] {
         loading_ = true;
         ui_->blockEdit->setText(FromStd(typed.Block));
-        ui_->planBy->setCurrentIndex(static_cast<int>(typed.By));
+        ui_->planBy->setCurrentIndex(currentNode().ByHand() ? kByHandIndex : static_cast<int>(typed.By));
         ui_->sizeEdit->setText(FromStd(typed.Size));
         ui_->subnetZero->setChecked(typed.SubnetZero);
         ui_->listAll->setChecked(typed.ListAll);
@@ -607,6 +942,7 @@ void BlockPlan::restore(const LeftOverPlan& plan) {
     undo_->resetClean();
     updateCaption();
     replan();
+    updateOutline();
 }
 
 void BlockPlan::updateCaption() {
@@ -655,17 +991,14 @@ void BlockPlan::openPlan() {
     openPlanFile(dialog.selectedFiles().first());
 }
 
-std::optional<PlanInputs> BlockPlan::Plannable(std::string_view text, QString* why) {
-    auto inputs = ReadPlanFile(text);
-    if (!inputs) {
-        *why = FromStd(inputs.Error());
+std::optional<PlanTree> BlockPlan::Plannable(std::string_view text, QString* why) {
+    // Every plan of the tree plans, or the file is refused naming the one that does not.
+    auto tree = ReadPlanTree(text);
+    if (!tree) {
+        *why = FromStd(tree.Error());
         return std::nullopt;
     }
-    if (auto plan = PlanFromInputs(*inputs); !plan) {
-        *why = FromStd(plan.Error());
-        return std::nullopt;
-    }
-    return std::move(*inputs);
+    return std::move(*tree);
 }
 
 void BlockPlan::openPlanFile(const QString& path) {
@@ -675,7 +1008,7 @@ void BlockPlan::openPlanFile(const QString& path) {
 
 void BlockPlan::readPlanFile(const QString& path) {
     // Read and checked off the window's thread: a plan file may hold thousands of requests.
-    auto read = std::make_shared<std::optional<PlanInputs>>();
+    auto read = std::make_shared<std::optional<PlanTree>>();
     StartJob(
         this, {tr("Opening %1").arg(QFileInfo(path).fileName()), tr("bytes")},
         [path, read](JobControl& control) {
@@ -683,9 +1016,9 @@ void BlockPlan::readPlanFile(const QString& path) {
             const JobResult result = ReadBytes(path, &bytes, control);
             if (result.state != JobResult::State::Done) return result;
             QString why;
-            auto inputs = Plannable(bytes, &why);
-            if (!inputs) return JobResult::Failure(why);
-            *read = std::move(*inputs);
+            auto tree = Plannable(bytes, &why);
+            if (!tree) return JobResult::Failure(why);
+            *read = std::move(*tree);
             return JobResult{};
         },
         [this, path, read](const JobResult& result) {
@@ -695,7 +1028,7 @@ void BlockPlan::readPlanFile(const QString& path) {
                 return;
             }
             if (!*read) return;
-            setInputs(**read, QFileInfo(path).absoluteFilePath());
+            setPlan(**read, QFileInfo(path).absoluteFilePath());
             recentPlans_->add(path);
             emit planFileUsed(path);
         });
@@ -730,7 +1063,7 @@ void BlockPlan::savePlanTo(const QString& path, std::function<void(bool)> saved)
     saving_ = true;
     StartJob(
         this, {tr("Saving %1").arg(QFileInfo(path).fileName()), tr("bytes")},
-        [path, text = WritePlanFile(*planned)](JobControl& control) { return WriteBytes(path, text, control); },
+        [path, text = WritePlanTree(tree_)](JobControl& control) { return WriteBytes(path, text, control); },
         [this, path, saved = std::move(saved), step = undo_->index()](const JobResult& result) {
             saving_ = false;
             const bool done = result.state == JobResult::State::Done;

@@ -13,6 +13,7 @@
 
 #include "planner/column_fit.h"
 #include "maskcraft/plan_file.h"
+#include "maskcraft/plan_tree.h"
 #include "maskcraft/vlsm.h"
 #include "planner/plan_recovery.h"
 
@@ -24,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QScrollArea;
+class QStandardItemModel;
 class QScrollBar;
 class QTableView;
 class QUndoStack;
@@ -63,11 +65,17 @@ public:
 
     // The inputs as a plan file keeps them, while they make a plan.
     std::optional<PlanInputs> inputs() const;
-    // The inputs of a plan file's text, when the planner can show them all;
+    // The plans of a plan file's text, when the planner can show them all;
     // otherwise nothing, and why: the key at fault and the reason.
-    static std::optional<PlanInputs> Plannable(std::string_view text, QString* why);
-    // Shows `inputs` (read from `path`, when given) as a plan without changes.
-    void setInputs(const PlanInputs& inputs, const QString& path = {});
+    static std::optional<PlanTree> Plannable(std::string_view text, QString* why);
+    // Shows `tree` (read from `path`, when given) without changes, at its root.
+    void setPlan(const PlanTree& tree, const QString& path = {});
+
+    // The network's tree of plans, and the plan of it on show.
+    const PlanTree& tree() const { return tree_; }
+    const NodePath& node() const { return node_; }
+    // Shows the plan at `path` of the tree: its inputs, table and map.
+    void showNode(const NodePath& path);
     const QString& planPath() const { return planPath_; }
     bool saving() const { return saving_; }
     // Asks what to do with unsaved changes and calls `proceed` once the plan
@@ -114,6 +122,13 @@ public slots:
     void saveAs();
     void print();
     void printPreview();
+    // The current row's subnet: its plan, made (two subnets) if it has none.
+    void planInside();
+    void goToParent();
+    // The current row's subnet into its two halves; it and its buddy into one.
+    void splitSubnet();
+    void joinSubnet();
+    void removePlanInside();
 
 signals:
     // Once a plan has been made of the inputs, or refused.
@@ -139,6 +154,24 @@ private:
     void fitColumns();
     void updateMapSelection();
     PlanBy mode() const;
+    bool byHand() const;
+    // The inputs the widgets hold, for the plan on show.
+    PlanInputs widgetInputs() const;
+    const PlanNode& currentNode() const;
+    // The plan on show's listing as the tree has it (its hand, kept
+    // requests, names), or nothing while it has none.
+    std::shared_ptr<const PlanListing> nodeListing();
+    // The tree follows the inputs the widgets made `listing` of.
+    std::shared_ptr<const PlanListing> followTree(std::shared_ptr<const PlanListing> listing);
+    std::shared_ptr<const PlanListing> handListing();
+    // `edit` of the tree as one step that can be undone, the plan at `path` shown.
+    void treeEdited(Parsed<TreeEdit> edit, const QString& step, const NodePath& path);
+    void setTree(PlanTree tree, const NodePath& path);
+    // The widgets from the plan on show; afresh: a plan opened, its steps gone.
+    void loadNode(bool afresh);
+    void tellEdit(const TreeEdit& edit);
+    void updateOutline();
+    std::optional<AnyBlock> currentSubnet() const;
 
     std::unique_ptr<Ui::BlockPlanForm> ui_;
     HostListModel* const hosts_;
@@ -161,6 +194,11 @@ private:
     ColumnFit columnFit_;
     std::shared_ptr<const std::vector<AnyBlock>> takenFrom_;
     std::shared_ptr<const TakenSpace> takenSpace_;  // null while nothing is taken
+    PlanTree tree_;
+    NodePath node_;
+    std::shared_ptr<const PlanTree> shownTree_;  // what the table's listing belongs to
+    QStandardItemModel* outlineModel_ = nullptr;
+    std::vector<NodePath> outlinePaths_;
 };
 
 }  // namespace maskcraft

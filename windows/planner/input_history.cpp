@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QUndoCommand>
 #include <QUndoStack>
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "planner/editable_list_model.h"
 #include "planner/list_edit_view.h"
@@ -18,14 +20,22 @@ namespace {
 // A step already made when it is pushed: the first redo does nothing.
 class Step : public QUndoCommand {
 public:
-    Step(const QString& text, std::function<void(bool back)> apply) : QUndoCommand(text), apply_(std::move(apply)) {}
-    void undo() override { apply_(true); }
+    Step(const QString& text, std::function<void()> place, std::function<void(bool back)> apply)
+        : QUndoCommand(text), place_(std::move(place)), apply_(std::move(apply)) {}
+    void undo() override {
+        if (place_) place_();
+        apply_(true);
+    }
     void redo() override {
-        if (!first_) apply_(false);
+        if (!first_) {
+            if (place_) place_();
+            apply_(false);
+        }
         first_ = false;
     }
 
 private:
+    std::function<void()> place_;
     std::function<void(bool back)> apply_;
     bool first_ = true;
 };
@@ -34,8 +44,10 @@ private:
 // changed are one step.
 class Typing : public QUndoCommand {
 public:
-    Typing(const QString& text, QLineEdit* field, QString before, QString after, std::function<void(const QString&)> put)
-        : QUndoCommand(text), field_(field), before_(std::move(before)), after_(std::move(after)), put_(std::move(put)) {}
+    Typing(const QString& text, std::function<void()> place, QLineEdit* field, QString before, QString after,
+           std::function<void(const QString&)> put)
+        : QUndoCommand(text), place_(std::move(place)), field_(field), before_(std::move(before)), after_(std::move(after)),
+          put_(std::move(put)) {}
     int id() const override { return 1; }
     bool mergeWith(const QUndoCommand* other) override {
         const auto* typing = static_cast<const Typing*>(other);
@@ -43,13 +55,20 @@ public:
         after_ = typing->after_;
         return true;
     }
-    void undo() override { put_(before_); }
+    void undo() override {
+        if (place_) place_();
+        put_(before_);
+    }
     void redo() override {
-        if (!first_) put_(after_);
+        if (!first_) {
+            if (place_) place_();
+            put_(after_);
+        }
         first_ = false;
     }
 
 private:
+    std::function<void()> place_;
     QPointer<QLineEdit> field_;
     QString before_, after_;
     std::function<void(const QString&)> put_;
@@ -73,7 +92,7 @@ void InputHistory::watch(QLineEdit* field, const QString& name) {
     connect(field, &QLineEdit::textEdited, this, [this, field, name](const QString& text) {
         const QString before = lastText_.value(field);
         lastText_[field] = text;
-        stack_.push(new Typing(name, field, before, text, [this, field](const QString& put) {
+        stack_.push(new Typing(name, here_ ? here_() : nullptr, field, before, text, [this, field](const QString& put) {
             if (!field) return;
             applying_ = true;
             lastText_[field] = put;
@@ -91,7 +110,7 @@ void InputHistory::watch(QComboBox* choice, const QString& name) {
         lastIndex_[choice] = index;
         if (applying_ || before == index) return;
         const QPointer<QComboBox> box(choice);
-        stack_.push(new Step(name, [this, box, before, index](bool back) {
+        stack_.push(new Step(name, here_ ? here_() : nullptr, [this, box, before, index](bool back) {
             if (!box) return;
             applying_ = true;
             box->setCurrentIndex(back ? before : index);
@@ -105,7 +124,7 @@ void InputHistory::watch(QAbstractButton* option, const QString& name) {
     connect(option, &QAbstractButton::toggled, this, [this, option, name](bool checked) {
         if (applying_) return;
         const QPointer<QAbstractButton> button(option);
-        stack_.push(new Step(name, [this, button, checked](bool back) {
+        stack_.push(new Step(name, here_ ? here_() : nullptr, [this, button, checked](bool back) {
             if (!button) return;
             applying_ = true;
             button->setChecked(back ? !checked : checked);
@@ -117,29 +136,52 @@ void InputHistory::watch(QAbstractButton* option, const QString& name) {
 
 void InputHistory::watch(EditableListModel* list, ListEditView* view, const QString& name) {
     view->setUndo([this](bool back) { back ? stack_.undo() : stack_.redo(); });
+    lastCells_.insert(list, list->cells());
+    // The rows before and after: the list may show another plan's rows
+    // when the step is taken back.
     connect(list, &EditableListModel::changeKept, this, [this, list, view, name] {
+        std::vector<QStringList> before = std::exchange(lastCells_[list], list->cells());
+        const std::vector<QStringList>& after = lastCells_[list];
+        std::size_t first = 0;
+        while (first < before.size() && first < after.size() && before[first] == after[first]) ++first;
         const QPointer<EditableListModel> model(list);
         const QPointer<ListEditView> shown(view);
-        stack_.push(new Step(name, [model, shown](bool back) {
-            if (!model) return;
-            const int row = back ? model->undo() : model->redo();
-            if (!shown) return;
-            // Back to the first row the change touched, in the column the user was in.
-            if (row >= 0)
-                shown->setCurrentIndex(
-                    model->index(std::min(row, model->rowCount() - 1), qMax(0, shown->currentIndex().column())));
-            shown->setFocus(Qt::OtherFocusReason);
-        }));
+        stack_.push(new Step(name, here_ ? here_() : nullptr,
+                             [this, model, shown, first, before = std::move(before), after](bool back) {
+                                 if (!model) return;
+                                 applying_ = true;
+                                 model->setCells(back ? before : after);
+                                 lastCells_[model] = back ? before : after;
+                                 applying_ = false;
+                                 if (!shown) return;
+                                 // Back to the first row the change touched, in the column the user was in.
+                                 const int row = std::min(static_cast<int>(first), model->rowCount() - 1);
+                                 shown->setCurrentIndex(model->index(row, qMax(0, shown->currentIndex().column())));
+                                 shown->setFocus(Qt::OtherFocusReason);
+                             }));
     });
 }
 
+void InputHistory::push(const QString& name, std::function<void(bool back)> apply) {
+    stack_.push(new Step(name, here_ ? here_() : nullptr, std::move(apply)));
+}
+
 void InputHistory::reload(const std::function<void()>& put) {
+    load(put);
+    stack_.clear();
+}
+
+void InputHistory::load(const std::function<void()>& put) {
     applying_ = true;
     put();
     applying_ = false;
+    rebase();
+}
+
+void InputHistory::rebase() {
     for (auto it = lastText_.begin(); it != lastText_.end(); ++it) it.value() = it.key()->text();
     for (auto it = lastIndex_.begin(); it != lastIndex_.end(); ++it) it.value() = it.key()->currentIndex();
-    stack_.clear();
+    for (auto it = lastCells_.begin(); it != lastCells_.end(); ++it) it.value() = it.key()->cells();
 }
 
 bool InputHistory::eventFilter(QObject* watched, QEvent* event) {

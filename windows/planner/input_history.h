@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <vector>
 #include <functional>
 
 class QAbstractButton;
@@ -35,14 +37,27 @@ public:
     // Puts the inputs in whole (a plan opened, one restored) with `put`,
     // which is no step; the steps start afresh from what they then hold.
     void reload(const std::function<void()>& put);
+    // Puts other inputs in the same widgets (another plan of the tree shown)
+    // with `put`, which is no step; the steps so far stay.
+    void load(const std::function<void()>& put);
+    // Where the inputs are: each step keeps what `here` gives when it is
+    // made, and calls it to go back there before it is taken back or put back.
+    void setPlace(std::function<std::function<void()>()> here) { here_ = std::move(here); }
+    // Pushes a step made elsewhere, going back to its place as the others.
+    void push(const QString& name, std::function<void(bool back)> apply);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The baselines from what the inputs hold now.
+    void rebase();
+
     QUndoStack& stack_;
     QHash<QLineEdit*, QString> lastText_;  // each field's text as the last step left it
     QHash<QComboBox*, int> lastIndex_;
+    QHash<EditableListModel*, std::vector<QStringList>> lastCells_;
+    std::function<std::function<void()>()> here_;
     bool applying_ = false;  // a step is being taken back or put back
 };
 

@@ -5,7 +5,11 @@
 //   {"maskcraft_recovery": 1, "path": "/home/ana/site.mcplan",
 //    "block": "10.20.0.0/16", "plan_by": "hosts", "size": "",
 //    "hosts": [["Paris", "4000"], ["", "/26"]], "taken": ["10.20.0.0/24"],
-//    "subnet_zero": true, "list_all": false}
+//    "subnet_zero": true, "list_all": false,
+//    "tree": "{\"maskcraft_plan\": 2, ...}", "node": ["10.20.64.0/18"]}
+//
+// "tree" is the plan file of the whole tree as last planned, and "node" the
+// path to the plan the fields belong to.
 #pragma once
 
 #include <string>
@@ -29,6 +33,8 @@ struct TypedInputs {
     std::vector<std::string> Taken;
     bool SubnetZero = true;
     bool ListAll = false;
+    std::string Tree;               // a plan file's text; empty for none
+    std::vector<std::string> Node;  // the subnets from the root down to the fields' plan
     friend bool operator==(const TypedInputs&, const TypedInputs&) = default;
 };
 

@@ -22,6 +22,7 @@
 #include <QToolTip>
 #include <QHelpEvent>
 #include <QTableView>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -225,6 +226,7 @@ private slots:
     void savePlanWritesOverItsFile();
     void unsavedChangesAreKeptUntilSavedOrDiscarded();
     void everyEditIsOneStepBack();
+    void plansInsideSubnetsMakeATree();
     void typingWhileSavingStaysUnsaved();
     void aSaveIsNotStacked();
     void openRefusesWhatCannotBePlanned_data();
@@ -1187,7 +1189,7 @@ void BlockPlanTest::openRefusesWhatCannotBePlanned_data() {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("says");
     QTest::newRow("not JSON") << QByteArray("{\"maskcraft_plan\": 1,") << "line 1";
-    QTest::newRow("a later version") << QByteArray(R"({"maskcraft_plan": 2, "block": "10.0.0.0/8", "plan_by": "count", "count": 2})")
+    QTest::newRow("a later version") << QByteArray(R"({"maskcraft_plan": 3, "block": "10.0.0.0/8", "plan_by": "count", "count": 2})")
                                      << "maskcraft_plan";
     QTest::newRow("a block too wide")
         << QByteArray(R"({"maskcraft_plan": 1, "block": "10.0.0.0/33", "plan_by": "count", "count": 2})") << "block";
@@ -1390,6 +1392,82 @@ void BlockPlanTest::everyEditIsOneStepBack() {
     QVERIFY(plan_->isWindowModified());
     QTest::keySequence(QApplication::focusWidget(), QKeySequence::Undo);
     QVERIFY(!plan_->isWindowModified());
+}
+
+// A network designed top down: a plan inside a row's subnet, planned in its
+// turn and split by hand; every step undone and redone; the tree kept in its
+// file whole; Alt+Up back to the row it came from.
+void BlockPlanTest::plansInsideSubnetsMakeATree() {
+    plan_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(plan_));
+    Enter({"10.0.0.0/8", kPrefix, "/12"});
+    auto* table = plan_->findChild<QTableView*>("subnetTable");
+    auto* block = plan_->findChild<QLineEdit*>("blockEdit");
+    auto* outline = plan_->findChild<QTreeView*>("outline");
+    auto* crumb = plan_->findChild<QLabel*>("breadcrumb");
+    QVERIFY(outline->isHidden());
+    const auto rowOf = [&](int row) {
+        table->setFocus();
+        table->setCurrentIndex(model().index(row, maskcraft::PlanListing::NetworkColumn));
+    };
+    const auto rows = [&] { return static_cast<int>(model().listing().RowCount().Low()); };
+    const auto steps = [&](QKeySequence keys, int times) {
+        for (int i = 0; i < times; ++i) QTest::keySequence(QApplication::focusWidget(), keys);
+    };
+
+    rowOf(1);
+    QTest::keyClick(table, Qt::Key_Return);
+    using maskcraft::AnyBlock;
+    const maskcraft::NodePath europe{*maskcraft::ParseBlock("10.16.0.0/12")};
+    QCOMPARE(plan_->node(), europe);
+    QCOMPARE(block->text(), "10.16.0.0/12");
+    QVERIFY(block->isReadOnly());
+    QVERIFY(outline->isVisible());
+    QCOMPARE(crumb->text(), QString("10.0.0.0/8 \u203a 10.16.0.0/12"));
+    QCOMPARE(QApplication::focusWidget(), plan_->findChild<QLineEdit*>("sizeEdit"));
+    QCOMPARE(rows(), 2);  // a plan inside starts as two halves
+    plan_->findChild<QComboBox*>("planBy")->setCurrentIndex(kPrefix);
+    QTest::keyClicks(plan_->findChild<QLineEdit*>("sizeEdit"), "/16");
+    QCOMPARE(rows(), 16);
+    rowOf(0);
+    QTest::keySequence(table, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    QCOMPARE(rows(), 17);
+    QVERIFY(plan_->tree().Find(europe)->ByHand());
+    QVERIFY(plan_->findChild<QLabel*>("treeNote")->text().contains("by hand"));
+    const maskcraft::PlanTree designed = plan_->tree();
+
+    // Back step by step: the split, the typing, the way of planning, the plan inside.
+    steps(QKeySequence::Undo, 1);
+    QCOMPARE(rows(), 16);
+    QVERIFY(!plan_->tree().Find(europe)->ByHand());
+    steps(QKeySequence::Undo, 2);
+    QCOMPARE(rows(), 2);
+    steps(QKeySequence::Undo, 1);
+    QCOMPARE(plan_->tree().Find(europe), nullptr);
+    QVERIFY(plan_->node().empty());
+    QVERIFY(outline->isHidden());
+    steps(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), 4);
+    QVERIFY(plan_->tree() == designed);
+    QCOMPARE(plan_->node(), europe);
+
+    // Kept whole in its file, and shown whole from it.
+    QTemporaryDir dir;
+    QVERIFY(SaveTo(*plan_, dir.filePath("tree.mcplan")));
+    QFile file(dir.filePath("tree.mcplan"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString why;
+    const auto read = BlockPlan::Plannable(file.readAll().toStdString(), &why);
+    QVERIFY2(read, qPrintable(why));
+    QVERIFY(*read == designed);
+    BlockPlan reopened;
+    reopened.setPlan(*read, dir.filePath("tree.mcplan"));
+    QVERIFY(reopened.tree() == designed);
+    QVERIFY(!reopened.isWindowModified());
+
+    // Alt+Up: the parent, on the row of the plan left.
+    QTest::keyClick(table, Qt::Key_Up, Qt::AltModifier);
+    QVERIFY(plan_->node().empty());
+    QCOMPARE(model().listing().RowAt(model().planRow(table->currentIndex().row())).Block, europe.front());
 }
 
 // What is typed while the plan file is written is not in it: the plan
