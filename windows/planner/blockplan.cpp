@@ -117,7 +117,7 @@ BlockPlan::BlockPlan(QWidget* parent)
       model_(new SubnetTableModel(this)),
       scrollArea_(new QScrollArea(this)),
       content_(new QWidget),
-      recovery_(new PlanRecovery([this] { return typedInputs(); }, this)),
+      recovery_(new PlanRecovery([this] { return typedLater(); }, this)),
       undo_(new QUndoStack(this)),
       history_(new InputHistory(*undo_, this)) {
     setObjectName(QStringLiteral("BlockPlan"));
@@ -775,6 +775,7 @@ void BlockPlan::updateOutline() {
     walk(tree_.Root(), root, FromStd(tree_.Root().Block() ? BlockText(*tree_.Root().Block()) : tree_.Root().Inputs().Block));
     if (paths != outlinePaths_) {
         outlineModel_->clear();
+        outlineItems_.clear();
         std::vector<QStandardItem*> parents;
         for (std::size_t i = 0; i < paths.size(); ++i) {
             auto* item = new QStandardItem(labels[static_cast<int>(i)]);
@@ -783,15 +784,13 @@ void BlockPlan::updateOutline() {
             parents.resize(static_cast<std::size_t>(depths[i]));
             (parents.empty() ? outlineModel_->invisibleRootItem() : parents.back())->appendRow(item);
             parents.push_back(item);
+            outlineItems_.push_back(item);
         }
         outlinePaths_ = std::move(paths);
         ui_->outline->expandAll();
     } else {
-        for (std::size_t i = 0; i < outlinePaths_.size(); ++i) {
-            const QModelIndexList found = outlineModel_->match(outlineModel_->index(0, 0), Qt::UserRole + 1,
-                                                               static_cast<int>(i), 1, Qt::MatchExactly | Qt::MatchRecursive);
-            if (!found.isEmpty()) outlineModel_->setData(found.first(), labels[static_cast<int>(i)]);
-        }
+        for (std::size_t i = 0; i < outlineItems_.size(); ++i)
+            if (outlineItems_[i]->text() != labels[static_cast<int>(i)]) outlineItems_[i]->setText(labels[static_cast<int>(i)]);
     }
     const bool tree = outlinePaths_.size() > 1;
     ui_->outline->setVisible(tree);
@@ -808,13 +807,8 @@ void BlockPlan::updateOutline() {
     ui_->breadcrumb->setText(crumbs.join(QStringLiteral(" \u203a ")));
     const auto current = std::find(outlinePaths_.begin(), outlinePaths_.end(), node_);
     if (current != outlinePaths_.end()) {
-        const QModelIndexList found =
-            outlineModel_->match(outlineModel_->index(0, 0), Qt::UserRole + 1,
-                                 static_cast<int>(current - outlinePaths_.begin()), 1, Qt::MatchExactly | Qt::MatchRecursive);
-        if (!found.isEmpty()) {
-            const QSignalBlocker quiet(ui_->outline->selectionModel());
-            ui_->outline->setCurrentIndex(found.first());
-        }
+        const QSignalBlocker quiet(ui_->outline->selectionModel());
+        ui_->outline->setCurrentIndex(outlineItems_[static_cast<std::size_t>(current - outlinePaths_.begin())]->index());
     }
 }
 
@@ -891,7 +885,9 @@ void BlockPlan::historyMoved() {
     else recovery_->changed();
 }
 
-TypedInputs BlockPlan::typedInputs() const {
+TypedInputs BlockPlan::typedInputs() const { return typedLater()(); }
+
+std::function<TypedInputs()> BlockPlan::typedLater() const {
     TypedInputs typed;
     typed.Path = ToStd(planPath_);
     typed.Block = ToStd(ui_->blockEdit->text());
@@ -901,11 +897,14 @@ TypedInputs BlockPlan::typedInputs() const {
     for (const QStringList& row : taken_->cells()) typed.Taken.push_back(ToStd(row.value(0)));
     typed.SubnetZero = ui_->subnetZero->isChecked();
     typed.ListAll = ui_->listAll->isChecked();
-    // The tree as last planned, unless it is no more than the fields say.
-    if (!node_.empty() || outlinePaths_.size() > 1 || currentNode().ByHand() || !tree_.Root().Flat())
-        typed.Tree = WritePlanTree(tree_);
     for (const AnyBlock& subnet : node_) typed.Node.push_back(BlockText(subnet));
-    return typed;
+    // The tree as last planned, unless it is no more than the fields say;
+    // written where the file is, as a large tree takes a while.
+    const bool whole = !node_.empty() || outlinePaths_.size() > 1 || currentNode().ByHand() || !tree_.Root().Flat();
+    return [typed = std::move(typed), tree = whole ? std::optional<PlanTree>(tree_) : std::nullopt]() mutable {
+        if (tree) typed.Tree = WritePlanTree(*tree);
+        return typed;
+    };
 }
 
 void BlockPlan::restore(const LeftOverPlan& plan) {

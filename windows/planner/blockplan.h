@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QScrollArea;
+class QStandardItem;
 class QStandardItemModel;
 class QScrollBar;
 class QTableView;
@@ -86,6 +87,8 @@ public:
     // The inputs exactly as typed, and what to put back a plan left unsaved
     // by a program that ended: its inputs as typed, shown as changed.
     TypedInputs typedInputs() const;
+    // The same, made later (on another thread) of what the planner holds now.
+    std::function<TypedInputs()> typedLater() const;
     void restore(const LeftOverPlan& plan);
 
     QList<QMenu*> menus() const { return menus_; }
@@ -199,6 +202,7 @@ private:
     std::shared_ptr<const PlanTree> shownTree_;  // what the table's listing belongs to
     QStandardItemModel* outlineModel_ = nullptr;
     std::vector<NodePath> outlinePaths_;
+    std::vector<QStandardItem*> outlineItems_;  // one a path, owned by the outline's model
 };
 
 }  // namespace maskcraft

@@ -92,7 +92,7 @@ std::optional<LeftOverPlan> FindOne() {
 
 }  // namespace
 
-PlanRecovery::PlanRecovery(std::function<TypedInputs()> snapshot, QObject* parent)
+PlanRecovery::PlanRecovery(Snapshot snapshot, QObject* parent)
     : QObject(parent), snapshot_(std::move(snapshot)) {
     timer_.setSingleShot(true);
     timer_.setInterval(kWriteDelayMs);
@@ -114,8 +114,8 @@ void PlanRecovery::write() {
     if (!hold_)
         hold_ = NewHold(Folder() + QLatin1String("/plan-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
                         QLatin1Char('.') + QLatin1String(kRecoveryFileExtension));
-    Writer().start([hold = hold_, inputs = snapshot_(), self = QPointer<PlanRecovery>(this)] {
-        const QString why = Write(*hold, inputs);
+    Writer().start([hold = hold_, make = snapshot_(), self = QPointer<PlanRecovery>(this)] {
+        const QString why = Write(*hold, make());
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, why] {

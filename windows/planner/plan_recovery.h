@@ -31,8 +31,11 @@ class PlanRecovery : public QObject {
     Q_OBJECT
 
 public:
-    // `snapshot` gives the inputs as typed; it is called on the window's thread.
-    PlanRecovery(std::function<TypedInputs()> snapshot, QObject* parent);
+    // What is kept: `snapshot`, called on the window's thread, takes what
+    // the plan holds (cheaply: copies that share) and gives the function
+    // that makes the file's inputs of it on the writer's thread.
+    using Snapshot = std::function<std::function<TypedInputs()>()>;
+    PlanRecovery(Snapshot snapshot, QObject* parent);
 
     // The plan has changes that are not saved.
     void changed();
@@ -60,7 +63,7 @@ signals:
 private:
     void write();
 
-    std::function<TypedInputs()> snapshot_;
+    Snapshot snapshot_;
     QTimer timer_;
     std::shared_ptr<RecoveryHold> hold_;
     bool failing_ = false;

@@ -1450,6 +1450,14 @@ void BlockPlanTest::plansInsideSubnetsMakeATree() {
     QVERIFY(plan_->tree() == designed);
     QCOMPARE(plan_->node(), europe);
 
+    // Kept for recovery whole, with the plan the fields belong to.
+    QVERIFY(QTest::qWaitFor([&] {
+        const auto kept = RecoveryFiles();
+        if (kept.size() != 1) return false;
+        const auto tree = maskcraft::ReadPlanTree(kept[0].Tree);
+        return tree && *tree == designed && kept[0].Node == std::vector<std::string>{"10.16.0.0/12"};
+    }, 10000));
+
     // Kept whole in its file, and shown whole from it.
     QTemporaryDir dir;
     QVERIFY(SaveTo(*plan_, dir.filePath("tree.mcplan")));
