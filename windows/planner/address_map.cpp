@@ -285,6 +285,7 @@ void AddressMapPicture::paint(QPainter& painter, const QRectF& area, const QPale
     if (p.drawn.Dense()) paintCells(p);
     else paintLabels(p, paintSpans(p));
     paintRows(p);
+    paintHolding(p);
     paintSelection(p);
     paintLegend(p);
     painter.restore();
@@ -403,6 +404,28 @@ void AddressMapPicture::paintRows(Painting& p) const {
         p.painter.drawText(QRectF(g.starts.left(), row.top(), g.starts.width(), row.height()),
                            Qt::AlignRight | Qt::AlignVCenter, rowStart(g, r));
     }
+}
+
+// A triangle in the top left corner of each subnet that holds a plan.
+void AddressMapPicture::paintHolding(Painting& p) const {
+    const Geometry& g = p.g;
+    const double side = std::max(4.0, p.metrics.height() / 2);
+    p.painter.setPen(Qt::NoPen);
+    p.painter.setBrush(p.style.outline);
+    for (const UInt128& row : holding_) {
+        const auto span = map_->SpanOfRow(row);
+        if (!span) continue;
+        const auto [start, end] = cellsOf(p, *span);
+        bool first = true;
+        g.Pieces(start, end, 1, [&](const QRectF& piece) {
+            if (!first) return;
+            first = false;
+            const double corner = std::min({side, piece.width(), piece.height()});
+            const QPointF at = piece.topLeft();
+            p.painter.drawPolygon(QPolygonF{at, at + QPointF(corner, 0), at + QPointF(0, corner)});
+        });
+    }
+    p.painter.setBrush(Qt::NoBrush);
 }
 
 void AddressMapPicture::paintSelection(Painting& p) const {
@@ -533,6 +556,11 @@ void AddressMap::setListing(std::shared_ptr<const PlanListing> listing) {
     if (selected && *selected < picture_.listing()->RowCount()) picture_.setSelectedRow(selected);
     describe();
     announce();
+    update();
+}
+
+void AddressMap::setHolding(std::vector<UInt128> rows) {
+    picture_.setHolding(std::move(rows));
     update();
 }
 
@@ -671,7 +699,8 @@ void AddressMap::paintEvent(QPaintEvent*) {
 }
 
 void AddressMap::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    // The right button too: the context menu is about the row clicked.
+    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) return QWidget::mousePressEvent(event);
     if (const auto row = rowAt(event->position().toPoint())) emit rowClicked(*row);
 }
 

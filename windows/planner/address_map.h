@@ -38,6 +38,9 @@ public:
     bool stale() const { return stale_; }
     void setSelectedRow(std::optional<UInt128> row) { selected_ = row; }
     const std::optional<UInt128>& selectedRow() const { return selected_; }
+    // The listing rows whose subnets hold a plan of their own: each gets a
+    // mark in its corner.
+    void setHolding(std::vector<UInt128> rows) { holding_ = std::move(rows); }
 
     // The map, its legend under it, drawn in `area` in the painter's units
     // with `palette`'s colours and the painter's font.
@@ -68,6 +71,7 @@ private:
     void paintLabels(Painting& p, const std::vector<Label>& labels) const;
     void paintRows(Painting& p) const;
     void paintSelection(Painting& p) const;
+    void paintHolding(Painting& p) const;
     void paintLegend(Painting& p) const;
     // The layout for `cells`, kept while the cells stay the same.
     const MapLayout& layout(std::uint64_t cells) const;
@@ -75,6 +79,7 @@ private:
     std::shared_ptr<const PlanListing> listing_;
     std::shared_ptr<const PlanMap> map_;  // refers to *listing_
     std::optional<UInt128> selected_;
+    std::vector<UInt128> holding_;
     bool stale_ = false;
     mutable MapLayout layout_;
     mutable std::uint64_t layoutCells_ = 0;
@@ -95,6 +100,7 @@ public:
     // The listing row drawn highlighted; nothing for none.
     void setSelectedRow(std::optional<UInt128> row);
     std::optional<UInt128> selectedRow() const { return picture_.selectedRow(); }
+    void setHolding(std::vector<UInt128> rows);
 
     // What the map draws, to copy for drawing elsewhere (another thread too).
     const AddressMapPicture& picture() const { return picture_; }

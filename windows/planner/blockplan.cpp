@@ -304,8 +304,10 @@ void BlockPlan::createMenus() {
     connect(remove, &QAction::triggered, this, &BlockPlan::removePlanInside);
     planActions_.append({inside, split, join, remove});
     // The table's context menu: what can be done with its rows.
-    ui_->subnetTable->setContextMenuPolicy(Qt::ActionsContextMenu);
-    ui_->subnetTable->addActions({inside, split, join, remove});
+    for (QWidget* rows : {static_cast<QWidget*>(ui_->subnetTable), static_cast<QWidget*>(ui_->addressMap)}) {
+        rows->setContextMenuPolicy(Qt::ActionsContextMenu);
+        rows->addActions({inside, split, join, remove});
+    }
 
     QMenu* viewmenu = CreateMenu(this, "viewmenu", tr("&View"));
     connect(AddMenuItem(viewmenu, "netmenu", tr("&Network Details")), &QAction::triggered, this,
@@ -449,7 +451,12 @@ void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
     ui_->addressesUsed->setValue(Grouped(figures.AddressesUsed));
     ui_->addressesUnused->setValue(Grouped(figures.AddressesUnused));
     const UInt128 rows = listing->RowCount();
+    std::vector<UInt128> holding;
+    for (const auto& [subnet, info] : currentNode().Subnets())
+        if (info.Child)
+            if (const auto row = listing->SubnetRow(subnet)) holding.push_back(*row);
     ui_->addressMap->setListing(listing);
+    ui_->addressMap->setHolding(std::move(holding));
     ui_->addressMap->setStale(false);
     model_->setListing(std::move(listing));
     ui_->subnetTable->setColumnHidden(PlanListing::NameColumn, !vlsm);
