@@ -169,11 +169,10 @@ int RunClasslessTool(int argc, const char* const* argv, std::ostream& out, std::
         if (!file) return Refuse(err, file.Error());
         err << notes << std::flush;
         // A plan without plans inside prints as split and vlsm print it.
-        const PlanNode& root = file->Tree.Root();
-        const bool flat = root.Flat() && file->Printing.From.empty();
+        const bool flat = PrintsFlat(file->Tree, file->Printing);
         return Deliver(args.output, *out.rdbuf(), err, [&](std::streambuf& sink) {
             StreamOutput output(sink);
-            if (flat) ListingWriter(*root.Listing(), format).WriteAll(output);
+            if (flat) ListingWriter(*file->Tree.Root().Listing(), format).WriteAll(output);
             else WriteTree(file->Tree, format, output, file->Printing);
             output.Flush();
         });

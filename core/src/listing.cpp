@@ -727,17 +727,7 @@ std::string TreeCsvHeader(bool ipv6) {
 void ListingWriter::Begin(OutputBuffer& out) const {
     switch (format_) {
     case ListingFormat::Text:
-        out.Write(Indent() + listing_.Heading());
-        out.Write("\n");
-        if (tree_) {
-            const std::size_t nameWidth = std::max(listing_.layout_.NameWidth, tree_->NameWidth);
-            std::string titles = listing_.Titles(true, nameWidth);
-            titles.resize(titles.size() + listing_.HostsEnd(true, nameWidth) + 2 - DisplayWidth(titles), ' ');
-            out.Write(Indent() + titles + "VLAN  Note\n");
-            return;
-        }
-        out.Write(listing_.TextLine(UInt128{1}));
-        out.Write("\n");
+        out.Write(Indent() + listing_.Heading() + "\n" + TextTitles() + "\n");
         return;
     case ListingFormat::Csv: {
         if (tree_) return;  // the tree's one header
@@ -762,6 +752,48 @@ void ListingWriter::Begin(OutputBuffer& out) const {
         return;
     }
     }
+}
+
+std::string ListingWriter::TextTitles() const {
+    if (!tree_) return listing_.TextLine(UInt128{1});
+    const std::size_t nameWidth = std::max(listing_.layout_.NameWidth, tree_->NameWidth);
+    std::string titles = listing_.Titles(true, nameWidth);
+    titles.resize(titles.size() + listing_.HostsEnd(true, nameWidth) + 2 - DisplayWidth(titles), ' ');
+    return Indent() + titles + "VLAN  Note";
+}
+
+std::string ListingWriter::TextLine(const UInt128& i) const {
+    if (i == UInt128{}) return Indent() + listing_.Heading();
+    if (i == UInt128{1}) return TextTitles();
+    UInt128 row = i - UInt128{2};
+    const UInt128 subnets = listing_.TableRowCount();
+    if (listing_.HasUnusedHeading() && row == subnets) return Indent() + "Unused blocks:";
+    if (listing_.HasUnusedHeading() && row > subnets) row = row - UInt128{1};
+    const Row r = listing_.RowAt(row);
+    const TreeRows::Added added = AddedFor(r);
+    ListingWriter line(listing_, ListingFormat::Text, tree_);
+    line.inUnused_ = true;  // the heading is a line of its own here
+    std::string text(Room(r, added), '\0');
+    text.resize(static_cast<std::size_t>(line.Format(text.data(), r, row, added) - text.data()) - 1);
+    return text;
+}
+
+std::size_t ListingWriter::WidestTextLine() const {
+    if (!tree_) return listing_.WidestTextLine();
+    const std::size_t nameWidth = std::max(listing_.layout_.NameWidth, tree_->NameWidth);
+    const std::size_t row = listing_.HostsEnd(true, nameWidth) + 2 + 6 + tree_->NoteWidth;
+    return 2 * tree_->Depth + std::max({row, DisplayWidth(TextTitles()) - 2 * tree_->Depth,
+                                        DisplayWidth(listing_.Heading())});
+}
+
+std::size_t ListingWriter::Room(const Row& row, const TreeRows::Added& added) const {
+    if (!tree_) return RowRoom(row);
+    return RowRoom(row) + 2 * tree_->Depth + tree_->Parent.size() + (added.Name ? 3 * added.Name->size() : 0) +
+           (added.Note ? 3 * added.Note->size() : 0) + tree_->NameWidth + 64;
+}
+
+TreeRows::Added ListingWriter::AddedFor(const Row& row) const {
+    return !tree_ || row.Kind == RowKind::Unused ? TreeRows::Added{} : tree_->For(row);
 }
 
 void ListingWriter::End(OutputBuffer& out) const {
@@ -846,13 +878,13 @@ void ListingWriter::Rows(const Plan& plan, OutputBuffer& out, const UInt128& unt
             out.Commit(Format(out.Room(RowRoom(row)), row, next_));
             continue;
         }
-        const TreeRows::Added added = row.Kind == RowKind::Unused ? TreeRows::Added{} : tree_->For(row);
-        const std::size_t room = RowRoom(row) + 2 * tree_->Depth + tree_->Parent.size() +
-                                 (added.Name ? 3 * added.Name->size() : 0) + (added.Note ? 3 * added.Note->size() : 0) + tree_->NameWidth + 64;
-        out.Commit(Format(out.Room(room), row, next_, added));
+        const TreeRows::Added added = AddedFor(row);
+        out.Commit(Format(out.Room(Room(row, added)), row, next_, added));
         if (added.Child && format_ != ListingFormat::Text) {
-            tree_->WriteChild(row, out);
-            if (format_ == ListingFormat::Json) out.Write("}");
+            // The caller writes the plan; the row closes when writing goes on.
+            child_ = row;
+            next_ += UInt128{1};
+            return;
         }
     }
 }
@@ -863,6 +895,10 @@ bool ListingWriter::WriteSome(OutputBuffer& out, std::uint64_t rows) {
         Begin(out);
         begun_ = true;
     }
+    if (child_) {
+        if (format_ == ListingFormat::Json) out.Write("}");
+        child_.reset();
+    }
     const UInt128 total = listing_.RowCount();
     const UInt128 until = total - next_ > UInt128{rows} ? next_ + UInt128{rows} : total;
     std::visit(
@@ -870,7 +906,7 @@ bool ListingWriter::WriteSome(OutputBuffer& out, std::uint64_t rows) {
             if constexpr (!std::is_same_v<std::decay_t<decltype(plan)>, std::monostate>) Rows(plan, out, until);
         },
         listing_.plan_);
-    if (next_ < total) return true;
+    if (next_ < total || child_) return true;
     End(out);
     done_ = true;
     return false;

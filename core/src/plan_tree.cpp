@@ -442,13 +442,16 @@ std::string Step(const std::string* name, const AnyBlock& block) {
     return name && !name->empty() ? IsolatedName(*name) + " " + BlockText(block) : BlockText(block);
 }
 
+// What a node's rows carry, for its listing.
 class NodeRows final : public TreeRows {
 public:
-    NodeRows(const PlanNode& node, ListingFormat format, std::size_t depth, std::size_t left, std::string path)
-        : node_(node), format_(format), left_(left), path_(std::move(path)) {
+    NodeRows(const PlanNode& node, std::size_t depth, std::size_t left) : node_(node), left_(left) {
         Depth = depth;
         Parent = node.Block() ? BlockText(*node.Block()) : std::string();
-        for (const auto& [block, info] : node.Subnets()) NameWidth = std::max(NameWidth, DisplayWidth(info.Name));
+        for (const auto& [block, info] : node.Subnets()) {
+            NameWidth = std::max(NameWidth, DisplayWidth(info.Name));
+            NoteWidth = std::max(NoteWidth, DisplayWidth(info.Note));
+        }
     }
 
     Added For(const PlanListing::Row& row) const override {
@@ -462,56 +465,224 @@ public:
         return added;
     }
 
-    void WriteChild(const PlanListing::Row& row, OutputBuffer& out) override {
-        Write(*node_.Info(row.Block)->Child, format_, out, Depth + 1, left_ - 1,
-              path_ + " > " + Step(node_.NameOf(row), row.Block), true);
-    }
-
-    // The node's listing, and in the text its plans after it.
-    static void Write(const PlanNode& node, ListingFormat format, OutputBuffer& out, std::size_t depth,
-                      std::size_t left, const std::string& path, bool nested) {
-        const std::string indent(2 * depth, ' ');
-        if (format == ListingFormat::Text) out.Write(indent + path + "\n");
-        if (!node.Listing()) {
-            if (format == ListingFormat::Text) out.Write(indent + "No plan: " + EscapeControls(node.Listing().Error()) + "\n");
-            if (format == ListingFormat::Json) out.Write("null");
-            return;
-        }
-        NodeRows rows(node, format, depth, left, path);
-        rows.Nested = nested;
-        ListingWriter(*node.Listing(), format, &rows).WriteAll(out);
-        if (format != ListingFormat::Text || left == 0) return;
-        for (const auto& [block, info] : node.Subnets()) {
-            if (!info.Child) continue;
-            const auto row = node.Listing()->SubnetRow(block);
-            const std::string* name = row ? node.NameOf(node.Listing()->RowAt(*row)) : nullptr;
-            out.Write("\n");
-            Write(*info.Child, format, out, depth + 1, left - 1, path + " > " + Step(name, block), true);
-        }
-    }
-
 private:
     const PlanNode& node_;
-    ListingFormat format_;
     std::size_t left_;
-    std::string path_;
 };
+
+// The path of the plan inside `subnet` of a node at `path`.
+std::string ChildPath(const PlanNode& node, const std::string& path, const AnyBlock& subnet) {
+    const auto row = node.Listing() ? node.Listing()->SubnetRow(subnet) : std::nullopt;
+    return path + " > " + Step(row ? node.NameOf(node.Listing()->RowAt(*row)) : nullptr, subnet);
+}
+
+std::string NoPlanLine(const PlanNode& node) { return "No plan: " + EscapeControls(node.Listing().Error()); }
+
+struct Start {
+    const PlanNode* Node = nullptr;  // null when the path leads nowhere
+    std::string Path;
+};
+
+Start StartOf(const PlanTree& tree, const NodePath& from) {
+    Start start{&tree.Root(), tree.Root().Block() ? BlockText(*tree.Root().Block()) : tree.Root().Inputs().Block};
+    for (const AnyBlock& step : from) {
+        const SubnetInfo* info = start.Node->Info(step);
+        if (!info || !info->Child) return {};
+        start.Path = ChildPath(*start.Node, start.Path, step);
+        start.Node = info->Child.get();
+    }
+    return start;
+}
 
 }  // namespace
 
 void WriteTree(const PlanTree& tree, ListingFormat format, OutputBuffer& out, const TreePrinting& printing) {
-    const PlanNode* node = &tree.Root();
-    std::string path = node->Block() ? BlockText(*node->Block()) : node->Inputs().Block;
-    for (const AnyBlock& step : printing.From) {
-        const SubnetInfo* info = node->Info(step);
-        if (!info || !info->Child) return;
-        const auto row = node->Listing() ? node->Listing()->SubnetRow(step) : std::nullopt;
-        path += " > " + Step(row ? node->NameOf(node->Listing()->RowAt(*row)) : nullptr, step);
-        node = info->Child.get();
+    TreeWriter(tree, format, printing).WriteAll(out);
+}
+
+bool PrintsFlat(const PlanTree& tree, const TreePrinting& printing) {
+    return printing.From.empty() && tree.Root().Flat() && tree.Root().Listing();
+}
+
+struct TreeWriter::Frame {
+    Frame(const PlanNode& node, std::string path, std::size_t depth, std::size_t left)
+        : Node(node), Path(std::move(path)), Depth(depth), Left(left) {}
+    const PlanNode& Node;
+    std::string Path;
+    std::size_t Depth, Left;
+    std::optional<NodeRows> Rows;
+    std::optional<ListingWriter> Writer;
+    bool Begun = false, Listed = false;
+    SubnetInfos::const_iterator Next;  // the text's next plan after the table
+};
+
+TreeWriter::TreeWriter(PlanTree tree, ListingFormat format, TreePrinting printing)
+    : tree_(std::move(tree)), format_(format), printing_(std::move(printing)) {}
+
+TreeWriter::~TreeWriter() = default;
+
+void TreeWriter::Push(const PlanNode& node, std::string path, std::size_t left) {
+    stack_.push_back(std::make_unique<Frame>(node, std::move(path), printing_.From.size() + stack_.size(), left));
+}
+
+bool TreeWriter::WriteSome(OutputBuffer& out, std::uint64_t rows) {
+    const bool text = format_ == ListingFormat::Text;
+    if (!begun_) {
+        begun_ = true;
+        Start start = StartOf(tree_, printing_.From);
+        if (!start.Node) return false;
+        if (format_ == ListingFormat::Csv)
+            out.Write(TreeCsvHeader(start.Node->Block() && std::holds_alternative<Ipv6Block>(*start.Node->Block())));
+        Push(*start.Node, std::move(start.Path), std::min(printing_.Depth, kMostTreeDepth));
     }
-    if (format == ListingFormat::Csv)
-        out.Write(TreeCsvHeader(node->Block() && std::holds_alternative<Ipv6Block>(*node->Block())));
-    NodeRows::Write(*node, format, out, printing.From.size(), std::min(printing.Depth, kMostTreeDepth), path, false);
+    while (!stack_.empty()) {
+        Frame& frame = *stack_.back();
+        const std::string indent(2 * frame.Depth, ' ');
+        if (!frame.Begun) {
+            frame.Begun = true;
+            if (text) out.Write(indent + frame.Path + "\n");
+            if (!frame.Node.Listing()) {
+                if (text) out.Write(indent + NoPlanLine(frame.Node) + "\n");
+                if (format_ == ListingFormat::Json) out.Write("null");
+                stack_.pop_back();
+                continue;
+            }
+            frame.Rows.emplace(frame.Node, frame.Depth, frame.Left);
+            frame.Rows->Nested = stack_.size() > 1;
+            frame.Writer.emplace(*frame.Node.Listing(), format_, &*frame.Rows);
+        }
+        if (!frame.Listed) {
+            if (rows == 0) return true;
+            const UInt128 before = frame.Writer->Written();
+            const bool more = frame.Writer->WriteSome(out, rows);
+            rows -= (frame.Writer->Written() - before).Low();
+            if (const auto& row = frame.Writer->ChildDue()) {
+                Push(*frame.Node.Info(row->Block)->Child, ChildPath(frame.Node, frame.Path, row->Block), frame.Left - 1);
+                continue;
+            }
+            if (more) return true;
+            frame.Listed = true;
+            if (!text || frame.Left == 0) {
+                stack_.pop_back();
+                continue;
+            }
+            frame.Next = frame.Node.Subnets().begin();
+        }
+        while (frame.Next != frame.Node.Subnets().end() && !frame.Next->second.Child) ++frame.Next;
+        if (frame.Next == frame.Node.Subnets().end()) {
+            stack_.pop_back();
+            continue;
+        }
+        const auto& [block, info] = *frame.Next++;
+        out.Write("\n");
+        Push(*info.Child, ChildPath(frame.Node, frame.Path, block), frame.Left - 1);
+    }
+    return false;
+}
+
+void TreeWriter::WriteAll(OutputBuffer& out) {
+    while (WriteSome(out, std::uint64_t{1} << 20)) {
+    }
+}
+
+struct PrintedTree::Entry {
+    Entry(const PlanNode& node, std::string path, std::size_t depth, bool blank)
+        : Node(node), Path(std::move(path)), Depth(depth), Blank(blank) {}
+    const PlanNode& Node;
+    std::string Path;
+    std::size_t Depth;
+    bool Blank;  // a blank line before it, as before every plan inside another
+    std::optional<NodeRows> Rows;
+    std::optional<ListingWriter> Writer;  // with a listing
+};
+
+PrintedTree::PrintedTree(PlanTree tree, TreePrinting printing) : tree_(std::move(tree)) {
+    Start start = StartOf(tree_, printing.From);
+    if (start.Node) Add(*start.Node, std::move(start.Path), printing.From.size(), std::min(printing.Depth, kMostTreeDepth), false);
+}
+
+PrintedTree::~PrintedTree() = default;
+
+void PrintedTree::Add(const PlanNode& node, std::string path, std::size_t depth, std::size_t left, bool blank) {
+    auto& entry = *entries_.emplace_back(std::make_unique<Entry>(node, std::move(path), depth, blank));
+    firstLines_.push_back(lines_);
+    lines_ += UInt128{blank ? 2u : 1u};
+    if (!node.Listing()) {
+        lines_ += UInt128{1};
+        return;
+    }
+    entry.Rows.emplace(node, depth, left);
+    entry.Writer.emplace(*node.Listing(), ListingFormat::Text, &*entry.Rows);
+    lines_ += node.Listing()->TextLineCount();
+    if (left == 0) return;
+    for (const auto& [block, info] : node.Subnets())
+        if (info.Child) Add(*info.Child, ChildPath(node, entry.Path, block), depth + 1, left - 1, true);
+}
+
+const PlanNode* PrintedTree::First() const noexcept { return entries_.empty() ? nullptr : &entries_.front()->Node; }
+
+UInt128 PrintedTree::RowCount() const {
+    UInt128 rows;
+    for (const auto& entry : entries_)
+        if (entry->Writer) rows += entry->Node.Listing()->RowCount();
+    return rows;
+}
+
+double PrintedTree::EstimatedBytes(ListingFormat format) const {
+    double bytes = 0;
+    for (const auto& entry : entries_) {
+        bytes += static_cast<double>(entry->Path.size() + 2 * entry->Depth + 2);
+        if (!entry->Writer) continue;
+        const PlanListing& listing = *entry->Node.Listing();
+        // What the tree adds to a row: the indent or the depth and block, and
+        // the VLAN and note columns, notes taken as half their widest.
+        const double added = format == ListingFormat::Csv    ? static_cast<double>(entry->Rows->Parent.size() + 8)
+                             : format == ListingFormat::Json ? 24.0
+                                                             : static_cast<double>(2 * entry->Depth + 8);
+        bytes += listing.EstimatedBytes(format) +
+                 (added + static_cast<double>(entry->Rows->NoteWidth) / 2) * listing.RowCount().ToDouble();
+    }
+    return bytes;
+}
+
+UInt128 PrintedTree::TextLineCount() const { return lines_; }
+
+std::string PrintedTree::TextLine(const UInt128& i) const {
+    const auto at = std::upper_bound(firstLines_.begin(), firstLines_.end(), i);
+    if (at == firstLines_.begin() || i >= lines_) return {};
+    const Entry& entry = *entries_[static_cast<std::size_t>(at - firstLines_.begin()) - 1];
+    UInt128 line = i - *(at - 1);
+    if (entry.Blank) {
+        if (line == UInt128{}) return {};
+        line = line - UInt128{1};
+    }
+    const std::string indent(2 * entry.Depth, ' ');
+    if (line == UInt128{}) return indent + entry.Path;
+    if (!entry.Writer) return indent + NoPlanLine(entry.Node);
+    return entry.Writer->TextLine(line - UInt128{1});
+}
+
+std::size_t PrintedTree::WidestTextLine() const {
+    std::size_t widest = 0;
+    for (const auto& entry : entries_) {
+        const std::size_t indent = 2 * entry->Depth;
+        widest = std::max({widest, indent + DisplayWidth(entry->Path),
+                           entry->Writer ? entry->Writer->WidestTextLine() : indent + DisplayWidth(NoPlanLine(entry->Node))});
+    }
+    return widest;
+}
+
+std::string PlanWay(const PlanNode& node) {
+    const auto count = [](const UInt128& n, const std::string& what) {
+        return n.ToDecimal() + " " + what + (n == UInt128{1} ? "" : "s");
+    };
+    if (node.ByHand()) return "by hand, " + count(UInt128{node.Hand().size()}, "subnet");
+    switch (node.Inputs().By) {
+    case PlanBy::Count: return count(node.Inputs().Count, "subnet");
+    case PlanBy::Prefix: return "/" + std::to_string(node.Inputs().Prefix) + " subnets";
+    case PlanBy::Hosts: return "VLSM, " + count(UInt128{node.Inputs().Requests.size()}, "request");
+    }
+    return {};
 }
 
 }  // namespace maskcraft

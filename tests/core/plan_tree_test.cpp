@@ -8,6 +8,7 @@
 
 #include "maskcraft/address_set.h"
 #include "maskcraft/plan_input.h"
+#include "maskcraft/text.h"
 
 namespace maskcraft {
 namespace {
@@ -345,6 +346,110 @@ TEST(PlanTreeFile, RefusesPlansNestedPastTheLimit) {
     const auto read = ReadPlanTree(text);
     ASSERT_FALSE(read);
     EXPECT_NE(std::string::npos, read.Error().find("plans are nested more than 256 deep")) << read.Error().substr(0, 80);
+}
+
+// --- Printing.
+
+// Named, noted and VLAN-tagged subnets, a VLSM plan inside the second with a
+// plan inside one of its rows, and a plan made by hand inside the third.
+PlanTree PrintedFixture() {
+    PlanTree tree(PlanNode::Of(Count("10.0.0.0/24", 4)));
+    tree = Edit(tree.SetName({}, B("10.0.0.0/26"), "Office"));
+    tree = Edit(tree.SetNote({}, B("10.0.0.0/26"), "first floor"));
+    tree = Edit(tree.SetVlan({}, B("10.0.0.0/26"), 10));
+    tree = Edit(tree.PlanInside({}, B("10.0.0.64/26"), Hosts("10.0.0.64/26", {{"Sales", 20}, {"Printers", 5}})));
+    tree = Edit(tree.SetNote({B("10.0.0.64/26")}, B("10.0.0.64/27"), "desks"));
+    tree = Edit(tree.PlanInside({B("10.0.0.64/26")}, B("10.0.0.64/27"), Count("10.0.0.64/27", 2)));
+    tree = Edit(tree.PlanInside({}, B("10.0.0.128/26"), Count("10.0.0.128/26", 2)));
+    return Edit(tree.Split({B("10.0.0.128/26")}, B("10.0.0.128/27")));
+}
+
+std::string Written(const PlanTree& tree, ListingFormat format, const TreePrinting& printing = {}) {
+    StringOutput out;
+    WriteTree(tree, format, out, printing);
+    return out.Text();
+}
+
+const TreePrinting kPrintings[] = {{}, {1, {}}, {kMostTreeDepth, {B("10.0.0.64/26")}}, {0, {B("10.0.0.128/26")}}};
+
+TEST(TreeWriter, WritesInPartsWhatItWritesAtOnceNoPartPastItsRows) {
+    const PlanTree tree = PrintedFixture();
+    for (const ListingFormat format : {ListingFormat::Text, ListingFormat::Csv, ListingFormat::Json})
+        for (const TreePrinting& printing : kPrintings) {
+            const std::string whole = Written(tree, format, printing);
+            for (const std::uint64_t part : {1, 3}) {
+                TreeWriter writer(tree, format, printing);
+                StringOutput out;
+                std::uint64_t calls = 1;
+                while (writer.WriteSome(out, part)) ++calls;
+                EXPECT_EQ(whole, out.Text()) << static_cast<int>(format) << " in parts of " << part;
+                const UInt128 rows = PrintedTree(tree, printing).RowCount();
+                EXPECT_GE(UInt128{calls * part}, rows);
+            }
+        }
+}
+
+TEST(TreeWriter, WritesTheFirstPartOfAHugeNodeAlone) {
+    PlanTree tree(PlanNode::Of(Count("2001:db8::/32", std::uint64_t{1} << 32)));
+    tree = Edit(tree.PlanInside({}, B("2001:db8::/64"), Count("2001:db8::/64", 4)));
+    const PrintedTree printed(tree);
+    EXPECT_EQ((UInt128{1} << 32) + UInt128{4}, printed.RowCount());
+    for (const ListingFormat format : {ListingFormat::Text, ListingFormat::Csv, ListingFormat::Json}) {
+        TreeWriter writer(tree, format);
+        StringOutput out;
+        EXPECT_TRUE(writer.WriteSome(out, 10));
+        EXPECT_LT(out.Text().size(), std::size_t{4096});
+        EXPECT_GT(printed.EstimatedBytes(format), 1e11);
+    }
+}
+
+TEST(PrintedTree, ItsLinesAreTheWrittenText) {
+    const PlanTree tree = PrintedFixture();
+    for (const TreePrinting& printing : kPrintings) {
+        const PrintedTree printed(tree, printing);
+        std::string lines;
+        std::size_t widest = 0;
+        for (UInt128 i; i < printed.TextLineCount(); i += UInt128{1}) {
+            const std::string line = printed.TextLine(i);
+            lines += line + "\n";
+            widest = std::max(widest, DisplayWidth(line));
+        }
+        EXPECT_EQ(Written(tree, ListingFormat::Text, printing), lines);
+        EXPECT_GE(printed.WidestTextLine(), widest);
+        EXPECT_LT(printed.WidestTextLine(), widest + 12);
+    }
+    // The VLSM plan's rows count its two unused blocks.
+    EXPECT_EQ(UInt128{4 + 4 + 2 + 3}, PrintedTree(tree).RowCount());
+    EXPECT_EQ(nullptr, PrintedTree(tree, {kMostTreeDepth, {B("10.0.0.0/26")}}).First());
+}
+
+TEST(PrintedTree, EstimatesBytesNearWhatIsWritten) {
+    const PlanTree tree = PrintedFixture();
+    for (const ListingFormat format : {ListingFormat::Text, ListingFormat::Csv, ListingFormat::Json}) {
+        const double written = static_cast<double>(Written(tree, format).size());
+        const double estimated = PrintedTree(tree).EstimatedBytes(format);
+        EXPECT_GT(estimated, written / 2) << static_cast<int>(format);
+        EXPECT_LT(estimated, written * 2) << static_cast<int>(format);
+    }
+}
+
+TEST(PlanWay, SaysHowANodePlansInAFewWords) {
+    const PlanTree fixture = PrintedFixture();
+    PlanInputs byPrefix = Count("10.0.0.0/24", 0);
+    byPrefix.By = PlanBy::Prefix;
+    byPrefix.Prefix = 26;
+    const struct {
+        PlanNode node;
+        const char* way;
+    } cases[] = {
+        {PlanNode::Of(Count("10.0.0.0/24", 4)), "4 subnets"},
+        {PlanNode::Of(Count("10.0.0.0/24", 1)), "1 subnet"},
+        {PlanNode::Of(byPrefix), "/26 subnets"},
+        {PlanNode::Of(Hosts("10.0.0.0/24", {{"Sales", 20}, {"", 5}, {"", 9}})), "VLSM, 3 requests"},
+        {PlanNode::Of(Hosts("10.0.0.0/24", {{"Sales", 20}})), "VLSM, 1 request"},
+        {*fixture.Find({B("10.0.0.128/26")}), "by hand, 3 subnets"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.way, PlanWay(c.node));
 }
 
 }  // namespace

@@ -5,11 +5,28 @@
 
 namespace maskcraft {
 
-DocumentContent PlanContent(std::shared_ptr<const PlanListing> listing) {
+namespace {
+
+DocumentContent PlanDocument(QString unit) {
     DocumentContent content;
     content.Title = QObject::tr("Maskcraft subnet plan");
     content.What = QObject::tr("the plan");
-    content.Unit = listing->Vlsm() ? QObject::tr("rows") : QObject::tr("subnets");
+    content.Unit = std::move(unit);
+    return content;
+}
+
+// The listing's map, first in the pages.
+void AddMap(DocumentContent& content, std::shared_ptr<const PlanListing> listing) {
+    content.Map.emplace(std::move(listing));
+    content.Pages.Cover = [map = *content.Map](QPainter& painter, const QRectF& area) {
+        map.paint(painter, area, AddressMapPicture::paperPalette());
+    };
+}
+
+}  // namespace
+
+DocumentContent PlanContent(std::shared_ptr<const PlanListing> listing) {
+    DocumentContent content = PlanDocument(listing->Vlsm() ? QObject::tr("rows") : QObject::tr("subnets"));
     content.Rows = listing->RowCount();
     content.EstimatedBytes = [listing](ListingFormat format) { return listing->EstimatedBytes(format); };
     content.Writer = [listing](ListingFormat format) -> PartWriter {
@@ -19,10 +36,26 @@ DocumentContent PlanContent(std::shared_ptr<const PlanListing> listing) {
     content.Pages.Lines = {listing->TextLineCount(), [listing](const UInt128& i) { return listing->TextLine(i); }};
     content.Pages.HeadingAndTitles = true;
     content.Pages.WidestLine = listing->WidestTextLine();
-    content.Map.emplace(listing);
-    content.Pages.Cover = [map = *content.Map](QPainter& painter, const QRectF& area) {
-        map.paint(painter, area, AddressMapPicture::paperPalette());
+    AddMap(content, listing);
+    return content;
+}
+
+DocumentContent TreeContent(std::shared_ptr<const PlanTree> tree, NodePath from) {
+    TreePrinting printing;
+    printing.From = std::move(from);
+    if (PrintsFlat(*tree, printing)) return PlanContent({tree, &*tree->Root().Listing()});
+    auto printed = std::make_shared<const PrintedTree>(*tree, printing);
+    DocumentContent content = PlanDocument(QObject::tr("rows"));
+    content.Rows = printed->RowCount();
+    content.EstimatedBytes = [printed](ListingFormat format) { return printed->EstimatedBytes(format); };
+    content.Writer = [tree, printing](ListingFormat format) -> PartWriter {
+        auto writer = std::make_shared<TreeWriter>(*tree, format, printing);
+        return [writer](OutputBuffer& out, std::uint64_t rows) { return writer->WriteSome(out, rows); };
     };
+    content.Pages.Lines = {printed->TextLineCount(), [printed](const UInt128& i) { return printed->TextLine(i); }};
+    content.Pages.WidestLine = printed->WidestTextLine();
+    const PlanNode* first = printed->First();
+    if (first && first->Listing()) AddMap(content, {tree, &*first->Listing()});
     return content;
 }
 

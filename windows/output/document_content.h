@@ -11,6 +11,7 @@
 #include "planner/address_map.h"
 #include "output/line_pages.h"
 #include "maskcraft/listing.h"
+#include "maskcraft/plan_tree.h"
 
 namespace maskcraft {
 
@@ -33,6 +34,10 @@ struct DocumentContent {
 // A plan's listing as a report; the content shares the listing, so an edit
 // of the plan does not change a save or a print under way.
 DocumentContent PlanContent(std::shared_ptr<const PlanListing> listing);
+
+// A plan tree from node `from` down, as the companion prints it; a plan
+// without plans inside is its root's PlanContent. The map is the node's.
+DocumentContent TreeContent(std::shared_ptr<const PlanTree> tree, NodePath from = {});
 
 // Lines of text and rows of CSV (each with its line end) as a report.
 DocumentContent LinesContent(QString title, std::shared_ptr<const std::vector<std::string>> lines,

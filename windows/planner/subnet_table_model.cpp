@@ -94,7 +94,72 @@ void SubnetTableModel::setStale(bool stale) {
 
 QVector<ColumnFit::Widest> SubnetTableModel::widestCells() const {
     if (listing_->Empty()) return {};
-    return std::visit([this](const auto& whole) { return Widest(*listing_, whole); }, listing_->Whole());
+    QVector<ColumnFit::Widest> columns =
+        std::visit([this](const auto& whole) { return Widest(*listing_, whole); }, listing_->Whole());
+    if (!node_) return columns;
+    // What the subnets carry, each measured: a node holds at most a few
+    // million, and one only when by hand.
+    struct Measured {
+        std::string text;
+        std::size_t width = 0;
+        void see(const std::string& seen) {
+            if (const std::size_t w = DisplayWidth(seen); w > width) {
+                text = seen;
+                width = w;
+            }
+        }
+        QStringList texts() const { return width > 0 ? QStringList{QString::fromStdString(text)} : QStringList{}; }
+    } names, notes, plans;
+    for (const QString& name : columns[PlanListing::NameColumn].texts) names.see(name.toStdString());
+    for (const auto& [block, info] : node_->Subnets()) {
+        names.see(info.Name);
+        notes.see(info.Note);
+        if (info.Child) plans.see(PlanWay(*info.Child));
+    }
+    columns.resize(NodeColumnCount);
+    columns[PlanListing::NameColumn].texts = names.texts();
+    columns[NoteColumn].texts = notes.texts();
+    columns[VlanColumn] = {{QString::number(kMostVlan)}, true};
+    columns[PlanColumn] = {plans.texts(), true};
+    return columns;
+}
+
+void SubnetTableModel::setNode(std::shared_ptr<const PlanNode> node) {
+    beginResetModel();
+    node_ = std::move(node);
+    endResetModel();
+}
+
+std::optional<AnyBlock> SubnetTableModel::subnetAt(int row) const {
+    if (row < 0 || row >= rowCount()) return std::nullopt;
+    const PlanListing::Row r = listing_->RowAt(planRow(row));
+    if (r.Kind != PlanListing::RowKind::Subnet) return std::nullopt;
+    return r.Block;
+}
+
+const SubnetInfo* SubnetTableModel::infoAt(int row) const {
+    const auto subnet = node_ ? subnetAt(row) : std::nullopt;
+    return subnet ? node_->Info(*subnet) : nullptr;
+}
+
+bool SubnetTableModel::holdsPlan(int row) const {
+    const SubnetInfo* info = infoAt(row);
+    return info && info->Child;
+}
+
+QString SubnetTableModel::nodeCell(int row, int column) const {
+    if (column == PlanListing::NameColumn) {
+        const std::string* name = node_->NameOf(listing_->RowAt(planRow(row)));
+        return name ? QString::fromStdString(*name) : QString();
+    }
+    const SubnetInfo* info = infoAt(row);
+    if (!info) return {};
+    switch (column) {
+    case NoteColumn: return QString::fromStdString(info->Note);
+    case VlanColumn: return info->Vlan != 0 ? QString::number(info->Vlan) : QString();
+    case PlanColumn: return info->Child ? QString::fromStdString(PlanWay(*info->Child)) : QString();
+    default: return {};
+    }
 }
 
 void SubnetTableModel::setWindow(const UInt128& first, int rows) {
@@ -121,7 +186,8 @@ int SubnetTableModel::rowCount(const QModelIndex& parent) const {
 }
 
 int SubnetTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : PlanListing::ColumnCount;
+    if (parent.isValid()) return 0;
+    return node_ ? int(NodeColumnCount) : int(PlanListing::ColumnCount);
 }
 
 bool SubnetTableModel::unused(const UInt128& row) const {
@@ -131,15 +197,18 @@ bool SubnetTableModel::unused(const UInt128& row) const {
 QVariant SubnetTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const UInt128 row = planRow(index.row());
+    const bool nodeCell = node_ && (index.column() == PlanListing::NameColumn || index.column() >= NoteColumn);
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
+    case Qt::EditRole:
+        if (nodeCell) return this->nodeCell(index.row(), index.column());
         return QString::fromStdString(listing_->Cell(row, static_cast<PlanListing::Column>(index.column())));
     case Qt::ToolTipRole:
-        // A name may be longer than its column can show.
-        if (index.column() == PlanListing::NameColumn) {
-            const QString name = QString::fromStdString(listing_->Cell(row, PlanListing::NameColumn));
-            if (!name.isEmpty()) return name;
+        // A name or a note may be longer than its column can show.
+        if (index.column() == PlanListing::NameColumn || index.column() == NoteColumn) {
+            const QString text = data(index, Qt::DisplayRole).toString();
+            if (!text.isEmpty()) return text;
         }
         return {};
     case Qt::ForegroundRole:
@@ -162,7 +231,39 @@ QVariant SubnetTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant SubnetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
-    return QString::fromLatin1(PlanListing::ColumnTitle(static_cast<PlanListing::Column>(section)));
+    switch (section) {
+    case NoteColumn: return tr("Note");
+    case VlanColumn: return tr("VLAN");
+    case PlanColumn: return tr("Plan");
+    default: return QString::fromLatin1(PlanListing::ColumnTitle(static_cast<PlanListing::Column>(section)));
+    }
+}
+
+namespace {
+
+std::optional<SubnetTableModel::Field> FieldOf(int column) {
+    switch (column) {
+    case PlanListing::NameColumn: return SubnetTableModel::Field::Name;
+    case SubnetTableModel::NoteColumn: return SubnetTableModel::Field::Note;
+    case SubnetTableModel::VlanColumn: return SubnetTableModel::Field::Vlan;
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+Qt::ItemFlags SubnetTableModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    // A stale plan is not the one the tree holds: an edit could land on another subnet.
+    if (index.isValid() && node_ && !stale_ && FieldOf(index.column()) && subnetAt(index.row()))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool SubnetTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+    emit subnetEdited(*subnetAt(index.row()), *FieldOf(index.column()), value.toString());
+    return true;
 }
 
 }  // namespace maskcraft

@@ -8,9 +8,11 @@
 #include <QAbstractTableModel>
 #include <QVector>
 #include <memory>
+#include <optional>
 
 #include "planner/column_fit.h"
 #include "maskcraft/listing.h"
+#include "maskcraft/plan_tree.h"
 
 namespace maskcraft {
 
@@ -18,9 +20,21 @@ class SubnetTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
+    // With a node, what its subnets carry, after the listing's columns.
+    enum { NoteColumn = PlanListing::ColumnCount, VlanColumn, PlanColumn, NodeColumnCount };
+    enum class Field { Name, Note, Vlan };
+    Q_ENUM(Field)
+
     using QAbstractTableModel::QAbstractTableModel;
 
     void setListing(std::shared_ptr<const PlanListing> listing);
+    // The tree's node whose listing is on show, for the names, notes, VLANs
+    // and plans its subnets carry; null for a plan alone.
+    void setNode(std::shared_ptr<const PlanNode> node);
+    const std::shared_ptr<const PlanNode>& node() const { return node_; }
+    // The subnet of shown row `row`; nothing for an unused or taken block.
+    std::optional<AnyBlock> subnetAt(int row) const;
+    bool holdsPlan(int row) const;
     const PlanListing& listing() const { return *listing_; }
     std::shared_ptr<const PlanListing> sharedListing() const { return listing_; }
     // A stale plan stays on show, greyed, while the inputs cannot be planned.
@@ -39,10 +53,22 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Changes nothing here: the edit is told, for the window to make it
+    // in the tree, which then sets the node again.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+signals:
+    void subnetEdited(const maskcraft::AnyBlock& subnet, SubnetTableModel::Field field, const QString& text);
 
 private:
     bool unused(const UInt128& row) const;
+    // What the subnet of shown row `row` carries; null when nothing.
+    const SubnetInfo* infoAt(int row) const;
+    // The text of a cell of the node's, as shown and as edited.
+    QString nodeCell(int row, int column) const;
     std::shared_ptr<const PlanListing> listing_ = std::make_shared<PlanListing>();
+    std::shared_ptr<const PlanNode> node_;
     bool stale_ = false;
     UInt128 first_;
     int window_ = 0;

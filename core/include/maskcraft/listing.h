@@ -215,14 +215,12 @@ public:
     };
     virtual ~TreeRows() = default;
     virtual Added For(const PlanListing::Row& row) const = 0;
-    // Writes the plan inside `row`: after it in CSV, as its "plan" in JSON.
-    // The text lists a node's plans after its table, which the tree does.
-    virtual void WriteChild(const PlanListing::Row& row, OutputBuffer& out) = 0;
 
     std::size_t Depth = 0;
     bool Nested = false;        // JSON: the value of a row's "plan"
     std::string Parent;         // the node's block
     std::size_t NameWidth = 0;  // columns of the node's widest name
+    std::size_t NoteWidth = 0;  // and of its widest note
 };
 
 // The CSV header of a tree's listing, for blocks of that family.
@@ -238,11 +236,27 @@ public:
     // Writes up to `rows` more rows, the heading before the first and the
     // closing after the last. True while there is more to write.
     bool WriteSome(OutputBuffer& out, std::uint64_t rows);
+    // Without a tree, or with one whose rows hold no plans.
     void WriteAll(OutputBuffer& out);
+    // The rows written so far.
+    const UInt128& Written() const noexcept { return next_; }
+    // With a tree, in CSV and JSON: the row written last holds a plan, which
+    // the caller writes (after the row in CSV, as its "plan" in JSON) before
+    // writing on. The text lists a node's plans after its table.
+    const std::optional<PlanListing::Row>& ChildDue() const noexcept { return child_; }
+
+    // Line `i` of the text, without its line end, as WriteSome writes it;
+    // the lines are the listing's TextLine's. Characters in the widest.
+    std::string TextLine(const UInt128& i) const;
+    std::size_t WidestTextLine() const;
 
 private:
     friend class PlanListing;
     void Begin(OutputBuffer& out) const;
+    std::string TextTitles() const;
+    TreeRows::Added AddedFor(const PlanListing::Row& row) const;
+    // Bytes row `row` may take.
+    std::size_t Room(const PlanListing::Row& row, const TreeRows::Added& added) const;
     // Writes row `i` at `p`, after the unused blocks' heading when it is the first of them.
     char* Format(char* p, const PlanListing::Row& row, const UInt128& i, const TreeRows::Added& added = {});
     std::string Indent() const { return tree_ ? std::string(2 * tree_->Depth, ' ') : std::string(); }
@@ -255,6 +269,7 @@ private:
     TreeRows* tree_;
     bool begun_ = false, done_ = false, inUnused_ = false;
     UInt128 next_;
+    std::optional<PlanListing::Row> child_;
 };
 
 }  // namespace maskcraft

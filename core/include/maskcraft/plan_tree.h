@@ -169,4 +169,66 @@ struct TreePrinting {
 // it as "plan".
 void WriteTree(const PlanTree& tree, ListingFormat format, OutputBuffer& out, const TreePrinting& printing = {});
 
+// Whether the tree prints as its root's listing alone, as a plan without
+// plans inside always has.
+bool PrintsFlat(const PlanTree& tree, const TreePrinting& printing = {});
+
+// Writes the tree as WriteTree does, a part at a time, so that a caller can
+// stop between parts or say how far it got: the positions of the nodes
+// under way are kept on a stack.
+class TreeWriter {
+public:
+    TreeWriter(PlanTree tree, ListingFormat format, TreePrinting printing = {});
+    ~TreeWriter();
+    TreeWriter(const TreeWriter&) = delete;
+    TreeWriter& operator=(const TreeWriter&) = delete;
+
+    // Writes up to `rows` more rows of any nodes. True while there is more.
+    bool WriteSome(OutputBuffer& out, std::uint64_t rows);
+    void WriteAll(OutputBuffer& out);
+
+private:
+    struct Frame;
+    void Push(const PlanNode& node, std::string path, std::size_t left);
+    PlanTree tree_;
+    ListingFormat format_;
+    TreePrinting printing_;
+    bool begun_ = false;
+    std::vector<std::unique_ptr<Frame>> stack_;
+};
+
+// The nodes a printing of the tree lists, in the order of its text, with
+// what a report needs of them without writing them: their rows, their size
+// and the text a line at a time.
+class PrintedTree {
+public:
+    explicit PrintedTree(PlanTree tree, TreePrinting printing = {});
+    ~PrintedTree();
+    PrintedTree(const PrintedTree&) = delete;
+    PrintedTree& operator=(const PrintedTree&) = delete;
+
+    // The first node printed; null when the path leads nowhere.
+    const PlanNode* First() const noexcept;
+    // The rows of every node printed.
+    UInt128 RowCount() const;
+    // About how many bytes WriteTree writes.
+    double EstimatedBytes(ListingFormat format) const;
+    // The text WriteTree writes, line by line without line ends.
+    UInt128 TextLineCount() const;
+    std::string TextLine(const UInt128& i) const;
+    std::size_t WidestTextLine() const;
+
+private:
+    struct Entry;
+    void Add(const PlanNode& node, std::string path, std::size_t depth, std::size_t left, bool blank);
+    PlanTree tree_;
+    std::vector<std::unique_ptr<Entry>> entries_;  // in text order
+    std::vector<UInt128> firstLines_;              // each entry's first line
+    UInt128 lines_;
+};
+
+// How a node plans, in a few words: "4 subnets", "/26 subnets",
+// "VLSM, 3 requests", "by hand, 5 subnets".
+std::string PlanWay(const PlanNode& node);
+
 }  // namespace maskcraft

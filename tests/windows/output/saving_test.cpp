@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include "maskcraft/plan_input.h"
+#include "maskcraft/plan_tree.h"
 #include "output/line_pages.h"
 #include "modal_answer.h"
 #include "output/saving.h"
@@ -44,6 +45,38 @@ maskcraft::DocumentContent Plan(const char* block, const char* size) {
     return maskcraft::PlanContent(std::visit(
         [&](const auto& b) { return std::make_shared<const maskcraft::PlanListing>(*maskcraft::ParseSplitSize(b, size, {})); },
         *parsed));
+}
+
+// Plans with plans inside, as plan files: a split whose first half holds a
+// VLSM plan with a plan by hand in one of its rows, named, noted and tagged;
+// and 2001:db8::/32 into four billion /64s, the first holding a plan.
+const char* const kSmallTree =
+    R"({"maskcraft_plan": 2, "block": "10.0.0.0/24", "plan_by": "count", "count": 2,
+ "subnets": {"10.0.0.0/25": {"name": "Office", "vlan": 10, "note": "2nd floor",
+   "plan": {"plan_by": "hosts", "requests": [{"name": "Desks", "hosts": 50}, {"name": "Printers", "hosts": 10}],
+     "subnets": {"10.0.0.0/26": {"note": "east wing",
+       "plan": {"plan_by": "hand", "blocks": ["10.0.0.0/27", "10.0.0.32/28", "10.0.0.48/28"]}}}}}}})";
+const char* const kHugeTree =
+    R"({"maskcraft_plan": 2, "block": "2001:db8::/32", "plan_by": "prefix", "prefix": 64,
+ "subnets": {"2001:db8::/64": {"plan": {"plan_by": "count", "count": 4}}}})";
+
+std::shared_ptr<const maskcraft::PlanTree> Tree(const char* file) {
+    auto tree = maskcraft::ReadPlanTree(file);
+    if (!tree) qFatal("%s", tree.Error().c_str());
+    return std::make_shared<const maskcraft::PlanTree>(*tree);
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::string WrittenAll(const maskcraft::DocumentContent& content, maskcraft::ListingFormat format) {
+    maskcraft::StringOutput out;
+    const maskcraft::PartWriter write = content.Writer(format);
+    while (write(out, 1000)) {
+    }
+    return out.Text();
 }
 
 QString Mode(const QString& path) {
@@ -85,6 +118,8 @@ private slots:
     }
     void sizeIsAskedOrRefused_data();
     void sizeIsAskedOrRefused();
+    void treeSavesAsTheCompanionPrintsIt();
+    void treeWithoutPlansInsideIsItsPlan();
     void cancelLeavesNothingBehind_data();
     void cancelLeavesNothingBehind();
     void exitStopsRunningJobs();
@@ -131,12 +166,62 @@ void SavingTest::sizeIsAskedOrRefused() {
     QVERIFY2(refusal.isEmpty() ? check.refusal.isEmpty() : check.refusal.contains(refusal), qPrintable(check.refusal));
 }
 
+// Each format as the companion prints the plan file the tree is saved as,
+// from the root and from a node; the pages are the text's lines after the map.
+void SavingTest::treeSavesAsTheCompanionPrintsIt() {
+    const auto tree = Tree(kSmallTree);
+    const auto companion = maskcraft::ReadPlanTree(maskcraft::WritePlanTree(*tree));
+    QVERIFY(companion);
+    for (const maskcraft::NodePath& from : {maskcraft::NodePath{}, maskcraft::NodePath{*maskcraft::ParseBlock("10.0.0.0/25")}}) {
+        const maskcraft::DocumentContent content = maskcraft::TreeContent(tree, from);
+        const auto printed = [&](maskcraft::ListingFormat format) {
+            maskcraft::StringOutput out;
+            maskcraft::WriteTree(*companion, format, out, {maskcraft::kMostTreeDepth, from});
+            return QByteArray::fromStdString(out.Text());
+        };
+        for (const auto& [save, format] : {std::pair{SaveFormat::Text, maskcraft::ListingFormat::Text},
+                                           std::pair{SaveFormat::Csv, maskcraft::ListingFormat::Csv}}) {
+            const QString path = dir_->filePath(QStringLiteral("tree"));
+            JobControl control;
+            const JobResult result = maskcraft::WriteDocument(path, save, content, control);
+            QVERIFY2(result.state == JobResult::State::Done, qPrintable(result.error));
+            QCOMPARE(ReadAll(path), printed(format));
+        }
+        QCOMPARE(QByteArray::fromStdString(WrittenAll(content, maskcraft::ListingFormat::Json)),
+                 printed(maskcraft::ListingFormat::Json));
+        QVERIFY(content.Map);
+        const QByteArray text = printed(maskcraft::ListingFormat::Text);
+        QCOMPARE(content.Pages.Lines.Count, maskcraft::UInt128{static_cast<std::uint64_t>(text.count('\n'))});
+        const maskcraft::LinePages pages(content.Pages, maskcraft::DefaultPaper());
+        QCOMPARE(pages.pageCount(), maskcraft::UInt128{2});
+        const maskcraft::SizeCheck check = maskcraft::CheckSaveSize(content, SaveFormat::Csv);
+        QVERIFY2(check.question.isEmpty() && check.refusal.isEmpty(), qPrintable(check.question + check.refusal));
+    }
+}
+
+// A plan with nothing inside its subnets saves as it did before plans had any.
+void SavingTest::treeWithoutPlansInsideIsItsPlan() {
+    const auto tree = Tree(R"({"maskcraft_plan": 1, "block": "10.0.0.0/24", "plan_by": "hosts",
+        "requests": [{"name": "Sales", "hosts": 60}, {"hosts": 20}]})");
+    const maskcraft::DocumentContent content = maskcraft::TreeContent(tree);
+    const maskcraft::DocumentContent plan = maskcraft::PlanContent(
+        std::make_shared<const maskcraft::PlanListing>(*maskcraft::PlanFromInputs(*maskcraft::ReadPlanFile(maskcraft::WritePlanTree(*tree)))));
+    for (const auto format : {maskcraft::ListingFormat::Text, maskcraft::ListingFormat::Csv, maskcraft::ListingFormat::Json})
+        QCOMPARE(WrittenAll(content, format), WrittenAll(plan, format));
+    QCOMPARE(content.Unit, plan.Unit);
+    QVERIFY(content.Pages.HeadingAndTitles);
+}
+
 void SavingTest::cancelLeavesNothingBehind_data() {
     QTest::addColumn<int>("format");
     QTest::addColumn<QString>("unit");
-    QTest::newRow("text") << int(SaveFormat::Text) << "subnets";
-    QTest::newRow("CSV") << int(SaveFormat::Csv) << "subnets";
-    QTest::newRow("PDF") << int(SaveFormat::Pdf) << "pages";
+    QTest::addColumn<bool>("tree");
+    QTest::newRow("text") << int(SaveFormat::Text) << "subnets" << false;
+    QTest::newRow("CSV") << int(SaveFormat::Csv) << "subnets" << false;
+    QTest::newRow("PDF") << int(SaveFormat::Pdf) << "pages" << false;
+    QTest::newRow("tree text") << int(SaveFormat::Text) << "rows" << true;
+    QTest::newRow("tree CSV") << int(SaveFormat::Csv) << "rows" << true;
+    QTest::newRow("tree PDF") << int(SaveFormat::Pdf) << "pages" << true;
 }
 
 // A listing that could never be written whole: only Cancel ends the job. The
@@ -145,7 +230,8 @@ void SavingTest::cancelLeavesNothingBehind_data() {
 void SavingTest::cancelLeavesNothingBehind() {
     QFETCH(int, format);
     QFETCH(QString, unit);
-    const maskcraft::DocumentContent content = Plan("::/0", "/127");
+    QFETCH(bool, tree);
+    const maskcraft::DocumentContent content = tree ? maskcraft::TreeContent(Tree(kHugeTree)) : Plan("::/0", "/127");
     const maskcraft::UInt128 total = SaveFormat(format) == SaveFormat::Pdf
                                          ? maskcraft::LinePages(content.Pages, maskcraft::DefaultPaper()).pageCount()
                                          : content.Rows;
