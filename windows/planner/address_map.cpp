@@ -699,8 +699,7 @@ void AddressMap::paintEvent(QPaintEvent*) {
 }
 
 void AddressMap::mousePressEvent(QMouseEvent* event) {
-    // The right button too: the context menu is about the row clicked.
-    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) return QWidget::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     if (const auto row = rowAt(event->position().toPoint())) emit rowClicked(*row);
 }
 

@@ -304,10 +304,18 @@ void BlockPlan::createMenus() {
     connect(remove, &QAction::triggered, this, &BlockPlan::removePlanInside);
     planActions_.append({inside, split, join, remove});
     // The table's context menu: what can be done with its rows.
-    for (QWidget* rows : {static_cast<QWidget*>(ui_->subnetTable), static_cast<QWidget*>(ui_->addressMap)}) {
-        rows->setContextMenuPolicy(Qt::ActionsContextMenu);
-        rows->addActions({inside, split, join, remove});
-    }
+    ui_->subnetTable->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ui_->subnetTable->addActions({inside, split, join, remove});
+    // The map's menu is about the row under the pointer: that row first.
+    auto* mapMenu = new QMenu(this);
+    mapMenu->addActions({inside, split, join, remove});
+    ui_->addressMap->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui_->addressMap, &QWidget::customContextMenuRequested, this, [this, mapMenu](const QPoint& at) {
+        const auto row = ui_->addressMap->rowAt(at);
+        if (!row) return;
+        tableScroll_->showRow(*row);
+        mapMenu->popup(ui_->addressMap->mapToGlobal(at));
+    });
 
     QMenu* viewmenu = CreateMenu(this, "viewmenu", tr("&View"));
     connect(AddMenuItem(viewmenu, "netmenu", tr("&Network Details")), &QAction::triggered, this,
