@@ -114,8 +114,9 @@ with Desktop(shots) as desktop, tempfile.TemporaryDirectory() as saved_dir:
     desktop.keys("ctrl+g")
     desktop.type("3000000000")
     desktop.keys("Return", "ctrl+c")
-    row = "3000000000\t2001:db8:b2d0:5dff::/64\t2001:db8:b2d0:5dff::\t2001:db8:b2d0:5dff:ffff:ffff:ffff:ffff\t" \
-          "18446744073709551616\n"
+    # The whole row: its empty name, note and VLAN cells too.
+    row = "3000000000\t\t2001:db8:b2d0:5dff::/64\t2001:db8:b2d0:5dff::\t2001:db8:b2d0:5dff:ffff:ffff:ffff:ffff\t" \
+          "18446744073709551616\t\t\n"
     wait_for(lambda: desktop.clipboard() == row, 10, "the row of subnet 3000000000 on the clipboard")
     desktop.shot("planner-go-to")
 

@@ -181,6 +181,7 @@ BlockPlan::BlockPlan(QWidget* parent)
     connect(table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (!(model_->flags(index) & Qt::ItemIsEditable)) planInside();
     });
+    connect(model_, &SubnetTableModel::subnetEdited, this, &BlockPlan::editSubnet);
     outlineModel_ = new QStandardItemModel(this);
     ui_->outline->setModel(outlineModel_);
     // Room for a subnet's name and block; the table keeps the rest.
@@ -464,10 +465,16 @@ void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
         if (info.Child)
             if (const auto row = listing->SubnetRow(subnet)) holding.push_back(*row);
     ui_->addressMap->setListing(listing);
-    ui_->addressMap->setHolding(std::move(holding));
+    ui_->addressMap->setHolding(holding);
     ui_->addressMap->setStale(false);
+    // The tree's node the listing is of, for what its subnets carry.
+    const PlanNode* node = shownTree_ ? shownTree_->Find(node_) : nullptr;
+    const bool ofNode = node && node->Listing() && &*node->Listing() == listing.get();
+    model_->setNode(ofNode ? std::shared_ptr<const PlanNode>(shownTree_, node) : nullptr);
     model_->setListing(std::move(listing));
-    ui_->subnetTable->setColumnHidden(PlanListing::NameColumn, !vlsm);
+    // Every subnet may be named, noted and given a VLAN in its cells.
+    ui_->subnetTable->setColumnHidden(PlanListing::NameColumn, !vlsm && !ofNode);
+    ui_->subnetTable->setColumnHidden(SubnetTableModel::PlanColumn, holding.empty());
     ui_->subnetTable->setColumnHidden(PlanListing::MaskColumn, ipv6);
     ui_->subnetTable->setColumnHidden(PlanListing::BroadcastColumn, ipv6);
     ui_->subnetTable->setColumnHidden(PlanListing::StatusColumn, !hasTaken);
@@ -483,8 +490,9 @@ void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
 // stops at a width and shows whole in its tooltip.
 void BlockPlan::fitColumns() {
     QVector<ColumnFit::Widest> widest = model_->widestCells();
-    if (widest.size() > PlanListing::NameColumn)
-        widest[PlanListing::NameColumn].most = ui_->subnetTable->fontMetrics().averageCharWidth() * kNameColumnCharacters;
+    for (const int column : {static_cast<int>(PlanListing::NameColumn), static_cast<int>(SubnetTableModel::NoteColumn)})
+        if (widest.size() > column)
+            widest[column].most = ui_->subnetTable->fontMetrics().averageCharWidth() * kNameColumnCharacters;
     columnFit_.fit(*ui_->subnetTable, widest);
 }
 
@@ -592,7 +600,8 @@ void BlockPlan::copyMap() {
 
 const AddressMap& BlockPlan::map() const { return *ui_->addressMap; }
 
-DocumentContent BlockPlan::content() const { return PlanContent(model_->sharedListing()); }
+// The whole tree, as the companion prints its plan file.
+DocumentContent BlockPlan::content() const { return TreeContent(std::make_shared<const PlanTree>(tree_)); }
 
 QSize BlockPlan::sizeHint() const {
     QSize content = content_->sizeHint().expandedTo(content_->minimumSizeHint());
@@ -833,6 +842,33 @@ std::optional<AnyBlock> BlockPlan::currentSubnet() const {
     const PlanListing::Row row = model_->listing().RowAt(model_->planRow(current.row()));
     if (row.Kind != PlanListing::RowKind::Subnet) return std::nullopt;
     return row.Block;
+}
+
+void BlockPlan::editSubnet(const AnyBlock& subnet, SubnetTableModel::Field field, const QString& text) {
+    const QString block = FromStd(BlockText(subnet));
+    switch (field) {
+    case SubnetTableModel::Field::Name:
+        // A VLSM subnet is named by its request: the name goes in the list of hosts.
+        if (const PlanNode& node = currentNode(); !node.ByHand() && node.Inputs().By == PlanBy::Hosts && node.Listing()) {
+            if (const auto row = node.Listing()->SubnetRow(subnet)) {
+                const int request = static_cast<int>(node.Listing()->RowAt(*row).Request);
+                hosts_->setData(hosts_->index(request, 0), text);
+            }
+            return;
+        }
+        return treeEdited(tree_.SetName(node_, subnet, ToStd(text)), tr("Name %1").arg(block), node_);
+    case SubnetTableModel::Field::Note:
+        return treeEdited(tree_.SetNote(node_, subnet, ToStd(text)), tr("Note on %1").arg(block), node_);
+    case SubnetTableModel::Field::Vlan: {
+        bool number = false;
+        const int vlan = text.trimmed().isEmpty() ? 0 : text.trimmed().toInt(&number);
+        if (!text.trimmed().isEmpty() && !number) {
+            ui_->treeNote->setText(tr("A VLAN is a number from 1 to %1; \"%2\" is none.").arg(kMostVlan).arg(text));
+            return;
+        }
+        return treeEdited(tree_.SetVlan(node_, subnet, vlan), tr("VLAN of %1").arg(block), node_);
+    }
+    }
 }
 
 void BlockPlan::planInside() {

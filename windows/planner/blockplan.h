@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "planner/column_fit.h"
+#include "planner/subnet_table_model.h"
 #include "maskcraft/plan_file.h"
 #include "maskcraft/plan_tree.h"
 #include "maskcraft/vlsm.h"
@@ -132,6 +133,8 @@ public slots:
     void splitSubnet();
     void joinSubnet();
     void removePlanInside();
+    // A subnet's name, note or VLAN as typed in its cell.
+    void editSubnet(const AnyBlock& subnet, SubnetTableModel::Field field, const QString& text);
 
 signals:
     // Once a plan has been made of the inputs, or refused.

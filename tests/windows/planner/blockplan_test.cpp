@@ -227,6 +227,7 @@ private slots:
     void unsavedChangesAreKeptUntilSavedOrDiscarded();
     void everyEditIsOneStepBack();
     void plansInsideSubnetsMakeATree();
+    void subnetsCarryNamesNotesAndVlans();
     void typingWhileSavingStaysUnsaved();
     void aSaveIsNotStacked();
     void openRefusesWhatCannotBePlanned_data();
@@ -550,19 +551,20 @@ void BlockPlanTest::goToSubnet_data() {
     QTest::addColumn<QString>("copied");  // the row, or empty when refused
     QTest::addColumn<QString>("says");    // the refusal
     const Inputs v6{"2001:db8::/32", kPrefix, "/64"}, v4{"10.0.0.0/8", kPrefix, "/30"};
+    // A row whole: its name, note and VLAN cells too, empty here.
     QTest::newRow("number past 2^31") << v6 << "3000000000"
-                                      << "3000000000\t2001:db8:b2d0:5dff::/64\t2001:db8:b2d0:5dff::\t"
-                                         "2001:db8:b2d0:5dff:ffff:ffff:ffff:ffff\t18446744073709551616\n"
+                                      << "3000000000\t\t2001:db8:b2d0:5dff::/64\t2001:db8:b2d0:5dff::\t"
+                                         "2001:db8:b2d0:5dff:ffff:ffff:ffff:ffff\t18446744073709551616\t\t\n"
                                       << "";
     QTest::newRow("address in it") << v6 << " 2001:db8:b2d0:5dff::1 "
-                                   << "3000000000\t2001:db8:b2d0:5dff::/64\t2001:db8:b2d0:5dff::\t"
-                                      "2001:db8:b2d0:5dff:ffff:ffff:ffff:ffff\t18446744073709551616\n"
+                                   << "3000000000\t\t2001:db8:b2d0:5dff::/64\t2001:db8:b2d0:5dff::\t"
+                                      "2001:db8:b2d0:5dff:ffff:ffff:ffff:ffff\t18446744073709551616\t\t\n"
                                    << "";
     QTest::newRow("IPv4 address") << v4 << "10.0.1.6"
-                                  << "66\t10.0.1.4/30\t255.255.255.252\t10.0.1.5\t10.0.1.6\t10.0.1.7\t2\n" << "";
+                                  << "66\t\t10.0.1.4/30\t255.255.255.252\t10.0.1.5\t10.0.1.6\t10.0.1.7\t2\t\t\n" << "";
     QTest::newRow("VLSM, by name's number") << Inputs{"10.0.0.0/24", kHosts, "web=100\ndb=20"} << "2"
                                             << "2\tdb\t10.0.0.128/27\t255.255.255.224\t10.0.0.129\t10.0.0.158\t"
-                                               "10.0.0.159\t30\n"
+                                               "10.0.0.159\t30\t\t\n"
                                             << "";
     QTest::newRow("number past the last") << v6 << "4294967297" << "" << "numbered 1 to 4294967296";
     QTest::newRow("zero") << v4 << "0" << "" << "numbered 1 to 4194304";
@@ -645,9 +647,9 @@ void BlockPlanTest::copiesSelectionAsTabSeparated() {
                                                    model().index(2, maskcraft::PlanListing::FirstHostColumn)),
                                     QItemSelectionModel::ClearAndSelect);
     QTest::keySequence(table, QKeySequence::Copy);
-    // The name column is hidden for an equal split and is not copied.
-    QCOMPARE(QApplication::clipboard()->text(), "2\t192.168.1.64/26\t255.255.255.192\t192.168.1.65\n"
-                                                "3\t192.168.1.128/26\t255.255.255.192\t192.168.1.129\n");
+    // The name column, shown for every plan so that subnets can be named, is copied empty.
+    QCOMPARE(QApplication::clipboard()->text(), "2\t\t192.168.1.64/26\t255.255.255.192\t192.168.1.65\n"
+                                                "3\t\t192.168.1.128/26\t255.255.255.192\t192.168.1.129\n");
 }
 
 void BlockPlanTest::savedFilesAreTheListing_data() {
@@ -1476,6 +1478,52 @@ void BlockPlanTest::plansInsideSubnetsMakeATree() {
     QTest::keyClick(table, Qt::Key_Up, Qt::AltModifier);
     QVERIFY(plan_->node().empty());
     QCOMPARE(model().listing().RowAt(model().planRow(table->currentIndex().row())).Block, europe.front());
+}
+
+// A subnet's name, note and VLAN are typed in its cells, each one step;
+// a VLAN outside 1 to 4094 is refused, saying so; a VLSM subnet's name is
+// its request's; saved files carry them.
+void BlockPlanTest::subnetsCarryNamesNotesAndVlans() {
+    using maskcraft::SubnetTableModel;
+    plan_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(plan_));
+    Enter({"10.0.0.0/24", kCount, "4"});
+    auto* table = plan_->findChild<QTableView*>("subnetTable");
+    QAbstractItemModel* cells = table->model();
+    const auto office = *maskcraft::ParseBlock("10.0.0.0/26");
+    const auto info = [&] { return plan_->tree().Root().Info(office); };
+    QVERIFY(!table->isColumnHidden(maskcraft::PlanListing::NameColumn));
+    QVERIFY(cells->setData(cells->index(0, maskcraft::PlanListing::NameColumn), "Office"));
+    QVERIFY(cells->setData(cells->index(0, SubnetTableModel::NoteColumn), "2nd floor"));
+    QVERIFY(cells->setData(cells->index(0, SubnetTableModel::VlanColumn), "20"));
+    QVERIFY(info());
+    QCOMPARE(info()->Name, "Office");
+    QCOMPARE(info()->Note, "2nd floor");
+    QCOMPARE(info()->Vlan, 20);
+    QCOMPARE(cells->index(0, SubnetTableModel::VlanColumn).data().toString(), "20");
+    auto* note = plan_->findChild<QLabel*>("treeNote");
+    const struct {
+        const char* typed;
+        const char* says;
+    } refused[] = {{"5000", "VLAN 5000 is outside 1 to 4094"}, {"ten", "\"ten\" is none"}};
+    for (const auto& vlan : refused) {
+        cells->setData(cells->index(0, SubnetTableModel::VlanColumn), vlan.typed);
+        QVERIFY2(note->text().contains(vlan.says), qPrintable(note->text()));
+        QCOMPARE(info()->Vlan, 20);
+    }
+    QTemporaryDir dir;
+    QCOMPARE(Write(dir.filePath("p.csv"), SaveFormat::Csv, plan_).state, JobResult::State::Done);
+    QFile csv(dir.filePath("p.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(csv.readAll());
+    QVERIFY2(saved.contains("Office") && saved.contains("2nd floor") && saved.contains(",20"), qPrintable(saved));
+    QTest::keySequence(table, QKeySequence::Undo);
+    QCOMPARE(info()->Vlan, 0);
+    QCOMPARE(info()->Note, "2nd floor");
+
+    Enter({"10.0.0.0/24", kHosts, "a=50\nb=20"});
+    QVERIFY(cells->setData(cells->index(0, maskcraft::PlanListing::NameColumn), "Sales"));
+    QCOMPARE(HostRows().first(), "Sales=50");
 }
 
 // What is typed while the plan file is written is not in it: the plan
