@@ -475,6 +475,9 @@ void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
     // Every subnet may be named, noted and given a VLAN in its cells.
     ui_->subnetTable->setColumnHidden(PlanListing::NameColumn, !vlsm && !ofNode);
     ui_->subnetTable->setColumnHidden(SubnetTableModel::PlanColumn, holding.empty());
+    // A VLSM subnet can be kept where it is while requests come and go.
+    ui_->subnetTable->setColumnHidden(SubnetTableModel::KeepColumn,
+                                      !ofNode || node->ByHand() || node->Inputs().By != PlanBy::Hosts);
     ui_->subnetTable->setColumnHidden(PlanListing::MaskColumn, ipv6);
     ui_->subnetTable->setColumnHidden(PlanListing::BroadcastColumn, ipv6);
     ui_->subnetTable->setColumnHidden(PlanListing::StatusColumn, !hasTaken);
@@ -631,13 +634,18 @@ PlanInputs BlockPlan::widgetInputs() const {
         if (inputs.By == PlanBy::Prefix) inputs.Prefix = static_cast<int>(number->Value.Low());
     }
     if (inputs.By == PlanBy::Hosts) inputs.Requests = *hosts_->requests().list;
-    // A request kept at its block stays so while its row says the same.
+    // A request kept at its block stays so while a row asks the same,
+    // wherever rows are added or removed around it.
     const std::vector<HostRequest>& was = node.Inputs().Requests;
-    for (std::size_t i = 0; i < std::min(inputs.Requests.size(), was.size()); ++i) {
-        HostRequest& request = inputs.Requests[i];
-        if (request.Name == was[i].Name && request.Hosts == was[i].Hosts && request.Prefix == was[i].Prefix)
-            request.At = was[i].At;
-    }
+    std::vector<bool> taken(was.size());
+    for (HostRequest& request : inputs.Requests)
+        for (std::size_t i = 0; i < was.size(); ++i)
+            if (!taken[i] && was[i].At && request.Name == was[i].Name && request.Hosts == was[i].Hosts &&
+                request.Prefix == was[i].Prefix) {
+                request.At = was[i].At;
+                taken[i] = true;
+                break;
+            }
     inputs.Taken = *taken_->taken().typed;
     inputs.SubnetZero = ui_->subnetZero->isChecked();
     inputs.ListAll = ui_->listAll->isChecked();
@@ -867,6 +875,10 @@ void BlockPlan::editSubnet(const AnyBlock& subnet, SubnetTableModel::Field field
             return;
         }
         return treeEdited(tree_.SetVlan(node_, subnet, vlan), tr("VLAN of %1").arg(block), node_);
+    }
+    case SubnetTableModel::Field::Keep: {
+        const bool keep = !text.isEmpty();
+        return treeEdited(tree_.SetKept(node_, subnet, keep), (keep ? tr("Keep %1") : tr("Let Go %1")).arg(block), node_);
     }
     }
 }

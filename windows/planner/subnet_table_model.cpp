@@ -121,6 +121,7 @@ QVector<ColumnFit::Widest> SubnetTableModel::widestCells() const {
     columns[NoteColumn].texts = notes.texts();
     columns[VlanColumn] = {{QString::number(kMostVlan)}, true};
     columns[PlanColumn] = {plans.texts(), true};
+    columns[KeepColumn] = {{}, true};
     return columns;
 }
 
@@ -140,6 +141,14 @@ std::optional<AnyBlock> SubnetTableModel::subnetAt(int row) const {
 const SubnetInfo* SubnetTableModel::infoAt(int row) const {
     const auto subnet = node_ ? subnetAt(row) : std::nullopt;
     return subnet ? node_->Info(*subnet) : nullptr;
+}
+
+std::optional<bool> SubnetTableModel::keptAt(int row) const {
+    if (!node_ || node_->ByHand() || node_->Inputs().By != PlanBy::Hosts || !subnetAt(row)) return std::nullopt;
+    const std::uint32_t request = listing_->RowAt(planRow(row)).Request;
+    const std::vector<HostRequest>& requests = node_->Inputs().Requests;
+    if (request >= requests.size()) return std::nullopt;
+    return requests[request].At.has_value();
 }
 
 bool SubnetTableModel::holdsPlan(int row) const {
@@ -204,6 +213,10 @@ QVariant SubnetTableModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
         if (nodeCell) return this->nodeCell(index.row(), index.column());
         return QString::fromStdString(listing_->Cell(row, static_cast<PlanListing::Column>(index.column())));
+    case Qt::CheckStateRole:
+        if (node_ && index.column() == KeepColumn)
+            if (const auto kept = keptAt(index.row())) return *kept ? Qt::Checked : Qt::Unchecked;
+        return {};
     case Qt::ToolTipRole:
         // A name or a note may be longer than its column can show.
         if (index.column() == PlanListing::NameColumn || index.column() == NoteColumn) {
@@ -235,6 +248,7 @@ QVariant SubnetTableModel::headerData(int section, Qt::Orientation orientation, 
     case NoteColumn: return tr("Note");
     case VlanColumn: return tr("VLAN");
     case PlanColumn: return tr("Plan");
+    case KeepColumn: return tr("Keep");
     default: return QString::fromLatin1(PlanListing::ColumnTitle(static_cast<PlanListing::Column>(section)));
     }
 }
@@ -255,12 +269,21 @@ std::optional<SubnetTableModel::Field> FieldOf(int column) {
 Qt::ItemFlags SubnetTableModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
     // A stale plan is not the one the tree holds: an edit could land on another subnet.
-    if (index.isValid() && node_ && !stale_ && FieldOf(index.column()) && subnetAt(index.row()))
+    if (!index.isValid() || !node_ || stale_) return flags;
+    if (index.column() == KeepColumn) {
+        if (keptAt(index.row())) flags |= Qt::ItemIsUserCheckable;
+    } else if (FieldOf(index.column()) && subnetAt(index.row())) {
         flags |= Qt::ItemIsEditable;
+    }
     return flags;
 }
 
 bool SubnetTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role == Qt::CheckStateRole && (flags(index) & Qt::ItemIsUserCheckable)) {
+        const bool keep = value.value<Qt::CheckState>() == Qt::Checked;
+        emit subnetEdited(*subnetAt(index.row()), Field::Keep, keep ? QStringLiteral("1") : QString());
+        return true;
+    }
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
     emit subnetEdited(*subnetAt(index.row()), *FieldOf(index.column()), value.toString());
     return true;

@@ -21,8 +21,9 @@ class SubnetTableModel : public QAbstractTableModel {
 
 public:
     // With a node, what its subnets carry, after the listing's columns.
-    enum { NoteColumn = PlanListing::ColumnCount, VlanColumn, PlanColumn, NodeColumnCount };
-    enum class Field { Name, Note, Vlan };
+    // Keep: a check box on a VLSM subnet whose request stays at its block.
+    enum { NoteColumn = PlanListing::ColumnCount, VlanColumn, PlanColumn, KeepColumn, NodeColumnCount };
+    enum class Field { Name, Note, Vlan, Keep };
     Q_ENUM(Field)
 
     using QAbstractTableModel::QAbstractTableModel;
@@ -67,6 +68,9 @@ private:
     const SubnetInfo* infoAt(int row) const;
     // The text of a cell of the node's, as shown and as edited.
     QString nodeCell(int row, int column) const;
+    // Whether shown row `row`'s request is kept at its block; nothing where
+    // the row has no request (not a VLSM subnet).
+    std::optional<bool> keptAt(int row) const;
     std::shared_ptr<const PlanListing> listing_ = std::make_shared<PlanListing>();
     std::shared_ptr<const PlanNode> node_;
     bool stale_ = false;

@@ -564,7 +564,7 @@ void BlockPlanTest::goToSubnet_data() {
                                   << "66\t\t10.0.1.4/30\t255.255.255.252\t10.0.1.5\t10.0.1.6\t10.0.1.7\t2\t\t\n" << "";
     QTest::newRow("VLSM, by name's number") << Inputs{"10.0.0.0/24", kHosts, "web=100\ndb=20"} << "2"
                                             << "2\tdb\t10.0.0.128/27\t255.255.255.224\t10.0.0.129\t10.0.0.158\t"
-                                               "10.0.0.159\t30\t\t\n"
+                                               "10.0.0.159\t30\t\t\t\n"
                                             << "";
     QTest::newRow("number past the last") << v6 << "4294967297" << "" << "numbered 1 to 4294967296";
     QTest::newRow("zero") << v4 << "0" << "" << "numbered 1 to 4194304";
@@ -1524,6 +1524,22 @@ void BlockPlanTest::subnetsCarryNamesNotesAndVlans() {
     Enter({"10.0.0.0/24", kHosts, "a=50\nb=20"});
     QVERIFY(cells->setData(cells->index(0, maskcraft::PlanListing::NameColumn), "Sales"));
     QCOMPARE(HostRows().first(), "Sales=50");
+
+    // Kept: b stays at 10.0.0.64/27 when a larger request comes first.
+    QVERIFY(!table->isColumnHidden(SubnetTableModel::KeepColumn));
+    QVERIFY(cells->setData(cells->index(1, SubnetTableModel::KeepColumn), Qt::Checked, Qt::CheckStateRole));
+    QCOMPARE(cells->index(1, SubnetTableModel::KeepColumn).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+    plan_->hosts().setRequests({});
+    plan_->pasteHosts("big=100\nSales=50\nb=20");
+    QCoreApplication::processEvents();
+    const auto placed = [this](const QString& name) {
+        for (int row = 0; row < model().rowCount(); ++row)
+            if (model().index(row, maskcraft::PlanListing::NameColumn).data().toString() == name)
+                return model().index(row, maskcraft::PlanListing::NetworkColumn).data().toString();
+        return QString();
+    };
+    QTRY_COMPARE(placed("b"), QString("10.0.0.64/27"));
+    QCOMPARE(placed("big"), QString("10.0.0.128/25"));
 }
 
 // What is typed while the plan file is written is not in it: the plan
