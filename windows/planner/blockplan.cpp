@@ -802,6 +802,16 @@ void BlockPlan::updateOutline() {
                 walk(*info.Child, path, SubnetLabel(node, subnet));
                 path.pop_back();
             }
+            // Plans whose subnets the last plan left out: kept, shown, not opened.
+            for (const auto& [subnet, info] : node.Detached()) {
+                if (!info.Child) continue;
+                path.push_back(subnet);
+                paths.push_back(path);
+                const QString name = info.Name.empty() ? QString() : FromStd(info.Name) + QLatin1Char(' ');
+                labels << tr("set aside: %1%2: %3").arg(name, FromStd(BlockText(subnet)), WayOf(*info.Child));
+                depths.push_back(static_cast<int>(path.size()));
+                path.pop_back();
+            }
         };
     NodePath root;
     walk(tree_.Root(), root, FromStd(tree_.Root().Block() ? BlockText(*tree_.Root().Block()) : tree_.Root().Inputs().Block));
@@ -812,6 +822,8 @@ void BlockPlan::updateOutline() {
         for (std::size_t i = 0; i < paths.size(); ++i) {
             auto* item = new QStandardItem(labels[static_cast<int>(i)]);
             item->setEditable(false);
+            // Set aside: greyed, and nothing to open until its block comes back.
+            if (!tree_.Find(paths[i])) item->setEnabled(false);
             item->setData(static_cast<int>(i));
             parents.resize(static_cast<std::size_t>(depths[i]));
             (parents.empty() ? outlineModel_->invisibleRootItem() : parents.back())->appendRow(item);
@@ -821,8 +833,11 @@ void BlockPlan::updateOutline() {
         outlinePaths_ = std::move(paths);
         ui_->outline->expandAll();
     } else {
-        for (std::size_t i = 0; i < outlineItems_.size(); ++i)
+        for (std::size_t i = 0; i < outlineItems_.size(); ++i) {
             if (outlineItems_[i]->text() != labels[static_cast<int>(i)]) outlineItems_[i]->setText(labels[static_cast<int>(i)]);
+            const bool shown = tree_.Find(outlinePaths_[i]) != nullptr;
+            if (outlineItems_[i]->isEnabled() != shown) outlineItems_[i]->setEnabled(shown);
+        }
     }
     const bool tree = outlinePaths_.size() > 1;
     ui_->outline->setVisible(tree);

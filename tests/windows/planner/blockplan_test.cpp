@@ -1478,6 +1478,20 @@ void BlockPlanTest::plansInsideSubnetsMakeATree() {
     QTest::keyClick(table, Qt::Key_Up, Qt::AltModifier);
     QVERIFY(plan_->node().empty());
     QCOMPARE(model().listing().RowAt(model().planRow(table->currentIndex().row())).Block, europe.front());
+
+    // A new prefix that leaves 10.16.0.0/12 out sets its plan aside, shown
+    // greyed in the outline; taking the prefix back brings it back.
+    auto* size = plan_->findChild<QLineEdit*>("sizeEdit");
+    size->selectAll();
+    QTest::keyClicks(size, "/11");
+    QCOMPARE(plan_->tree().Find(europe), nullptr);
+    QVERIFY(plan_->findChild<QLabel*>("treeNote")->text().contains("10.16.0.0/12"));
+    const QModelIndex aside = outline->model()->index(0, 0, outline->model()->index(0, 0));
+    QCOMPARE(aside.data().toString(), "set aside: 10.16.0.0/12: by hand, 17 subnets");
+    QVERIFY(!(outline->model()->flags(aside) & Qt::ItemIsEnabled));
+    QTest::keySequence(size, QKeySequence::Undo);
+    QVERIFY(plan_->tree().Find(europe));
+    QVERIFY(plan_->tree() == designed);
 }
 
 // A subnet's name, note and VLAN are typed in its cells, each one step;
