@@ -406,17 +406,30 @@ void AddressMapPicture::paintRows(Painting& p) const {
     }
 }
 
-// A triangle in the top left corner of each subnet that holds a plan.
+// A triangle in the top left corner of each subnet that holds a plan, and
+// that plan's subnets outlined, dotted, where they are wide enough to see.
 void AddressMapPicture::paintHolding(Painting& p) const {
     const Geometry& g = p.g;
     const double side = std::max(4.0, p.metrics.height() / 2);
-    p.painter.setPen(Qt::NoPen);
-    p.painter.setBrush(p.style.outline);
-    for (const UInt128& row : holding_) {
-        const auto span = map_->SpanOfRow(row);
+    QPen dotted(p.style.outline, 0, Qt::DotLine);
+    for (const Holding& holding : holding_) {
+        const auto span = map_->SpanOfRow(holding.Row);
         if (!span) continue;
+        p.painter.setPen(dotted);
+        p.painter.setBrush(Qt::NoBrush);
+        for (const auto& [first, last] : holding.Inside) {
+            MapSpan inner;
+            inner.First = first;
+            inner.Last = last;
+            const auto [start, end] = cellsOf(p, inner);
+            g.Pieces(start, end, 1, [&](const QRectF& piece) {
+                if (piece.width() >= 3 * g.unit) p.painter.drawRect(piece.adjusted(g.unit, g.unit, -g.unit, -g.unit));
+            });
+        }
         const auto [start, end] = cellsOf(p, *span);
         bool first = true;
+        p.painter.setPen(Qt::NoPen);
+        p.painter.setBrush(p.style.outline);
         g.Pieces(start, end, 1, [&](const QRectF& piece) {
             if (!first) return;
             first = false;
@@ -559,7 +572,7 @@ void AddressMap::setListing(std::shared_ptr<const PlanListing> listing) {
     update();
 }
 
-void AddressMap::setHolding(std::vector<UInt128> rows) {
+void AddressMap::setHolding(std::vector<AddressMapPicture::Holding> rows) {
     picture_.setHolding(std::move(rows));
     update();
 }

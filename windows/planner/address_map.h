@@ -38,9 +38,14 @@ public:
     bool stale() const { return stale_; }
     void setSelectedRow(std::optional<UInt128> row) { selected_ = row; }
     const std::optional<UInt128>& selectedRow() const { return selected_; }
-    // The listing rows whose subnets hold a plan of their own: each gets a
-    // mark in its corner.
-    void setHolding(std::vector<UInt128> rows) { holding_ = std::move(rows); }
+    // A listing row whose subnet holds a plan of its own, and that plan's
+    // subnets as offsets from the block's network, both included: the row
+    // gets a mark in its corner, and its plan's subnets are outlined in it.
+    struct Holding {
+        UInt128 Row;
+        std::vector<std::pair<UInt128, UInt128>> Inside;
+    };
+    void setHolding(std::vector<Holding> rows) { holding_ = std::move(rows); }
 
     // The map, its legend under it, drawn in `area` in the painter's units
     // with `palette`'s colours and the painter's font.
@@ -79,7 +84,7 @@ private:
     std::shared_ptr<const PlanListing> listing_;
     std::shared_ptr<const PlanMap> map_;  // refers to *listing_
     std::optional<UInt128> selected_;
-    std::vector<UInt128> holding_;
+    std::vector<Holding> holding_;
     bool stale_ = false;
     mutable MapLayout layout_;
     mutable std::uint64_t layoutCells_ = 0;
@@ -100,7 +105,7 @@ public:
     // The listing row drawn highlighted; nothing for none.
     void setSelectedRow(std::optional<UInt128> row);
     std::optional<UInt128> selectedRow() const { return picture_.selectedRow(); }
-    void setHolding(std::vector<UInt128> rows);
+    void setHolding(std::vector<AddressMapPicture::Holding> rows);
 
     // What the map draws, to copy for drawing elsewhere (another thread too).
     const AddressMapPicture& picture() const { return picture_; }

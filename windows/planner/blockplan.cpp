@@ -107,6 +107,30 @@ void SetUpList(QTableView* list, QAbstractItemModel* model, int leastRows) {
         std::max(list->verticalHeader()->defaultSectionSize() * leastRows, list->minimumSizeHint().height()));
 }
 
+// The subnets of the plan inside one of `whole`'s, as offsets from its
+// network, at most a few hundred: the map outlines them in their subnet.
+std::vector<std::pair<UInt128, UInt128>> InsideSpans(const AnyBlock& whole, const PlanNode& inside) {
+    constexpr std::uint64_t kMostOutlined = 512;
+    std::vector<std::pair<UInt128, UInt128>> spans;
+    if (!inside.Listing()) return spans;
+    const PlanListing& listing = *inside.Listing();
+    const UInt128 rows = std::min(listing.RowCount(), UInt128{kMostOutlined});
+    for (UInt128 i; i < rows; i += UInt128{1}) {
+        const PlanListing::Row row = listing.RowAt(i);
+        if (row.Kind != PlanListing::RowKind::Subnet) continue;
+        std::visit(
+            [&](const auto& outer, const auto& subnet) {
+                if constexpr (std::is_same_v<decltype(outer), decltype(subnet)>) {
+                    const UInt128 first = UInt128{subnet.Network.ToValue()} - UInt128{outer.Network.ToValue()};
+                    const UInt128 size = UInt128{subnet.Last().ToValue()} - UInt128{subnet.Network.ToValue()};
+                    spans.emplace_back(first, first + size);
+                }
+            },
+            whole, row.Block);
+    }
+    return spans;
+}
+
 }  // namespace
 
 BlockPlan::BlockPlan(QWidget* parent)
@@ -460,10 +484,11 @@ void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
     ui_->addressesUsed->setValue(Grouped(figures.AddressesUsed));
     ui_->addressesUnused->setValue(Grouped(figures.AddressesUnused));
     const UInt128 rows = listing->RowCount();
-    std::vector<UInt128> holding;
+    std::vector<AddressMapPicture::Holding> holding;
     for (const auto& [subnet, info] : currentNode().Subnets())
         if (info.Child)
-            if (const auto row = listing->SubnetRow(subnet)) holding.push_back(*row);
+            if (const auto row = listing->SubnetRow(subnet))
+                holding.push_back({*row, InsideSpans(listing->Whole(), *info.Child)});
     ui_->addressMap->setListing(listing);
     ui_->addressMap->setHolding(holding);
     ui_->addressMap->setStale(false);
