@@ -1,5 +1,8 @@
 #include "maskcraft/classify.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "maskcraft/numeric.h"
 
 namespace maskcraft {
@@ -14,15 +17,22 @@ Classification ClassifyFirstOctet(double o) {
     return {};
 }
 
-std::string SubnetMaskText(const std::string& prefix, ClassCode code, std::int32_t maskOctet) {
-    const std::string octet = PlainDecimalText(maskOctet);
+std::string SubnetMaskText(std::string_view prefix, ClassCode code, std::int32_t maskOctet) {
+    std::string_view suffix;
     switch (code) {
-        case ClassCode::A: return prefix + octet + ".0.0";
-        case ClassCode::B: return prefix + octet + ".0";
-        case ClassCode::C: return prefix + octet;
-        case ClassCode::None: break;
+        case ClassCode::A: suffix = ".0.0"; break;
+        case ClassCode::B: suffix = ".0"; break;
+        case ClassCode::C: break;
+        case ClassCode::None: return {};
     }
-    return {};
+    char octet[11];
+    const std::string_view digits(octet, static_cast<std::size_t>(std::to_chars(octet, octet + sizeof octet, maskOctet).ptr - octet));
+    // Sized once and written in place: appending piece by piece took longer
+    // than the rest of a refresh.
+    std::string text(prefix.size() + digits.size() + suffix.size(), '\0');
+    std::copy(suffix.begin(), suffix.end(),
+              std::copy(digits.begin(), digits.end(), std::copy(prefix.begin(), prefix.end(), text.data())));
+    return text;
 }
 
 std::array<FieldRule, 3> OctetFieldRules(double o) {
