@@ -25,14 +25,15 @@ std::string SubnetMaskText(std::string_view prefix, ClassCode code, std::int32_t
         case ClassCode::C: break;
         case ClassCode::None: return {};
     }
-    char octet[11];
-    const std::string_view digits(octet, static_cast<std::size_t>(std::to_chars(octet, octet + sizeof octet, maskOctet).ptr - octet));
-    // Sized once and written in place: appending piece by piece took longer
-    // than the rest of a refresh.
-    std::string text(prefix.size() + digits.size() + suffix.size(), '\0');
-    std::copy(suffix.begin(), suffix.end(),
-              std::copy(digits.begin(), digits.end(), std::copy(prefix.begin(), prefix.end(), text.data())));
-    return text;
+    // Joined in a buffer and copied once: appending piece by piece took
+    // longer than the rest of a refresh.
+    char text[32];
+    // No class's prefix is near this long; a caller's may be.
+    if (prefix.size() > sizeof text - 16) return std::string(prefix).append(SubnetMaskText({}, code, maskOctet));
+    char* out = std::copy(prefix.begin(), prefix.end(), text);
+    out = std::to_chars(out, out + 11, maskOctet).ptr;
+    out = std::copy(suffix.begin(), suffix.end(), out);
+    return std::string(text, out);
 }
 
 std::array<FieldRule, 3> OctetFieldRules(double o) {
