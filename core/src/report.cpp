@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -103,7 +104,8 @@ public:
     }
     std::size_t size() const noexcept { return size_; }
     char* PutInto(char* out) const noexcept {
-        std::memcpy(out, bytes_.data(), size_ <= kPieceCopy ? kPieceCopy : size_);
+        if (size_ <= kPieceCopy) std::memcpy(out, bytes_.data(), kPieceCopy);  // one move of a known size
+        else std::memcpy(out, bytes_.data(), size_);
         return out + size_;
     }
 
@@ -111,6 +113,16 @@ private:
     std::size_t size_;
     std::string bytes_;
 };
+
+// Room for a line's three numbers: as wide as the largest the plan reaches,
+// so that no more room is cleared than the lines take.
+std::size_t WidestNumbers(std::int32_t count, int increment) noexcept {
+    long long largest = std::max<long long>(count, std::llabs(increment) * (count + 1LL) + 2);
+    std::size_t width = 2;  // a sign and a digit
+    for (; largest >= 10; largest /= 10) ++width;
+    return 3 * width;
+}
+std::size_t WidestNumbers(std::int32_t, double) noexcept { return kNumberWidth<int> + 2 * kNumberWidth<double>; }
 
 template <typename Number>
 void AppendSubnetLines(std::string& report, std::int32_t count, Number increment, std::size_t row,
@@ -121,8 +133,8 @@ void AppendSubnetLines(std::string& report, std::int32_t count, Number increment
     const Piece afterNumber(": \t" + std::string(network));
     const Piece between(std::string(first.suffix) + std::string(to) + std::string(network));
     const Piece lineEnd(std::string(last.suffix) + "\r\n");
-    const std::size_t widest = start.size() + kNumberWidth<int> + afterNumber.size() + between.size() +
-                               lineEnd.size() + 2 * kNumberWidth<Number>;
+    const std::size_t widest = start.size() + afterNumber.size() + between.size() + lineEnd.size() +
+                               WidestNumbers(count, increment);
 
     const std::size_t used = report.size();
     report.resize(used + widest * static_cast<std::size_t>(count) + kPieceCopy);
