@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <ostream>
 
@@ -10,21 +11,34 @@
 namespace maskcraft {
 namespace {
 
-const std::string kNameLimit =
-    "A subnet's name is at most " + std::to_string(kMaxNameBytes) +
-    " bytes of UTF-8 with no control character and no\n"
-    "invisible format character (bidi controls, zero-width spaces, the soft hyphen,\n"
-    "line and paragraph separators); the joiners U+200C and U+200D are taken.\n";
-const std::string kSizeLimit =
-    "A plan lists at most 2^127 subnets: ::/0 into /127 streams, ::/0 into /128 is\n"
-    "refused.\n";
+// The subcommands' help texts, built when their parsers are described: the
+// classful form starts without them.
+const std::string& NameLimit() {
+    static const std::string text =
+        "A subnet's name is at most " + std::to_string(kMaxNameBytes) +
+        " bytes of UTF-8 with no control character and no\n"
+        "invisible format character (bidi controls, zero-width spaces, the soft hyphen,\n"
+        "line and paragraph separators); the joiners U+200C and U+200D are taken.\n";
+    return text;
+}
 
-const std::string kOutputNote =
-    "With -o FILE the output goes to a temporary file beside FILE, which replaces\n"
-    "FILE once complete; a refusal, a failed write or SIGINT/SIGTERM leaves FILE as\n"
-    "it was. Exit status 2 on a refused operand, 1 when the output cannot be written.\n";
+const std::string& SizeLimit() {
+    static const std::string text =
+        "A plan lists at most 2^127 subnets: ::/0 into /127 streams, ::/0 into /128 is\n"
+        "refused.\n";
+    return text;
+}
 
-const std::string kSplitFooter = R"(Examples:
+const std::string& OutputNote() {
+    static const std::string text =
+        "With -o FILE the output goes to a temporary file beside FILE, which replaces\n"
+        "FILE once complete; a refusal, a failed write or SIGINT/SIGTERM leaves FILE as\n"
+        "it was. Exit status 2 on a refused operand, 1 when the output cannot be written.\n";
+    return text;
+}
+
+const std::string& SplitFooter() {
+    static const std::string text = R"(Examples:
   maskcraft-report split 10.5.0.0/16 6              6 subnets of a /19
   maskcraft-report split 172.16.0.0 6 --rfc950      the classful plan of 172.16
   maskcraft-report split 10.0.0.0/8 /30 --csv       every /30, as CSV
@@ -34,9 +48,12 @@ COUNT subnets take the fewest subnet bits that give them; /PREFIX lists every
 subnet of that prefix. Numbers may have leading zeros (/0030 is /30).
 With --taken or --taken-file each subnet is marked free, taken or partly
 taken; --free-only lists only the free ones, numbered among themselves.
-)" + kSizeLimit + kOutputNote;
+)" + SizeLimit() + OutputNote();
+    return text;
+}
 
-const std::string kVlsmFooter = R"(Examples:
+const std::string& VlsmFooter() {
+    static const std::string text = R"(Examples:
   maskcraft-report vlsm 10.0.0.0/24 sales=100 office=50 link=2
   maskcraft-report vlsm 192.168.0.0/16 500 200 200 --csv
   maskcraft-report vlsm 10.0.0.0/16 --requests sites.csv -o plan.txt
@@ -51,9 +68,12 @@ HOSTS, or CSV NAME,HOSTS with an optional header row, a /PREFIX standing for
 HOSTS in any of them; blank lines and lines starting with "#" are skipped. Its requests follow those on the command line;
 either may be left out, not both. A refused line is named by its number.
 A plan that does not fit is refused (exit status 2).
-)" + kNameLimit + kOutputNote;
+)" + NameLimit() + OutputNote();
+    return text;
+}
 
-const std::string kPlanFooter = R"(Examples:
+const std::string& PlanFooter() {
+    static const std::string text = R"(Examples:
   maskcraft-report plan office.mcplan
   maskcraft-report plan office.mcplan --csv -o office.csv
   generate-plan | maskcraft-report plan -
@@ -68,7 +88,9 @@ the text gives each plan's table under its path, indented two blanks a level;
 CSV leads each row with its depth (0 for the top plan's rows) and its plan's
 block, and adds note and vlan; JSON nests a subnet's plan in its row as "plan".
 --node CIDR starts at the plan of that subnet; --depth N stops N levels below.
-)" + kNameLimit + kSizeLimit + kOutputNote;
+)" + NameLimit() + SizeLimit() + OutputNote();
+    return text;
+}
 
 // What every subcommand ends with: its formats, -o FILE and its footer.
 void AddOutputs(CLI::App& command, bool& json, bool& csv, std::string& output, const char* jsonWhat,
@@ -93,22 +115,28 @@ void AddTaken(CLI::App& command, ClasslessArguments& args) {
         ->type_name("FILE");
 }
 
-const std::string kFreeFooter = R"(Examples:
+const std::string& FreeFooter() {
+    static const std::string text = R"(Examples:
   maskcraft-report free 10.0.0.0/16 10.0.0.0/24 10.0.4.0/22
   maskcraft-report free 10.0.0.0/8 --taken-file in-use.txt --csv
 Prints what TAKEN leaves of BLOCK as the fewest aligned blocks, in address
 order. A taken block with host bits set counts as its network. A refused line
 of a file is named by the file and its line number.
-)" + kOutputNote;
+)" + OutputNote();
+    return text;
+}
 
-const std::string kAggregateFooter = R"(Examples:
+const std::string& AggregateFooter() {
+    static const std::string text = R"(Examples:
   maskcraft-report aggregate 10.0.0.0/25 10.0.0.128/25     prints 10.0.0.0/24
   maskcraft-report aggregate --file prefixes.txt
   sort-of-prefixes | maskcraft-report aggregate -
 Prints the fewest CIDR blocks that hold exactly the addresses of the blocks
 given, IPv4 first and then IPv6, in address order. A refused line of a file
 is named by the file and its line number.
-)" + kOutputNote;
+)" + OutputNote();
+    return text;
+}
 
 }  // namespace
 
@@ -140,7 +168,7 @@ void DescribeClassless(CLI::App& app, ClasslessArguments& args) {
     split->add_flag("--all", args.options.All, "list every subnet of the new prefix, not only COUNT");
     split->add_flag("--free-only", args.freeOnly, "list only the subnets free of taken space, numbered among themselves");
     AddTaken(*split, args);
-    AddOutputs(*split, args, kSplitFooter);
+    AddOutputs(*split, args, SplitFooter());
 
     CLI::App* vlsm = app.add_subcommand("vlsm", "Give each request the smallest subnet for its hosts or prefix.");
     vlsm->add_option("BLOCK", args.block, "a.b.c.d/n, a.b.c.d/mask, a.b.c.d (its class's prefix) or IPv6 x:x::/n")
@@ -149,14 +177,14 @@ void DescribeClassless(CLI::App& app, ClasslessArguments& args) {
     vlsm->add_option("--requests", args.requestsFile, "read requests from FILE, one a line (\"-\": standard input)")
         ->type_name("FILE");
     AddTaken(*vlsm, args);
-    AddOutputs(*vlsm, args, kVlsmFooter);
+    AddOutputs(*vlsm, args, VlsmFooter());
 
     CLI::App* plan = app.add_subcommand("plan", "Print the plan a Maskcraft plan file (.mcplan) describes.");
     plan->add_option("FILE", args.planFile, "the plan file, or \"-\" for standard input")->required();
     plan->add_option("--depth", args.depth, "print plans inside subnets down to N levels below the first node")
         ->type_name("N");
     plan->add_option("--node", args.node, "print the plan of this subnet and the plans under it")->type_name("CIDR");
-    AddOutputs(*plan, args, kPlanFooter);
+    AddOutputs(*plan, args, PlanFooter());
 
 }
 
@@ -167,13 +195,13 @@ void DescribeSpace(CLI::App& app, SpaceArguments& args) {
     free->add_option("TAKEN", args.operands, "blocks in use, such as 10.0.0.0/24");
     free->add_option("--taken-file", args.files, "a file of blocks in use, one a line, # comments; - for stdin")
         ->type_name("FILE");
-    AddOutputs(*free, args.json, args.csv, args.output, "print a JSON array, streamed as it is produced", kFreeFooter);
+    AddOutputs(*free, args.json, args.csv, args.output, "print a JSON array, streamed as it is produced", FreeFooter());
 
     CLI::App* aggregate = app.add_subcommand("aggregate", "Print the fewest CIDR blocks that hold a list of blocks.");
     aggregate->add_option("CIDR", args.operands, "blocks, such as 10.0.0.0/24; - reads them from stdin");
     aggregate->add_option("--file", args.files, "a file of blocks, one a line, # comments; - for stdin")
         ->type_name("FILE");
-    AddOutputs(*aggregate, args.json, args.csv, args.output, "print a JSON array, streamed as it is produced", kAggregateFooter);
+    AddOutputs(*aggregate, args.json, args.csv, args.output, "print a JSON array, streamed as it is produced", AggregateFooter());
 
 }
 

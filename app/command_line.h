@@ -3,7 +3,6 @@
 // a shell offers are the ones --help lists.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <iosfwd>
 #include <optional>
 #include <span>
@@ -14,6 +13,13 @@
 #include "cli_text.h"
 #include "maskcraft/listing.h"
 #include "maskcraft/split.h"
+
+// Declared only: each file that includes CLI11 builds its validators at
+// start-up, and the files that only refuse or write need none of it.
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
 
 namespace maskcraft {
 

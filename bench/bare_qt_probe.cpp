@@ -1,6 +1,9 @@
 // The floor for start-up: a bare Qt program with what the main frame holds
 // (a main window, an MDI area, a few fields and labels, a hidden text view)
-// and nothing of Maskcraft, quitting after its first paint.
+// and the program's window icon, which under X is drawn at four sizes for
+// the window manager, and nothing else of Maskcraft, quitting after its
+// first paint.
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -16,6 +19,7 @@ using namespace maskcraft::bench;
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(MASKCRAFT_ICON_FILE)));
     QMainWindow frame;
     frame.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("E&xit"));
     auto* area = new QMdiArea;

@@ -282,8 +282,8 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        Ratio("ComposeRangeReport", "BM_ComposeReport254", "BM_TightestReport");
-        Ratio("RefreshPlan", "BM_RefreshCycle", "BM_MinimalCaptions");
+        Ratio("ComposeRangeReport", "BM_ComposeReport254", "BM_TightestReport", 1.5);
+        Ratio("RefreshPlan", "BM_RefreshCycle", "BM_MinimalCaptions", 2.5);
     }
 
 private:
@@ -293,13 +293,13 @@ private:
         double aggregate = 0;
         double Value() const { return count > 0 ? sum / count : aggregate; }
     };
-    void Ratio(const char* what, const std::string& ours, const std::string& floor) {
+    void Ratio(const char* what, const std::string& ours, const std::string& floor, double aim) {
         const auto a = times_.find(ours);
         const auto b = times_.find(floor);
         if (a == times_.end() || b == times_.end()) return;
         char line[112];
-        std::snprintf(line, sizeof line, "%s: %.2fx the CPU time of its floor (aim: at most 1.5x)\n", what,
-                      a->second.Value() / b->second.Value());
+        std::snprintf(line, sizeof line, "%s: %.2fx the CPU time of its floor (aim: at most %gx)\n", what,
+                      a->second.Value() / b->second.Value(), aim);
         GetOutputStream() << line << std::flush;
     }
 

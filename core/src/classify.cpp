@@ -1,5 +1,8 @@
 #include "maskcraft/classify.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "maskcraft/numeric.h"
 
 namespace maskcraft {
@@ -14,15 +17,23 @@ Classification ClassifyFirstOctet(double o) {
     return {};
 }
 
-std::string SubnetMaskText(const std::string& prefix, ClassCode code, std::int32_t maskOctet) {
-    const std::string octet = PlainDecimalText(maskOctet);
+std::string SubnetMaskText(std::string_view prefix, ClassCode code, std::int32_t maskOctet) {
+    std::string_view suffix;
     switch (code) {
-        case ClassCode::A: return prefix + octet + ".0.0";
-        case ClassCode::B: return prefix + octet + ".0";
-        case ClassCode::C: return prefix + octet;
-        case ClassCode::None: break;
+        case ClassCode::A: suffix = ".0.0"; break;
+        case ClassCode::B: suffix = ".0"; break;
+        case ClassCode::C: break;
+        case ClassCode::None: return {};
     }
-    return {};
+    // Joined in a buffer and copied once: appending piece by piece took
+    // longer than the rest of a refresh.
+    char text[32];
+    // No class's prefix is near this long; a caller's may be.
+    if (prefix.size() > sizeof text - 16) return std::string(prefix).append(SubnetMaskText({}, code, maskOctet));
+    char* out = std::copy(prefix.begin(), prefix.end(), text);
+    out = std::to_chars(out, out + 11, maskOctet).ptr;
+    out = std::copy(suffix.begin(), suffix.end(), out);
+    return std::string(text, out);
 }
 
 std::array<FieldRule, 3> OctetFieldRules(double o) {

@@ -45,6 +45,9 @@ double ReadRadix(Cursor& in, int radix) {
     return value;
 }
 
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 double ReadDecimal(Cursor& in) {
     bool negative = false;
     if (in.Peek() == '+' || in.Peek() == '-') {
@@ -52,19 +55,22 @@ double ReadDecimal(Cursor& in) {
         in.Next();
     }
     // Collect the significant digits and track where the point falls, so the
-    // conversion below sees a short, locale-free text.
-    std::string digits;
+    // conversion below sees a short, locale-free text: the digits, then "e"
+    // and the scale.
+    constexpr std::size_t kMaxDigits = 800;
+    std::array<char, kMaxDigits + 24> text;
+    std::size_t digits = 0;
     long long pointShift = 0;  // decimal exponent contributed by the mantissa
     bool seenPoint = false;
     for (;; in.Next()) {
         const char c = in.Peek();
         if (IsDigit(c)) {
-            if (digits.empty() && c == '0') {
+            if (digits == 0 && c == '0') {
                 if (seenPoint) --pointShift;
                 continue;
             }
-            if (digits.size() < 800) {
-                digits.push_back(c);
+            if (digits < kMaxDigits) {
+                text[digits++] = c;
                 if (seenPoint) --pointShift;
             } else if (!seenPoint) {
                 ++pointShift;  // digits past double precision only scale
@@ -89,20 +95,27 @@ double ReadDecimal(Cursor& in) {
         }
         if (negativeExponent) exponent = -exponent;
     }
-    if (digits.empty()) return negative ? -0.0 : 0.0;
+    if (digits == 0) return negative ? -0.0 : 0.0;
 
     const long long scale = exponent + pointShift;
     // The magnitude's decimal exponent decides between overflow and underflow.
-    const long long magnitude = scale + static_cast<long long>(digits.size()) - 1;
+    const long long magnitude = scale + static_cast<long long>(digits) - 1;
     double value;
-    if (magnitude > 400) {
+    if (digits <= 15 && scale >= -22 && scale <= 22) {
+        // Up to 15 digits and powers of ten to 1e22 are exact doubles, so one
+        // multiplication or division rounds as the full conversion would.
+        std::int64_t whole = 0;
+        for (std::size_t i = 0; i < digits; ++i) whole = whole * 10 + (text[i] - '0');
+        value = static_cast<double>(whole);
+        value = scale < 0 ? value / kPowersOfTen[-scale] : value * kPowersOfTen[scale];
+    } else if (magnitude > 400) {
         value = std::numeric_limits<double>::infinity();
     } else if (magnitude < -400) {
         value = 0;
     } else {
-        std::string text = digits + "e" + std::to_string(scale);
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-        (void)end;
+        text[digits] = 'e';
+        char* const end = std::to_chars(text.data() + digits + 1, text.data() + text.size(), scale).ptr;
+        const std::errc ec = std::from_chars(text.data(), end, value).ec;
         if (ec == std::errc::result_out_of_range)
             value = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
         else if (ec != std::errc())
@@ -111,9 +124,23 @@ double ReadDecimal(Cursor& in) {
     return negative ? -value : value;
 }
 
+// What a field mostly holds, a short run of plain digits, read at once;
+// false for anything else.
+bool ReadPlainDigits(std::string_view text, double& value) {
+    if (text.empty() || text.size() > 9) return false;
+    std::int32_t whole = 0;
+    for (const char c : text) {
+        if (!IsDigit(c)) return false;
+        whole = whole * 10 + (c - '0');
+    }
+    value = whole;
+    return true;
+}
+
 }  // namespace
 
 double ReadNumber(std::string_view text) noexcept {
+    if (double value; ReadPlainDigits(text, value)) return value;
     Cursor in(text);
     if (in.Peek() == '&') {
         in.Next();
@@ -128,17 +155,17 @@ double ReadNumber(std::string_view text) noexcept {
         }
         return 0;
     }
-    try {
-        return ReadDecimal(in);
-    } catch (...) {
-        return 0;  // only an allocation failure on absurd input gets here
-    }
+    return ReadDecimal(in);
 }
 
 std::int32_t RoundToInt32(double value) noexcept {
     if (std::isnan(value)) return 0;
     constexpr double lo = std::numeric_limits<std::int32_t>::min();
     constexpr double hi = std::numeric_limits<std::int32_t>::max();
+    if (value > lo && value < hi) {  // the common case, a whole number, needs no rounding
+        const auto whole = static_cast<std::int32_t>(value);
+        if (whole == value) return whole;
+    }
     const double floor = std::floor(value);
     const double fraction = value - floor;
     double rounded = floor;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "maskcraft/numeric.h"
-
 namespace maskcraft {
 
 int SubnetBitsFor(std::int32_t count, NetworkPlan& plan) noexcept {
@@ -28,11 +26,8 @@ int SubnetBitsFor(std::int32_t count, NetworkPlan& plan) noexcept {
 }
 
 std::int32_t MaskOctetFor(std::int32_t bits) noexcept {
-    const auto ones = static_cast<std::size_t>(std::clamp(bits, 0, 8));
-    // The ones and zeros are written out and read back as a decimal number,
-    // then taken digit by digit as binary.
-    const std::string pattern = std::string(ones, '1') + std::string(8 - ones, '0');
-    return BinaryDigitsValue(RoundToInt32(ReadNumber(pattern)));
+    // The octet's leading ones, then zeros.
+    return (0xFF00 >> std::clamp(bits, 0, 8)) & 0xFF;
 }
 
 std::int32_t BinaryDigitsValue(std::int32_t number) noexcept {

@@ -19,14 +19,14 @@ RefreshResult RefreshPlan(std::string_view firstOctetText, std::string_view subn
     const int bits = SubnetBitsFor(RoundToInt32(count), plan);
     const std::int32_t maskOctet = MaskOctetFor(bits);
 
-    RefreshResult result;
-    result.AddressClass = classification.Caption;
-    result.SubnetMask = SubnetMaskText(classification.MaskPrefix, plan.AddressClass, maskOctet);
-    // Sizing only yields bit counts that have an increment caption.
-    result.Increment = IncrementText(bits).value_or(std::string());
-    result.SubnetBits = bits;
     plan.SubnetCount = count;
-    return result;
+    // Sizing yields 0 bits, with no increment and an empty caption, or 2 to 8.
+    const std::optional<int> increment = IncrementFor(bits);
+    // Built in place: each caption is written once, straight into the result.
+    return {{std::string(classification.Caption),
+             SubnetMaskText(classification.MaskPrefix, plan.AddressClass, maskOctet),
+             increment ? std::to_string(*increment) : std::string()},
+            bits};
 }
 
 }  // namespace maskcraft

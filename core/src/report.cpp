@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -58,7 +59,33 @@ char* Put(char* out, std::string_view text) noexcept {
 template <typename Number>
 constexpr std::size_t kNumberWidth = std::is_same_v<Number, int> ? 11 : 24;
 
-char* PutNumber(char* out, int value) noexcept { return std::to_chars(out, out + kNumberWidth<int>, value).ptr; }
+// The text of 0 to 999, its digits first and its length last: the subnet
+// numbers and octets, three to a line, are copied rather than formatted,
+// which took as long as the rest of the line.
+struct SmallNumber {
+    char bytes[4];
+};
+constexpr auto kSmallNumbers = [] {
+    std::array<SmallNumber, 1000> table{};
+    for (int n = 0; n < 1000; ++n) {
+        char* digit = table[static_cast<std::size_t>(n)].bytes;
+        if (n >= 100) *digit++ = static_cast<char>('0' + n / 100);
+        if (n >= 10) *digit++ = static_cast<char>('0' + n / 10 % 10);
+        *digit = static_cast<char>('0' + n % 10);
+        table[static_cast<std::size_t>(n)].bytes[3] = static_cast<char>(n >= 100 ? 3 : n >= 10 ? 2 : 1);
+    }
+    return table;
+}();
+
+char* PutWideNumber(char* out, int value) noexcept { return std::to_chars(out, out + kNumberWidth<int>, value).ptr; }
+
+inline char* PutNumber(char* out, int value) noexcept {
+    if (value < 0 || value >= 1000) return PutWideNumber(out, value);
+    // All four bytes at once: the room left for an int holds them.
+    const SmallNumber& number = kSmallNumbers[static_cast<std::size_t>(value)];
+    std::memcpy(out, number.bytes, sizeof number.bytes);
+    return out + number.bytes[3];
+}
 char* PutNumber(char* out, double value) { return Put(out, PlainDecimalText(value)); }
 
 // "SubNet i: <TAB>first<TAB> to<TAB>last" for i = 1 to count. The lines are
@@ -66,33 +93,64 @@ char* PutNumber(char* out, double value) { return Put(out, PlainDecimalText(valu
 // text between the numbers joined once: appending piece by piece took twice
 // as long as formatting the numbers. Each host range also goes to `rows`,
 // when given, cut from the line as written.
+// Text between the numbers of a line. One of up to kPieceCopy bytes is
+// copied whole with its padding in one move, which the lines' spare room
+// takes: calling a copy for a few bytes cost more than the copy.
+constexpr std::size_t kPieceCopy = 16;
+class Piece {
+public:
+    explicit Piece(std::string text) : size_(text.size()), bytes_(std::move(text)) {
+        bytes_.resize(std::max(size_, kPieceCopy));
+    }
+    std::size_t size() const noexcept { return size_; }
+    char* PutInto(char* out) const noexcept {
+        if (size_ <= kPieceCopy) std::memcpy(out, bytes_.data(), kPieceCopy);  // one move of a known size
+        else std::memcpy(out, bytes_.data(), size_);
+        return out + size_;
+    }
+
+private:
+    std::size_t size_;
+    std::string bytes_;
+};
+
+// Room for a line's three numbers: as wide as the largest the plan reaches,
+// so that no more room is cleared than the lines take.
+std::size_t WidestNumbers(std::int32_t count, int increment) noexcept {
+    long long largest = std::max<long long>(count, std::llabs(increment) * (count + 1LL) + 2);
+    std::size_t width = 2;  // a sign and a digit
+    for (; largest >= 10; largest /= 10) ++width;
+    return 3 * width;
+}
+std::size_t WidestNumbers(std::int32_t, double) noexcept { return kNumberWidth<int> + 2 * kNumberWidth<double>; }
+
 template <typename Number>
 void AppendSubnetLines(std::string& report, std::int32_t count, Number increment, std::size_t row,
                        std::string_view to, std::string_view network, std::vector<RangeRow>* rows) {
     const HostEnd& first = kSubnetFirst[row];
     const HostEnd& last = kSubnetLast[row];
     constexpr std::string_view start = "SubNet ";
-    const std::string afterNumber = ": \t" + std::string(network);
-    const std::string between = std::string(first.suffix) + std::string(to) + std::string(network);
-    const std::string lineEnd = std::string(last.suffix) + "\r\n";
-    const std::size_t widest = start.size() + kNumberWidth<int> + afterNumber.size() + between.size() +
-                               lineEnd.size() + 2 * kNumberWidth<Number>;
+    const Piece afterNumber(": \t" + std::string(network));
+    const Piece between(std::string(first.suffix) + std::string(to) + std::string(network));
+    const Piece lineEnd(std::string(last.suffix) + "\r\n");
+    const std::size_t widest = start.size() + afterNumber.size() + between.size() + lineEnd.size() +
+                               WidestNumbers(count, increment);
 
     const std::size_t used = report.size();
-    report.resize(used + widest * static_cast<std::size_t>(count));
+    report.resize(used + widest * static_cast<std::size_t>(count) + kPieceCopy);
     char* out = report.data() + used;
     for (std::int32_t i = 1; i <= count; ++i) {
         out = Put(out, start);
         out = PutNumber(out, i);
-        out = Put(out, afterNumber);
+        out = afterNumber.PutInto(out);
         const char* const firstHost = out - network.size();
         out = PutNumber(out, increment * i + first.offset);
         const char* const firstEnd = out + first.suffix.size();
-        out = Put(out, between);
+        out = between.PutInto(out);
         const char* const lastHost = out - network.size();
         out = PutNumber(out, increment * (i + Number{1}) + last.offset);
         const char* const lastEnd = out + last.suffix.size();
-        out = Put(out, lineEnd);
+        out = lineEnd.PutInto(out);
         if (rows) rows->push_back({i, std::string(firstHost, firstEnd), std::string(lastHost, lastEnd)});
     }
     report.resize(static_cast<std::size_t>(out - report.data()));
@@ -152,7 +210,8 @@ std::string ComposeRangeReport(const ReportInputs& in, NetworkPlan& plan, std::v
                                                WithoutLineBreaks(in.Octet4)};
 
     std::string report;
-    report.reserve(2048 + 64 * static_cast<std::size_t>(plan.MaxSubnets > 0 ? plan.MaxSubnets : 0));
+    // Room for the widest lines too, so that they do not move the header.
+    report.reserve(2048 + 96 * static_cast<std::size_t>(plan.MaxSubnets > 0 ? plan.MaxSubnets : 0));
     AppendRule(report, '*');
     report.append("*       The Maskcraft").append(37, ' ').append("*\r\n");
     AppendRule(report, '*');

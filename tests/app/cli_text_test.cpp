@@ -1,5 +1,6 @@
 // MisreadOption on its own: which words the command-line parser would take
 // for an option that does not exist, or for a flag given a value.
+#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
 #include <optional>

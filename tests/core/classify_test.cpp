@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace maskcraft {
 namespace {
 
@@ -44,6 +46,9 @@ TEST(SubnetMaskText, JoinsPrefixAndOctetByClass) {
     EXPECT_EQ("255.255.255.0", SubnetMaskText("255.255.255.", ClassCode::C, 0));
     EXPECT_EQ("255.255.255.255", SubnetMaskText("255.255.255.", ClassCode::C, 255));
     EXPECT_EQ("", SubnetMaskText("", ClassCode::None, 192));
+    // Longer than any class's prefix, as a caller may give.
+    const std::string longPrefix(40, '9');
+    EXPECT_EQ(longPrefix + "-7.0", SubnetMaskText(longPrefix, ClassCode::B, -7));
 }
 
 struct FieldCase {

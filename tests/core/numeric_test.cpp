@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -44,6 +45,16 @@ TEST(ReadNumber, ExponentBeyondDoubleGivesInfinity) {
 TEST(ReadNumber, LongTextsStayExact) {
     EXPECT_EQ(12.0, ReadNumber(std::string(5000, '0') + "12"));
     EXPECT_EQ(1.0, ReadNumber("1." + std::string(5000, '0')));
+}
+
+// Short texts take a shortcut of one multiplication or division; at its
+// edges and just past them it must round as a full conversion does.
+TEST(ReadNumber, ShortcutRoundsAsTheFullConversion) {
+    for (const char* text : {"0.1", "0.3", "3.14159265358979", "123456789012345", "1234567890123456",
+                             "9007199254740993", "1e22", "1e23", "123456789012345e22", "123456789012345e-22",
+                             "1e-22", "7e-23", "0.000000000000000000001", "99999999999999.9"}) {
+        EXPECT_EQ(std::strtod(text, nullptr), ReadNumber(text)) << text;
+    }
 }
 
 struct RoundCase {

@@ -5,14 +5,16 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "maskcraft/plan.h"
 
 namespace maskcraft {
 
+// The texts are constants: a refresh copies only what it shows.
 struct Classification {
-    std::string Caption;
-    std::string MaskPrefix;
+    std::string_view Caption;
+    std::string_view MaskPrefix;
     // Set for classes A, B and C only; the other rows name no class.
     std::optional<ClassCode> Code;
 };
@@ -23,7 +25,7 @@ Classification ClassifyFirstOctet(double firstOctet);
 
 // The fixed mask part joined with the subnetted octet: class B, prefix
 // "255.255." and octet 224 give "255.255.224.0". No class gives "".
-std::string SubnetMaskText(const std::string& prefix, ClassCode code, std::int32_t maskOctet);
+std::string SubnetMaskText(std::string_view prefix, ClassCode code, std::int32_t maskOctet);
 
 enum class FieldColour { WindowBackground, ButtonFace };
 
