@@ -707,13 +707,19 @@ std::shared_ptr<const PlanListing> BlockPlan::handListing() {
     if (!currentNode().ByHand()) {
         auto edit = tree_.MakeByHand(node_);
         if (!edit) {
-            ui_->treeNote->setText(FromStd(edit.Error()));
+            tell(FromStd(edit.Error()));
             return nullptr;
         }
         tree_ = std::move(edit->Tree);
         updateOutline();
     }
     return nodeListing();
+}
+
+void BlockPlan::tell(const QString& text) {
+    ui_->treeNote->setText(text);
+    ui_->treeNote->setToolTip(text);
+    ui_->treeNote->setAccessibleName(text);
 }
 
 void BlockPlan::tellEdit(const TreeEdit& edit) {
@@ -727,12 +733,12 @@ void BlockPlan::tellEdit(const TreeEdit& edit) {
     if (!edit.Detached.empty())
         told << tr("Set aside, with what they held, until their blocks come back: %1.").arg(blocks(edit.Detached));
     if (!edit.Reattached.empty()) told << tr("Back, with what they held: %1.").arg(blocks(edit.Reattached));
-    ui_->treeNote->setText(told.join(QLatin1Char(' ')));
+    tell(told.join(QLatin1Char(' ')));
 }
 
 void BlockPlan::treeEdited(Parsed<TreeEdit> edit, const QString& step, const NodePath& path) {
     if (!edit) {
-        ui_->treeNote->setText(FromStd(edit.Error()));
+        tell(FromStd(edit.Error()));
         return;
     }
     tellEdit(*edit);
@@ -756,7 +762,7 @@ void BlockPlan::showNode(const NodePath& path) {
     if (path == node_ || !tree_.Find(path)) return;
     node_ = path;
     loadNode(false);
-    ui_->treeNote->clear();
+    tell({});
     replan();
     updateOutline();
 }
@@ -877,6 +883,7 @@ void BlockPlan::updateOutline() {
         at = info->Child.get();
     }
     ui_->breadcrumb->setText(crumbs.join(QStringLiteral(" \u203a ")));
+    ui_->breadcrumb->setToolTip(ui_->breadcrumb->text());
     const auto current = std::find(outlinePaths_.begin(), outlinePaths_.end(), node_);
     if (current != outlinePaths_.end()) {
         const QSignalBlocker quiet(ui_->outline->selectionModel());
@@ -911,7 +918,7 @@ void BlockPlan::editSubnet(const AnyBlock& subnet, SubnetTableModel::Field field
         bool number = false;
         const int vlan = text.trimmed().isEmpty() ? 0 : text.trimmed().toInt(&number);
         if (!text.trimmed().isEmpty() && !number) {
-            ui_->treeNote->setText(tr("A VLAN is a number from 1 to %1; \"%2\" is none.").arg(kMostVlan).arg(text));
+            tell(tr("A VLAN is a number from 1 to %1; \"%2\" is none.").arg(kMostVlan).arg(text));
             return;
         }
         return treeEdited(tree_.SetVlan(node_, subnet, vlan), tr("VLAN of %1").arg(block), node_);
@@ -926,7 +933,7 @@ void BlockPlan::editSubnet(const AnyBlock& subnet, SubnetTableModel::Field field
 void BlockPlan::planInside() {
     const auto subnet = currentSubnet();
     if (!subnet) {
-        ui_->treeNote->setText(tr("Choose a subnet's row to plan inside it."));
+        tell(tr("Choose a subnet's row to plan inside it."));
         return;
     }
     NodePath inside = node_;
@@ -975,7 +982,7 @@ void BlockPlan::setPlan(const PlanTree& tree, const QString& path) {
     node_.clear();
     loadNode(true);
     planPath_ = path;
-    ui_->treeNote->clear();
+    tell({});
     historyMoved();
     updateCaption();
     replan();

@@ -175,6 +175,8 @@ private:
     void setTree(PlanTree tree, const NodePath& path);
     // The widgets from the plan on show; afresh: a plan opened, its steps gone.
     void loadNode(bool afresh);
+    // Beside the path: what an edit did beyond what was asked, or why it was refused.
+    void tell(const QString& text);
     void tellEdit(const TreeEdit& edit);
     void updateOutline();
     std::optional<AnyBlock> currentSubnet() const;
