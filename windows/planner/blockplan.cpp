@@ -696,8 +696,10 @@ std::shared_ptr<const PlanListing> BlockPlan::followTree(std::shared_ptr<const P
         auto edit = tree_.Replan(node_, inputs);
         if (!edit) return listing;
         tellEdit(*edit);
+        // The tree's shape changes only when plans are set aside or come back.
+        const bool reshaped = !edit->Detached.empty() || !edit->Reattached.empty();
         tree_ = std::move(edit->Tree);
-        updateOutline();
+        updateOutline(reshaped ? OutlineChange::Whole : OutlineChange::Plan);
     }
     auto shown = nodeListing();
     return shown ? shown : listing;
@@ -711,7 +713,7 @@ std::shared_ptr<const PlanListing> BlockPlan::handListing() {
             return nullptr;
         }
         tree_ = std::move(edit->Tree);
-        updateOutline();
+        updateOutline(OutlineChange::Plan);
     }
     return nodeListing();
 }
@@ -723,10 +725,13 @@ void BlockPlan::tell(const QString& text) {
 }
 
 void BlockPlan::tellEdit(const TreeEdit& edit) {
+    // The first few: a new count can set aside thousands.
     const auto blocks = [](const std::vector<AnyBlock>& list) {
+        constexpr std::size_t kNamed = 3;
         QStringList texts;
-        for (const AnyBlock& block : list) texts << FromStd(BlockText(block));
-        return texts.join(QStringLiteral(", "));
+        for (std::size_t i = 0; i < std::min(list.size(), kNamed); ++i) texts << FromStd(BlockText(list[i]));
+        const QString named = texts.join(QStringLiteral(", "));
+        return list.size() <= kNamed ? named : tr("%1 and %2 more").arg(named, Grouped(UInt128{list.size() - kNamed}));
     };
     QStringList told;
     if (edit.MadeByHand) told << tr("This plan is now by hand.");
@@ -764,7 +769,7 @@ void BlockPlan::showNode(const NodePath& path) {
     loadNode(false);
     tell({});
     replan();
-    updateOutline();
+    updateOutline(OutlineChange::Place);
 }
 
 void BlockPlan::loadNode(bool afresh) {
@@ -817,7 +822,32 @@ QString SubnetLabel(const PlanNode& parent, const AnyBlock& subnet) {
 
 }  // namespace
 
-void BlockPlan::updateOutline() {
+QString BlockPlan::outlineLabel(const NodePath& path) const {
+    const PlanNode* node = tree_.Find(path);
+    if (!node) return {};
+    const PlanNode* parent = path.empty() ? nullptr : tree_.Find(NodePath(path.begin(), path.end() - 1));
+    const QString label = parent ? SubnetLabel(*parent, path.back())
+                                 : FromStd(node->Block() ? BlockText(*node->Block()) : node->Inputs().Block);
+    return label + QStringLiteral(": ") + WayOf(*node);
+}
+
+void BlockPlan::updateOutline(OutlineChange change) {
+    if (change == OutlineChange::Plan && !outlineItems_.empty()) {
+        // The plan on show and the plans right inside it: their ways and names.
+        for (std::size_t i = 0; i < outlinePaths_.size(); ++i) {
+            const NodePath& path = outlinePaths_[i];
+            if (path.size() < node_.size() || path.size() > node_.size() + 1 ||
+                !std::equal(node_.begin(), node_.end(), path.begin()))
+                continue;
+            const QString label = outlineLabel(path);
+            if (!label.isEmpty() && outlineItems_[i]->text() != label) outlineItems_[i]->setText(label);
+        }
+    }
+    if (change == OutlineChange::Whole || outlineItems_.empty()) wholeOutline();
+    showPlace();
+}
+
+void BlockPlan::wholeOutline() {
     // The nodes depth first, in address order.
     std::vector<NodePath> paths;
     QStringList labels;
@@ -870,6 +900,9 @@ void BlockPlan::updateOutline() {
             if (outlineItems_[i]->isEnabled() != shown) outlineItems_[i]->setEnabled(shown);
         }
     }
+}
+
+void BlockPlan::showPlace() {
     const bool tree = outlinePaths_.size() > 1;
     ui_->outline->setVisible(tree);
     ui_->breadcrumb->setVisible(tree);

@@ -178,7 +178,14 @@ private:
     // Beside the path: what an edit did beyond what was asked, or why it was refused.
     void tell(const QString& text);
     void tellEdit(const TreeEdit& edit);
-    void updateOutline();
+    // What changed since the outline was last brought up to date: the plan
+    // on show only, that plan's way (and its plans' names), or the tree's shape.
+    enum class OutlineChange { Place, Plan, Whole };
+    void updateOutline(OutlineChange change = OutlineChange::Whole);
+    void wholeOutline();
+    // The outline's current item and the path above the table.
+    void showPlace();
+    QString outlineLabel(const NodePath& path) const;
     std::optional<AnyBlock> currentSubnet() const;
 
     std::unique_ptr<Ui::BlockPlanForm> ui_;

@@ -1431,6 +1431,8 @@ void BlockPlanTest::plansInsideSubnetsMakeATree() {
     plan_->findChild<QComboBox*>("planBy")->setCurrentIndex(kPrefix);
     QTest::keyClicks(plan_->findChild<QLineEdit*>("sizeEdit"), "/16");
     QCOMPARE(rows(), 16);
+    // The outline follows the plan's way as it is typed.
+    QCOMPARE(outline->currentIndex().data().toString(), "10.16.0.0/12: /16 subnets");
     rowOf(0);
     QTest::keySequence(table, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
     QCOMPARE(rows(), 17);
