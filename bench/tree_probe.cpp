@@ -10,7 +10,11 @@
 //        tree_probe open FILE        prints read_ns= parse_ns= shown_ns= open_ns= rss_kib= nodes=
 //        tree_probe open-v6 FILE     opens it, shows the /64 split and scrolls to its last row:
 //                                    prints open_ns= last_row=
-//        tree_probe use FILE ROUNDS  the large tree opened, then one line a sample: "WHAT NS"
+//        tree_probe use FILE ROUNDS [PART]
+//                                    the large tree opened, then one line a sample: "WHAT NS";
+//                                    PART (select, root-keys, inner-keys, undo,
+//                                    recovery) runs that part alone,
+//                                    for a profiler
 //
 // Each time runs from the action (a key, a selection, an undo) to the end
 // of the paints that follow, offscreen.
@@ -245,7 +249,8 @@ std::vector<QModelIndex> Indexes(const QAbstractItemModel& model, const QModelIn
     return all;
 }
 
-int Use(const char* path, int rounds) {
+int Use(const char* path, int rounds, const std::string& part) {
+    const auto runs = [&](const char* name) { return part.empty() || part == name; };
     BlockPlan plan;
     plan.resize(1000, 700);
     Open(plan, path);
@@ -261,7 +266,7 @@ int Use(const char* path, int rounds) {
     // A node chosen in the outline, any of them, and the map's paint of it.
     const std::vector<QModelIndex> nodes = Indexes(*outline->model());
     if (nodes.size() != kPlansInside + 1) Fail("the outline does not list every plan");
-    for (int i = 0; i < rounds; ++i) {
+    for (int i = 0; i < rounds && runs("select"); ++i) {
         const QModelIndex index = i % 10 == 0 ? nodes.front() : nodes[random() % nodes.size()];
         if (index == outline->currentIndex()) continue;
         Print("select", Timed([&] {
@@ -274,8 +279,10 @@ int Use(const char* path, int rounds) {
     // Keys in the root's fields and in an equal split's size.
     plan.showNode({});
     Paint();
-    Keys(Widget<QLineEdit>(plan, "sizeEdit"), rounds, "key_root_size");
-    Keys(Widget<QLineEdit>(plan, "blockEdit"), rounds, "key_root_block");
+    if (runs("root-keys")) {
+        Keys(Widget<QLineEdit>(plan, "sizeEdit"), rounds, "key_root_size");
+        Keys(Widget<QLineEdit>(plan, "blockEdit"), rounds, "key_root_block");
+    }
     NodePath split;
     for (const auto& [subnet, info] : plan.tree().Root().Subnets())
         if (info.Child && !info.Child->ByHand() && info.Child->Inputs().By == PlanBy::Count) {
@@ -284,12 +291,12 @@ int Use(const char* path, int rounds) {
         }
     plan.showNode(split);
     Paint();
-    Keys(Widget<QLineEdit>(plan, "sizeEdit"), rounds, "key_child_size");
+    if (runs("inner-keys")) Keys(Widget<QLineEdit>(plan, "sizeEdit"), rounds, "key_child_size");
     if (!(plan.tree() == opened)) Fail("typing back did not give the tree back");
 
     // Each step taken back.
     const auto undone = [&](const char* what, const std::function<void()>& step) {
-        for (int i = 0; i < std::max(1, rounds / 10); ++i) {
+        for (int i = 0; i < std::max(1, rounds / 10) && runs("undo"); ++i) {
             const PlanTree before = plan.tree();
             const NodePath at = plan.node();
             step();
@@ -339,7 +346,7 @@ int Use(const char* path, int rounds) {
     auto* size = Widget<QLineEdit>(plan, "sizeEdit");
     size->setFocus(Qt::OtherFocusReason);
     const QString last = size->text().right(1);
-    std::vector<bool> blocks(static_cast<std::size_t>(std::max(2, rounds / 10)));
+    std::vector<bool> blocks(runs("recovery") ? static_cast<std::size_t>(std::max(2, rounds / 10)) : 0);
     for (std::size_t i = 0; i < blocks.size(); ++i) blocks[i] = i % 2 == 0;
     std::shuffle(blocks.begin(), blocks.end(), random);
     for (const bool writing : blocks) {
@@ -406,7 +413,7 @@ int main(int argc, char* argv[]) {
         std::printf("open_ns=%lld last_row=%s\n", end - start, qPrintable(lastRow));
         return 0;
     }
-    if (mode == "use" && argc == 4) return Use(argv[2], std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: tree_probe write|write-v6|open|open-v6 FILE, or tree_probe use FILE ROUNDS\n");
+    if (mode == "use" && (argc == 4 || argc == 5)) return Use(argv[2], std::atoi(argv[3]), argc == 5 ? argv[4] : "");
+    std::fprintf(stderr, "usage: tree_probe write|write-v6|open|open-v6 FILE, or tree_probe use FILE ROUNDS [PART]\n");
     return 2;
 }
