@@ -26,6 +26,7 @@
 #include <QTreeView>
 #include <QUndoStack>
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -154,7 +155,8 @@ PlanTree LazyTree() {
     sibling.By = PlanBy::Count;
     sibling.Count = UInt128{16};
     SubnetInfos subnets;
-    subnets[Block("2001:db8::/32")] = {"core", "every /64 of the site", 100, std::make_shared<const PlanNode>(PlanNode::Of(inside))};
+    subnets[Block("2001:db8::/32")] = {"core", "every /64 of the site", 100,
+                                       std::make_shared<const PlanNode>(PlanNode::Of(inside))};
     subnets[Block("2001:db9::/32")] = {"lab", {}, 0, std::make_shared<const PlanNode>(PlanNode::Of(sibling))};
     return PlanTree(PlanNode::Of(root, std::nullopt, std::move(subnets)));
 }
@@ -188,7 +190,8 @@ Opened Open(BlockPlan& plan, const char* path) {
     const QByteArray bytes = file.readAll();
     const long long read = MonotonicNs();
     QString why;
-    const auto tree = BlockPlan::Plannable(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), &why);
+    const auto tree =
+        BlockPlan::Plannable(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), &why);
     if (!tree) {
         std::fprintf(stderr, "%s\n", qPrintable(why));
         std::exit(1);
@@ -211,6 +214,21 @@ T* Widget(const BlockPlan& plan, const char* name) {
 }
 
 void Print(const char* what, long long ns) { std::printf("%s %lld\n", what, ns); }
+
+// The window's own work, whatever else the machine runs.
+long long ThreadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+// The times this thread gave up the processor to wait (a lock, a read).
+long VoluntarySwitches() {
+    std::ifstream status("/proc/thread-self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    return -1;
+}
 
 // Times `action` to the end of its paints.
 long long Timed(const std::function<void()>& action) {
@@ -273,7 +291,8 @@ int Use(const char* path, int rounds, const std::string& part) {
                   outline->setCurrentIndex(index);
                   outline->scrollTo(index);
               }));
-        for (int j = 0; j < 3; ++j) Print(plan.node().empty() ? "map_root" : "map_child", Timed([&] { map->repaint(); }));
+        const char* const shown = plan.node().empty() ? "map_root" : "map_child";
+        for (int j = 0; j < 3; ++j) Print(shown, Timed([&] { map->repaint(); }));
     }
 
     // Keys in the root's fields and in an equal split's size.
@@ -338,9 +357,10 @@ int Use(const char* path, int rounds, const std::string& part) {
     });
 
     // Keys in an equal split's size while a recovery write of the whole tree
-    // runs, and while none does, in blocks of ten in random order. A write
-    // starts as the window's timer starts it; the wait for the last one to
-    // end is not timed.
+    // runs, and while none does, in blocks of ten in random order, with the
+    // window thread's own CPU time and the times it waited. A write starts
+    // as the window's timer starts it; the wait for the last one to end is
+    // not timed.
     plan.showNode(split);
     Paint();
     auto* size = Widget<QLineEdit>(plan, "sizeEdit");
@@ -355,11 +375,16 @@ int Use(const char* path, int rounds, const std::string& part) {
         Key(size, Qt::Key_Backspace, {});  // something to write
         Paint();
         if (writing) Print("recovery_start", Timed([&] { recovery->flush(); }));
-        for (int i = 0; i < 10; ++i)
+        const long waits = VoluntarySwitches();
+        for (int i = 0; i < 10; ++i) {
+            const long long cpu = ThreadCpuNs();
             Print(writing ? "key_writing" : "key_not_writing", Timed([&] {
                       if (i % 2 == 0) Key(size, last.at(0).unicode(), last);
                       else Key(size, Qt::Key_Backspace, {});
                   }));
+            Print(writing ? "cpu_writing" : "cpu_not_writing", ThreadCpuNs() - cpu);
+        }
+        Print(writing ? "waits_writing" : "waits_not_writing", VoluntarySwitches() - waits);
         if (writing) {
             const long long start = MonotonicNs();
             PlanRecovery::FinishWrites();
