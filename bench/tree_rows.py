@@ -52,8 +52,8 @@ def measure(row, run, build):
 
         samples = {}
         for line in probe("use", large, str(ROUNDS)):
-            what, ns = line.split()
-            samples.setdefault(what, []).append(int(ns) / 1e6)
+            what, value = line.split()
+            samples.setdefault(what, []).append(int(value) if what.startswith("waits") else int(value) / 1e6)
         p95 = {what: _percentile(times, 0.95) for what, times in samples.items()}
         for what, label in (("key_root_size", "the top plan's size (/16 to /1 and back)"),
                             ("key_root_block", "the top plan's block"),
