@@ -295,13 +295,12 @@ int Use(const char* path, int rounds, const std::string& part) {
         for (int j = 0; j < 3; ++j) Print(shown, Timed([&] { map->repaint(); }));
     }
 
-    // Keys in the root's fields and in an equal split's size.
+    // Keys in the root's block, in an equal split's size and in the root's
+    // size, last: a key there sets aside every plan inside, and the window
+    // keeps the width of the note that lists them.
     plan.showNode({});
     Paint();
-    if (runs("root-keys")) {
-        Keys(Widget<QLineEdit>(plan, "sizeEdit"), rounds, "key_root_size");
-        Keys(Widget<QLineEdit>(plan, "blockEdit"), rounds, "key_root_block");
-    }
+    if (runs("root-keys")) Keys(Widget<QLineEdit>(plan, "blockEdit"), rounds, "key_root_block");
     NodePath split;
     for (const auto& [subnet, info] : plan.tree().Root().Subnets())
         if (info.Child && !info.Child->ByHand() && info.Child->Inputs().By == PlanBy::Count) {
@@ -311,6 +310,9 @@ int Use(const char* path, int rounds, const std::string& part) {
     plan.showNode(split);
     Paint();
     if (runs("inner-keys")) Keys(Widget<QLineEdit>(plan, "sizeEdit"), rounds, "key_child_size");
+    plan.showNode({});
+    Paint();
+    if (runs("root-keys")) Keys(Widget<QLineEdit>(plan, "sizeEdit"), rounds, "key_root_size");
     if (!(plan.tree() == opened)) Fail("typing back did not give the tree back");
 
     // Each step taken back.
@@ -335,6 +337,8 @@ int Use(const char* path, int rounds, const std::string& part) {
         field->setFocus(Qt::OtherFocusReason);
         Key(field, Qt::Key_Backspace, {});
     };
+    plan.showNode(split);
+    Paint();
     undone("undo_key_child", [&] { typed(Widget<QLineEdit>(plan, "sizeEdit")); });
     const AnyBlock firstOfSplit = SubnetsOf(*plan.tree().Find(split)).front();
     undone("undo_split_child", [&] {
