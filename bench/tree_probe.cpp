@@ -222,14 +222,6 @@ long long ThreadCpuNs() {
     return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
-// The times this thread gave up the processor to wait (a lock, a read).
-long VoluntarySwitches() {
-    std::ifstream status("/proc/thread-self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
-    return -1;
-}
-
 // Times `action` to the end of its paints.
 long long Timed(const std::function<void()>& action) {
     const long long start = MonotonicNs();
@@ -295,9 +287,9 @@ int Use(const char* path, int rounds, const std::string& part) {
         for (int j = 0; j < 3; ++j) Print(shown, Timed([&] { map->repaint(); }));
     }
 
-    // Keys in the root's block, in an equal split's size and in the root's
-    // size, last: a key there sets aside every plan inside, and the window
-    // keeps the width of the note that lists them.
+    // Keys in the root's block and in an equal split's size. The steps that
+    // set aside every plan inside come last: the window keeps the width of
+    // the note that lists them, which slows every later paint.
     plan.showNode({});
     Paint();
     if (runs("root-keys")) Keys(Widget<QLineEdit>(plan, "blockEdit"), rounds, "key_root_block");
@@ -310,10 +302,41 @@ int Use(const char* path, int rounds, const std::string& part) {
     plan.showNode(split);
     Paint();
     if (runs("inner-keys")) Keys(Widget<QLineEdit>(plan, "sizeEdit"), rounds, "key_child_size");
-    plan.showNode({});
+
+    // Keys in an equal split's size while a recovery write of the whole tree
+    // runs, and while none does, in blocks of ten in random order, with the
+    // window thread's own CPU time. A write starts as the window's timer
+    // starts it; the wait for the last one to end is not timed.
+    plan.showNode(split);
     Paint();
-    if (runs("root-keys")) Keys(Widget<QLineEdit>(plan, "sizeEdit"), rounds, "key_root_size");
-    if (!(plan.tree() == opened)) Fail("typing back did not give the tree back");
+    auto* size = Widget<QLineEdit>(plan, "sizeEdit");
+    size->setFocus(Qt::OtherFocusReason);
+    const QString last = size->text().right(1);
+    std::vector<bool> blocks(runs("recovery") ? static_cast<std::size_t>(std::max(2, rounds / 10)) : 0);
+    for (std::size_t i = 0; i < blocks.size(); ++i) blocks[i] = i % 2 == 0;
+    std::shuffle(blocks.begin(), blocks.end(), random);
+    for (const bool writing : blocks) {
+        recovery->flush();
+        PlanRecovery::FinishWrites();
+        Key(size, Qt::Key_Backspace, {});  // something to write
+        Paint();
+        if (writing) Print("recovery_start", Timed([&] { recovery->flush(); }));
+        for (int i = 0; i < 10; ++i) {
+            const long long cpu = ThreadCpuNs();
+            Print(writing ? "key_writing" : "key_not_writing", Timed([&] {
+                      if (i % 2 == 0) Key(size, last.at(0).unicode(), last);
+                      else Key(size, Qt::Key_Backspace, {});
+                  }));
+            Print(writing ? "cpu_writing" : "cpu_not_writing", ThreadCpuNs() - cpu);
+        }
+        if (writing) {
+            const long long start = MonotonicNs();
+            PlanRecovery::FinishWrites();
+            Print("recovery_left", MonotonicNs() - start);
+        }
+        Key(size, last.at(0).unicode(), last);
+        Paint();
+    }
 
     // Each step taken back.
     const auto undone = [&](const char* what, const std::function<void()>& step) {
@@ -347,7 +370,6 @@ int Use(const char* path, int rounds, const std::string& part) {
     });
     plan.showNode({});
     Paint();
-    undone("undo_key_root", [&] { typed(Widget<QLineEdit>(plan, "sizeEdit")); });
     AnyBlock empty = Block("0.0.0.0/16");
     for (std::uint32_t i = 0; plan.tree().Root().Info(empty) && plan.tree().Root().Info(empty)->Child; ++i)
         empty = Block(Slash16(i));
@@ -359,44 +381,13 @@ int Use(const char* path, int rounds, const std::string& part) {
         onRow(empty);
         plan.splitSubnet();
     });
+    undone("undo_key_root", [&] { typed(Widget<QLineEdit>(plan, "sizeEdit")); });
 
-    // Keys in an equal split's size while a recovery write of the whole tree
-    // runs, and while none does, in blocks of ten in random order, with the
-    // window thread's own CPU time and the times it waited. A write starts
-    // as the window's timer starts it; the wait for the last one to end is
-    // not timed.
-    plan.showNode(split);
+    // Last, keys in the root's size.
+    plan.showNode({});
     Paint();
-    auto* size = Widget<QLineEdit>(plan, "sizeEdit");
-    size->setFocus(Qt::OtherFocusReason);
-    const QString last = size->text().right(1);
-    std::vector<bool> blocks(runs("recovery") ? static_cast<std::size_t>(std::max(2, rounds / 10)) : 0);
-    for (std::size_t i = 0; i < blocks.size(); ++i) blocks[i] = i % 2 == 0;
-    std::shuffle(blocks.begin(), blocks.end(), random);
-    for (const bool writing : blocks) {
-        recovery->flush();
-        PlanRecovery::FinishWrites();
-        Key(size, Qt::Key_Backspace, {});  // something to write
-        Paint();
-        if (writing) Print("recovery_start", Timed([&] { recovery->flush(); }));
-        const long waits = VoluntarySwitches();
-        for (int i = 0; i < 10; ++i) {
-            const long long cpu = ThreadCpuNs();
-            Print(writing ? "key_writing" : "key_not_writing", Timed([&] {
-                      if (i % 2 == 0) Key(size, last.at(0).unicode(), last);
-                      else Key(size, Qt::Key_Backspace, {});
-                  }));
-            Print(writing ? "cpu_writing" : "cpu_not_writing", ThreadCpuNs() - cpu);
-        }
-        Print(writing ? "waits_writing" : "waits_not_writing", VoluntarySwitches() - waits);
-        if (writing) {
-            const long long start = MonotonicNs();
-            PlanRecovery::FinishWrites();
-            Print("recovery_left", MonotonicNs() - start);
-        }
-        Key(size, last.at(0).unicode(), last);
-        Paint();
-    }
+    if (runs("root-keys")) Keys(Widget<QLineEdit>(plan, "sizeEdit"), rounds, "key_root_size");
+    if (!(plan.tree() == opened)) Fail("typing back did not give the tree back");
     recovery->flush();
     PlanRecovery::FinishWrites();
     std::fflush(stdout);

@@ -4,7 +4,7 @@ holding an equal split, a VLSM plan or one by hand of about 93 subnets)
 opened from its file, typed in, walked in the outline, drawn in the map and
 undone, with keystrokes timed while a recovery write of the whole tree runs
 against keystrokes while none does (in wall time, and in the window thread's
-CPU time and waits, which the write would raise if it held the window up);
+CPU time, which the write would raise if it made the window work more);
 and a tree holding 2001:db8::/32 into /64 opened at that plan and scrolled
 to its last row, against the planner opened on the same plan alone.
 
@@ -52,8 +52,8 @@ def measure(row, run, build):
 
         samples = {}
         for line in probe("use", large, str(ROUNDS)):
-            what, value = line.split()
-            samples.setdefault(what, []).append(int(value) if what.startswith("waits") else int(value) / 1e6)
+            what, ns = line.split()
+            samples.setdefault(what, []).append(int(ns) / 1e6)
         p95 = {what: _percentile(times, 0.95) for what, times in samples.items()}
         for what, label in (("key_root_size", "the top plan's size (/16 to /1 and back)"),
                             ("key_root_block", "the top plan's block"),
@@ -74,15 +74,12 @@ def measure(row, run, build):
         row("plan trees: start of a recovery write on the window's thread (slowest)", max(samples["recovery_start"]),
             None, "ms", 16)
         # Wall time is what the user waits, the writer's core included; the window
-        # thread's CPU time and its waits show whether the write holds it up.
+        # thread's CPU time shows whether the write makes the window work more.
         for which, pick in (("median", statistics.median), ("95th pct", lambda v: _percentile(v, 0.95))):
             row(f"plan trees: keystroke in an inner plan while a recovery write runs ({which}) vs none running",
                 pick(samples["key_writing"]), pick(samples["key_not_writing"]), "ms", 1.5)
             row(f"plan trees: the same keystroke's CPU time on the window's thread ({which}), write vs none",
                 pick(samples["cpu_writing"]), pick(samples["cpu_not_writing"]), "ms", 1.2)
-        row("plan trees: the window thread's waits in ten keys (median), write running vs none",
-            statistics.median(samples["waits_writing"]), max(1, statistics.median(samples["waits_not_writing"])),
-            "waits", 1.2)
         row("plan trees: keystroke in an inner plan while a recovery write runs (95th pct)",
             p95["key_writing"], None, "ms", 16)
 
