@@ -19,7 +19,6 @@
 // Each time runs from the action (a key, a selection, an undo) to the end
 // of the paints that follow, offscreen.
 #include <QAbstractItemModel>
-#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QTableView>
@@ -30,7 +29,6 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
