@@ -315,6 +315,7 @@ else:
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 __import__("classless_rows").measure(row, run, build)
 __import__("planner_rows").measure(row, run, build)
+__import__("tree_rows").measure(row, run, build)
 __import__("output_rows").measure(row, run, build)
 __import__("map_rows").measure(row, run, build)
 __import__("space_rows").measure(row, run, build)
