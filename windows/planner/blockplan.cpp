@@ -214,9 +214,8 @@ BlockPlan::BlockPlan(QWidget* parent)
     ui_->breadcrumb->hide();
     connect(ui_->outline->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                const int at = current.data(Qt::UserRole + 1).toInt();
-                if (current.isValid() && at >= 0 && at < static_cast<int>(outlinePaths_.size()))
-                    showNode(outlinePaths_[static_cast<std::size_t>(at)]);
+                const auto at = std::find(outlineItems_.begin(), outlineItems_.end(), outlineModel_->itemFromIndex(current));
+                if (at != outlineItems_.end()) showNode(outlinePaths_[static_cast<std::size_t>(at - outlineItems_.begin())]);
             });
 
     // Below its least size the planner scrolls; its controls never overlap.
@@ -876,16 +875,13 @@ void BlockPlan::wholeOutline() {
         };
     NodePath root;
     walk(tree_.Root(), root, FromStd(tree_.Root().Block() ? BlockText(*tree_.Root().Block()) : tree_.Root().Inputs().Block));
-    if (paths != outlinePaths_) {
+    if (paths != outlinePaths_ && !reshapeOutline(paths, labels, depths)) {
         outlineModel_->clear();
         outlineItems_.clear();
         std::vector<QStandardItem*> parents;
         for (std::size_t i = 0; i < paths.size(); ++i) {
             auto* item = new QStandardItem(labels[static_cast<int>(i)]);
             item->setEditable(false);
-            // Set aside: greyed, and nothing to open until its block comes back.
-            if (!tree_.Find(paths[i])) item->setEnabled(false);
-            item->setData(static_cast<int>(i));
             parents.resize(static_cast<std::size_t>(depths[i]));
             (parents.empty() ? outlineModel_->invisibleRootItem() : parents.back())->appendRow(item);
             parents.push_back(item);
@@ -893,13 +889,53 @@ void BlockPlan::wholeOutline() {
         }
         outlinePaths_ = std::move(paths);
         ui_->outline->expandAll();
-    } else {
+    }
+    {
+        // Set aside: greyed, and nothing to open until its block comes back.
         for (std::size_t i = 0; i < outlineItems_.size(); ++i) {
             if (outlineItems_[i]->text() != labels[static_cast<int>(i)]) outlineItems_[i]->setText(labels[static_cast<int>(i)]);
             const bool shown = tree_.Find(outlinePaths_[i]) != nullptr;
             if (outlineItems_[i]->isEnabled() != shown) outlineItems_[i]->setEnabled(shown);
         }
     }
+}
+
+bool BlockPlan::reshapeOutline(std::vector<NodePath>& paths, const QStringList& labels, const std::vector<int>& depths) {
+    // What changed lies between what starts and what ends both lists alike:
+    // a plan made inside a subnet, or removed, with what is under it.
+    const std::size_t was = outlinePaths_.size(), is = paths.size();
+    std::size_t head = 0, tail = 0;
+    while (head < was && head < is && outlinePaths_[head] == paths[head]) ++head;
+    while (tail < was - head && tail < is - head && outlinePaths_[was - 1 - tail] == paths[is - 1 - tail]) ++tail;
+    if (head == 0 || outlineItems_.size() != was) return false;
+    const auto depthOf = [](const NodePath& path) { return static_cast<int>(path.size()); };
+    // Only when nothing kept lies under what changes.
+    int least = INT_MAX;
+    for (std::size_t i = head; i < was - tail; ++i) least = std::min(least, depthOf(outlinePaths_[i]));
+    for (std::size_t i = head; i < is - tail; ++i) least = std::min(least, depths[i]);
+    if (tail > 0 && depthOf(outlinePaths_[was - tail]) > least) return false;
+    for (std::size_t i = was - tail; i-- > head;) {
+        QStandardItem* item = outlineItems_[i];
+        (item->parent() ? item->parent() : outlineModel_->invisibleRootItem())->removeRow(item->row());
+    }
+    std::vector<QStandardItem*> items(outlineItems_.begin(), outlineItems_.begin() + static_cast<std::ptrdiff_t>(head));
+    items.resize(is - tail);
+    for (std::size_t i = head; i < is - tail; ++i) {
+        std::size_t parent = i;
+        while (parent-- > 0 && depths[parent] != depths[i] - 1) {}
+        int row = 0;
+        for (std::size_t j = parent + 1; j < i; ++j) row += depths[j] == depths[i];
+        auto* item = new QStandardItem(labels[static_cast<int>(i)]);
+        item->setEditable(false);
+        items[parent]->insertRow(row, item);
+        items[i] = item;
+        ui_->outline->expand(items[parent]->index());
+        ui_->outline->expand(item->index());
+    }
+    items.insert(items.end(), outlineItems_.end() - static_cast<std::ptrdiff_t>(tail), outlineItems_.end());
+    outlineItems_ = std::move(items);
+    outlinePaths_ = std::move(paths);
+    return true;
 }
 
 void BlockPlan::showPlace() {

@@ -183,6 +183,9 @@ private:
     enum class OutlineChange { Place, Plan, Whole };
     void updateOutline(OutlineChange change = OutlineChange::Whole);
     void wholeOutline();
+    // Brings the outline's items to `paths` by removing and inserting only
+    // what changed; false when it cannot tell, for a rebuild.
+    bool reshapeOutline(std::vector<NodePath>& paths, const QStringList& labels, const std::vector<int>& depths);
     // The outline's current item and the path above the table.
     void showPlace();
     QString outlineLabel(const NodePath& path) const;

@@ -227,6 +227,7 @@ private slots:
     void unsavedChangesAreKeptUntilSavedOrDiscarded();
     void everyEditIsOneStepBack();
     void plansInsideSubnetsMakeATree();
+    void outlineFollowsTheTree();
     void subnetsCarryNamesNotesAndVlans();
     void typingWhileSavingStaysUnsaved();
     void aSaveIsNotStacked();
@@ -1494,6 +1495,62 @@ void BlockPlanTest::plansInsideSubnetsMakeATree() {
     QTest::keySequence(size, QKeySequence::Undo);
     QVERIFY(plan_->tree().Find(europe));
     QVERIFY(plan_->tree() == designed);
+}
+
+namespace {
+
+// The outline as "depth text" lines, depth first.
+QStringList OutlineLines(const BlockPlan& plan) {
+    QStringList lines;
+    const QAbstractItemModel* model = plan.findChild<QTreeView*>("outline")->model();
+    const std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex item = model->index(row, 0, parent);
+            lines << QString::number(depth) + " " + item.data().toString();
+            walk(item, depth + 1);
+        }
+    };
+    walk({}, 0);
+    return lines;
+}
+
+}  // namespace
+
+// The outline changed item by item as plans are made inside subnets, taken
+// back and put back, is the outline a tree opened whole shows.
+void BlockPlanTest::outlineFollowsTheTree() {
+    plan_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(plan_));
+    Enter({"10.0.0.0/8", kPrefix, "/12"});
+    auto* table = plan_->findChild<QTableView*>("subnetTable");
+    const auto inside = [&](int row) {
+        table->setFocus();
+        table->setCurrentIndex(model().index(row, maskcraft::PlanListing::NetworkColumn));
+        QTest::keyClick(table, Qt::Key_Return);
+    };
+    const auto up = [&] { QTest::keyClick(table, Qt::Key_Up, Qt::AltModifier); };
+    inside(2);
+    up();
+    inside(1);
+    inside(0);
+    const QStringList made{"0 10.0.0.0/8: /12 subnets", "1 10.16.0.0/12: 2 subnets", "2 10.16.0.0/13: 2 subnets",
+                           "1 10.32.0.0/12: 2 subnets"};
+    QCOMPARE(OutlineLines(*plan_), made);
+    const auto whole = [&] {
+        BlockPlan opened;
+        opened.setPlan(plan_->tree());
+        return OutlineLines(opened);
+    };
+    QCOMPARE(whole(), made);
+    QTest::keySequence(table, QKeySequence::Undo);
+    QCOMPARE(OutlineLines(*plan_), (QStringList{made[0], made[1], made[3]}));
+    QCOMPARE(whole(), OutlineLines(*plan_));
+    QTest::keySequence(table, QKeySequence::Undo);
+    QCOMPARE(OutlineLines(*plan_), (QStringList{made[0], made[3]}));
+    QTest::keySequence(table, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    QTest::keySequence(table, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    QCOMPARE(OutlineLines(*plan_), made);
+    QCOMPARE(plan_->findChild<QTreeView*>("outline")->currentIndex().data().toString(), "10.16.0.0/13: 2 subnets");
 }
 
 // A subnet's name, note and VLAN are typed in its cells, each one step;
