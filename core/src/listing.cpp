@@ -361,16 +361,19 @@ void PlanListing::KeepFree(const Split& split, const Set& taken) {
 
 template <class Subnet>
 PlanListing::Row PlanListing::SplitRow(const Subnet& s) const noexcept {
-    Row row{RowKind::Subnet, UInt128{s.Number}, nullptr, s.Block};
-    if (!hasTaken_) return row;
-    const auto& taken = [this]() -> const auto& {
-        if constexpr (std::is_same_v<decltype(s.Block), Ipv4Block>) return splitTaken4_;
-        else return splitTaken6_;
-    }();
-    row.Status = taken.Contains(s.Block)     ? SubnetStatus::Taken
-                 : taken.Intersects(s.Block) ? SubnetStatus::PartlyTaken
-                                             : SubnetStatus::Free;
-    return row;
+    const auto status = [&] {
+        if (!hasTaken_) return SubnetStatus::None;
+        const auto& taken = [this]() -> const auto& {
+            if constexpr (std::is_same_v<decltype(s.Block), Ipv4Block>) return splitTaken4_;
+            else return splitTaken6_;
+        }();
+        return taken.Contains(s.Block)     ? SubnetStatus::Taken
+               : taken.Intersects(s.Block) ? SubnetStatus::PartlyTaken
+                                           : SubnetStatus::Free;
+    };
+    // Returned as it is built: a named row is cleared whole first (rep stos
+    // on 88 bytes), which cost a split as much as formatting an address.
+    return {RowKind::Subnet, UInt128{s.Number}, nullptr, s.Block, status()};
 }
 
 UInt128 PlanListing::SubnetCount() const noexcept {
@@ -804,11 +807,15 @@ void ListingWriter::End(OutputBuffer& out) const {
     if (!nested) out.Write("\n");
 }
 
-char* ListingWriter::Format(char* p, const Row& given, const UInt128& i, const TreeRows::Added& added) {
+char* ListingWriter::Format(char* p, const Row& row, const UInt128& i, const TreeRows::Added& added) {
+    if (!row.Name && added.Name) {
+        // Copied only when the tree names the row: a copy per row shows in a split's time.
+        Row named = row;
+        named.Name = added.Name;
+        return Format(p, named, i, added);
+    }
     const PlanListing::Layout& layout = listing_.layout_;
     const std::size_t indent = tree_ ? 2 * tree_->Depth : 0;
-    Row row = given;
-    if (!row.Name) row.Name = added.Name;
     if (row.Kind == RowKind::Unused && !inUnused_) {
         // The unused blocks follow the subnets under a heading of their own.
         inUnused_ = true;
@@ -867,13 +874,16 @@ template <class Plan>
 void ListingWriter::Rows(const Plan& plan, OutputBuffer& out, const UInt128& until) {
     for (; next_ < until; next_ += UInt128{1}) {
         // A split's rows straight from the split, without RowAt's dispatch.
-        Row row;
-        if constexpr (std::is_same_v<Plan, Ipv6Split>)
-            row = listing_.freeOnly_ ? listing_.RowAt(next_) : listing_.SplitRow(plan.SubnetAt(next_));
-        else if constexpr (std::is_same_v<Plan, Ipv4Split>)
-            row = listing_.freeOnly_ ? listing_.RowAt(next_) : listing_.SplitRow(plan.SubnetAt(next_.Low()));
-        else
-            row = listing_.RowAt(next_);
+        // Built in place: a row made and then assigned is cleared twice and
+        // copied, a good part of a split row's time.
+        const Row row = [&] {
+            if constexpr (std::is_same_v<Plan, Ipv6Split>)
+                return listing_.freeOnly_ ? listing_.RowAt(next_) : listing_.SplitRow(plan.SubnetAt(next_));
+            else if constexpr (std::is_same_v<Plan, Ipv4Split>)
+                return listing_.freeOnly_ ? listing_.RowAt(next_) : listing_.SplitRow(plan.SubnetAt(next_.Low()));
+            else
+                return listing_.RowAt(next_);
+        }();
         if (!tree_) {
             out.Commit(Format(out.Room(RowRoom(row)), row, next_));
             continue;
