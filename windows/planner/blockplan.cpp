@@ -110,7 +110,7 @@ void SetUpList(QTableView* list, QAbstractItemModel* model, int leastRows) {
 // The subnets of the plan inside one of `whole`'s, as offsets from its
 // network, at most a few hundred: the map outlines them in their subnet.
 std::vector<std::pair<UInt128, UInt128>> InsideSpans(const AnyBlock& whole, const PlanNode& inside) {
-    constexpr std::uint64_t kMostOutlined = 512;
+    constexpr std::uint64_t kMostOutlined = 256;
     std::vector<std::pair<UInt128, UInt128>> spans;
     if (!inside.Listing()) return spans;
     const PlanListing& listing = *inside.Listing();
@@ -486,8 +486,13 @@ void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
     std::vector<AddressMapPicture::Holding> holding;
     for (const auto& [subnet, info] : currentNode().Subnets())
         if (info.Child)
-            if (const auto row = listing->SubnetRow(subnet))
-                holding.push_back({*row, InsideSpans(listing->Whole(), *info.Child)});
+            if (const auto row = listing->SubnetRow(subnet)) holding.push_back({*row, {}});
+    // Plans inside are outlined while they are few enough to be seen: a
+    // plan holding thousands shows their marks alone.
+    constexpr std::size_t kMostOutlinedPlans = 64;
+    if (holding.size() <= kMostOutlinedPlans)
+        for (AddressMapPicture::Holding& held : holding)
+            held.Inside = InsideSpans(listing->Whole(), *currentNode().Info(listing->RowAt(held.Row).Block)->Child);
     ui_->addressMap->setListing(listing);
     ui_->addressMap->setHolding(holding);
     ui_->addressMap->setStale(false);
