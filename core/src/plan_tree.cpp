@@ -99,28 +99,44 @@ void PlanNode::Settle(std::vector<AnyBlock>* detached, std::vector<AnyBlock>* re
     block_ = block ? std::optional<AnyBlock>(*block) : std::nullopt;
     listing_ = std::make_shared<const Parsed<PlanListing>>(
         PlanFromInputs(hand_ ? AsKeptRequests(inputs_, *hand_, subnets_) : inputs_));
-    for (auto it = subnets_.begin(); it != subnets_.end();) {
-        if (!it->second.Empty() && HasSubnet(it->first)) {
-            ++it;
-            continue;
-        }
-        if (!it->second.Empty()) {
-            if (detached) detached->push_back(it->first);
-            detached_[it->first] = std::move(it->second);
-        }
-        it = subnets_.erase(it);
+    // What leaves for the detached, and what comes back from them; nothing
+    // is copied when nothing moves, as in most edits of a large plan.
+    const auto held = [this](const SubnetInfos::value_type& entry) { return !entry.second.Empty() && HasSubnet(entry.first); };
+    const auto back = [this](const SubnetInfos::value_type& entry) {
+        return HasSubnet(entry.first) && !(Info(entry.first) && !Info(entry.first)->Empty());
+    };
+    if (std::all_of(subnets_.begin(), subnets_.end(), held) && std::none_of(detached_.begin(), detached_.end(), back))
+        return;
+    std::vector<SubnetInfos::value_type> staying, leaving, returning, aside;
+    for (const auto& entry : subnets_) {
+        if (held(entry)) staying.push_back(entry);
+        else if (!entry.second.Empty()) leaving.push_back(entry);
     }
-    for (auto it = detached_.begin(); it != detached_.end();) {
-        if (!HasSubnet(it->first) || subnets_.contains(it->first)) {
-            ++it;
-            continue;
+    for (const auto& entry : detached_) (back(entry) ? returning : aside).push_back(entry);
+    if (detached)
+        for (const auto& entry : leaving) detached->push_back(entry.first);
+    if (reattached)
+        for (const auto& entry : returning) reattached->push_back(entry.first);
+    // Both sorted; a block that leaves again takes the place of what it left before.
+    const auto merged = [](std::vector<SubnetInfos::value_type> first, std::vector<SubnetInfos::value_type> second) {
+        std::vector<SubnetInfos::value_type> all;
+        all.reserve(first.size() + second.size());
+        auto a = first.begin(), b = second.begin();
+        while (a != first.end() || b != second.end()) {
+            if (b == second.end() || (a != first.end() && BlockOrder()(a->first, b->first))) {
+                all.push_back(std::move(*a++));
+            } else {
+                if (a != first.end() && a->first == b->first) ++a;
+                all.push_back(std::move(*b++));
+            }
         }
-        if (reattached) reattached->push_back(it->first);
-        subnets_[it->first] = std::move(it->second);
-        it = detached_.erase(it);
-    }
+        return all;
+    };
+    const bool returned = !returning.empty();
+    subnets_ = SubnetInfos::Sorted(merged(std::move(staying), std::move(returning)));
+    detached_ = SubnetInfos::Sorted(merged(std::move(aside), std::move(leaving)));
     // A by-hand node's names are in its listing: one that came back shows.
-    if (hand_ && reattached && !reattached->empty())
+    if (hand_ && returned)
         listing_ = std::make_shared<const Parsed<PlanListing>>(PlanFromInputs(AsKeptRequests(inputs_, *hand_, subnets_)));
 }
 
@@ -418,10 +434,11 @@ Parsed<TreeEdit> PlanTree::PlanInside(const NodePath& path, const AnyBlock& subn
 
 Parsed<TreeEdit> PlanTree::RemovePlan(const NodePath& path, const AnyBlock& subnet) const {
     return Edited(path, [&](PlanNode& node, TreeEdit&) -> Checked {
-        const auto it = node.subnets_.find(subnet);
-        if (it == node.subnets_.end() || !it->second.Child) return Refusal(BlockText(subnet) + " holds no plan");
-        it->second.Child = nullptr;
-        if (it->second.Empty()) node.subnets_.erase(it);
+        const SubnetInfo* held = node.Info(subnet);
+        if (!held || !held->Child) return Refusal(BlockText(subnet) + " holds no plan");
+        SubnetInfo& info = node.subnets_[subnet];
+        info.Child = nullptr;
+        if (info.Empty()) node.subnets_.erase(subnet);
         return kDone;
     });
 }

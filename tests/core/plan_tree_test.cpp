@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,6 +54,49 @@ void ExpectPartition(const PlanNode& node) {
     const auto whole = std::get<Ipv4Block>(*node.Block());
     EXPECT_EQ(std::uint64_t{1} << whole.HostBits(), addresses);
     EXPECT_EQ(Ipv4Set({Ipv4Set::Range::Of(whole)}).Ranges(), Ipv4Set(ranges).Ranges());
+}
+
+// What subnets carry, changed at random beside a std::map doing the same:
+// the same entries in the same order after every change, and a copy taken
+// along the way keeps what it held while the other changes (the two share
+// their runs until one is changed).
+TEST(SubnetInfos, ActsAsAnOrderedMapAndCopiesStayApart) {
+    std::mt19937 random(7);
+    SubnetInfos infos;
+    std::map<AnyBlock, std::string, BlockOrder> expected;
+    std::vector<std::pair<SubnetInfos, std::map<AnyBlock, std::string, BlockOrder>>> copies;
+    const auto same = [](const SubnetInfos& got, const std::map<AnyBlock, std::string, BlockOrder>& want) {
+        std::vector<std::pair<AnyBlock, std::string>> a, b(want.begin(), want.end());
+        for (const auto& [block, info] : got) a.emplace_back(block, info.Note);
+        return got.size() == want.size() && a == b;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        // Blocks from few enough /24s that changes land on entries already there.
+        const auto network = static_cast<std::uint32_t>(0x0a000000u | ((random() % 600) << 8));
+        const AnyBlock block = Ipv4Block::Of(Ipv4Address(network), 24);
+        const std::string note = std::to_string(step);
+        switch (random() % 4) {
+        case 0:
+        case 1:
+            infos[block].Note = note;
+            expected[block] = note;
+            break;
+        case 2:
+            EXPECT_EQ(expected.erase(block), infos.erase(block));
+            break;
+        case 3:
+            EXPECT_EQ(expected.emplace(block, note).second, infos.emplace(block, SubnetInfo{.Note = note}));
+            break;
+        }
+        EXPECT_EQ(expected.contains(block), infos.contains(block));
+        if (step % 97 == 0) copies.emplace_back(infos, expected);
+        if (step % 500 == 0) ASSERT_TRUE(same(infos, expected)) << "step " << step;
+    }
+    EXPECT_TRUE(same(infos, expected));
+    for (const auto& [copy, held] : copies) EXPECT_TRUE(same(copy, held));
+    // Built whole from sorted entries, as a node settles.
+    std::vector<SubnetInfos::value_type> sorted(infos.begin(), infos.end());
+    EXPECT_TRUE(SubnetInfos::Sorted(sorted) == infos);
 }
 
 TEST(PlanTree, SplitThenJoinIsTheIdentity) {

@@ -21,7 +21,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QToolTip>
-#include <QStandardItemModel>
 #include <QSignalBlocker>
 #include <QUndoStack>
 #include <QHelpEvent>
@@ -43,6 +42,7 @@
 #include "output/output_job.h"
 #include "common/output_label.h"
 #include "platform/failure_notice.h"
+#include "planner/plan_outline.h"
 #include "planner/plan_scroll.h"
 #include "planner/recent_files.h"
 #include "output/print_preview.h"
@@ -206,16 +206,24 @@ BlockPlan::BlockPlan(QWidget* parent)
         if (!(model_->flags(index) & Qt::ItemIsEditable)) planInside();
     });
     connect(model_, &SubnetTableModel::subnetEdited, this, &BlockPlan::editSubnet);
-    outlineModel_ = new QStandardItemModel(this);
-    ui_->outline->setModel(outlineModel_);
+    outline_ = new PlanOutline(this);
+    ui_->outline->setModel(outline_);
+    // A line a plan: the view then places rows without asking each its height.
+    ui_->outline->setUniformRowHeights(true);
+    // Every plan in sight, as made.
+    connect(outline_, &PlanOutline::rowsMade, this, [this](const QModelIndex& under, int first, int last) {
+        if (under.isValid()) ui_->outline->expand(under);
+        for (int row = first; row <= last; ++row)
+            if (const QModelIndex made = outline_->index(row, 0, under); outline_->rowCount(made) > 0)
+                ui_->outline->expandRecursively(made);
+    });
     // Room for a subnet's name and block; the table keeps the rest.
     ui_->outline->setMaximumWidth(ui_->outline->fontMetrics().averageCharWidth() * 36);
     ui_->outline->hide();
     ui_->breadcrumb->hide();
     connect(ui_->outline->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                const auto at = std::find(outlineItems_.begin(), outlineItems_.end(), outlineModel_->itemFromIndex(current));
-                if (at != outlineItems_.end()) showNode(outlinePaths_[static_cast<std::size_t>(at - outlineItems_.begin())]);
+                if (const auto path = outline_->pathOf(current)) showNode(*path);
             });
 
     // Below its least size the planner scrolls; its controls never overlap.
@@ -700,10 +708,8 @@ std::shared_ptr<const PlanListing> BlockPlan::followTree(std::shared_ptr<const P
         auto edit = tree_.Replan(node_, inputs);
         if (!edit) return listing;
         tellEdit(*edit);
-        // The tree's shape changes only when plans are set aside or come back.
-        const bool reshaped = !edit->Detached.empty() || !edit->Reattached.empty();
         tree_ = std::move(edit->Tree);
-        updateOutline(reshaped ? OutlineChange::Whole : OutlineChange::Plan);
+        updateOutline();
     }
     auto shown = nodeListing();
     return shown ? shown : listing;
@@ -717,7 +723,7 @@ std::shared_ptr<const PlanListing> BlockPlan::handListing() {
             return nullptr;
         }
         tree_ = std::move(edit->Tree);
-        updateOutline(OutlineChange::Plan);
+        updateOutline();
     }
     return nodeListing();
 }
@@ -773,7 +779,7 @@ void BlockPlan::showNode(const NodePath& path) {
     loadNode(false);
     tell({});
     replan();
-    updateOutline(OutlineChange::Place);
+    showPlace();
 }
 
 void BlockPlan::loadNode(bool afresh) {
@@ -798,153 +804,13 @@ void BlockPlan::loadNode(bool afresh) {
     else history_->load(put);
 }
 
-namespace {
-
-// A plan's way in a few words, as the outline shows it.
-QString WayOf(const PlanNode& node) {
-    const PlanInputs& inputs = node.Inputs();
-    if (node.ByHand()) return QObject::tr("by hand, %1 subnets").arg(node.Hand().size());
-    switch (inputs.By) {
-    case PlanBy::Count: return QObject::tr("%1 subnets").arg(FromStd(inputs.Count.ToDecimal()));
-    case PlanBy::Prefix: return QObject::tr("/%1 subnets").arg(inputs.Prefix);
-    case PlanBy::Hosts: return QObject::tr("VLSM, %1 requests").arg(inputs.Requests.size());
-    }
-    return {};
-}
-
-// A subnet as the outline and the path name it: its name, then its block.
-QString SubnetLabel(const PlanNode& parent, const AnyBlock& subnet) {
-    QString name;
-    if (const SubnetInfo* info = parent.Info(subnet); info && !info->Name.empty()) name = FromStd(info->Name);
-    else if (parent.Listing())
-        if (const auto row = parent.Listing()->SubnetRow(subnet))
-            if (const std::string* named = parent.NameOf(parent.Listing()->RowAt(*row)); named && !named->empty())
-                name = FromStd(*named);
-    const QString block = FromStd(BlockText(subnet));
-    return name.isEmpty() ? block : name + QLatin1Char(' ') + block;
-}
-
-}  // namespace
-
-QString BlockPlan::outlineLabel(const NodePath& path) const {
-    const PlanNode* node = tree_.Find(path);
-    if (!node) return {};
-    const PlanNode* parent = path.empty() ? nullptr : tree_.Find(NodePath(path.begin(), path.end() - 1));
-    const QString label = parent ? SubnetLabel(*parent, path.back())
-                                 : FromStd(node->Block() ? BlockText(*node->Block()) : node->Inputs().Block);
-    return label + QStringLiteral(": ") + WayOf(*node);
-}
-
-void BlockPlan::updateOutline(OutlineChange change) {
-    if (change == OutlineChange::Plan && !outlineItems_.empty()) {
-        // The plan on show and the plans right inside it: their ways and names.
-        for (std::size_t i = 0; i < outlinePaths_.size(); ++i) {
-            const NodePath& path = outlinePaths_[i];
-            if (path.size() < node_.size() || path.size() > node_.size() + 1 ||
-                !std::equal(node_.begin(), node_.end(), path.begin()))
-                continue;
-            const QString label = outlineLabel(path);
-            if (!label.isEmpty() && outlineItems_[i]->text() != label) outlineItems_[i]->setText(label);
-        }
-    }
-    if (change == OutlineChange::Whole || outlineItems_.empty()) wholeOutline();
+void BlockPlan::updateOutline() {
+    outline_->setTree(tree_);
     showPlace();
 }
 
-void BlockPlan::wholeOutline() {
-    // The nodes depth first, in address order.
-    std::vector<NodePath> paths;
-    QStringList labels;
-    std::vector<int> depths;
-    const std::function<void(const PlanNode&, NodePath&, const QString&)> walk =
-        [&](const PlanNode& node, NodePath& path, const QString& label) {
-            paths.push_back(path);
-            labels << label + QStringLiteral(": ") + WayOf(node);
-            depths.push_back(static_cast<int>(path.size()));
-            for (const auto& [subnet, info] : node.Subnets()) {
-                if (!info.Child) continue;
-                path.push_back(subnet);
-                walk(*info.Child, path, SubnetLabel(node, subnet));
-                path.pop_back();
-            }
-            // Plans whose subnets the last plan left out: kept, shown, not opened.
-            for (const auto& [subnet, info] : node.Detached()) {
-                if (!info.Child) continue;
-                path.push_back(subnet);
-                paths.push_back(path);
-                const QString name = info.Name.empty() ? QString() : FromStd(info.Name) + QLatin1Char(' ');
-                labels << tr("set aside: %1%2: %3").arg(name, FromStd(BlockText(subnet)), WayOf(*info.Child));
-                depths.push_back(static_cast<int>(path.size()));
-                path.pop_back();
-            }
-        };
-    NodePath root;
-    walk(tree_.Root(), root, FromStd(tree_.Root().Block() ? BlockText(*tree_.Root().Block()) : tree_.Root().Inputs().Block));
-    if (paths != outlinePaths_ && !reshapeOutline(paths, labels, depths)) {
-        outlineModel_->clear();
-        outlineItems_.clear();
-        std::vector<QStandardItem*> parents;
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            auto* item = new QStandardItem(labels[static_cast<int>(i)]);
-            item->setEditable(false);
-            parents.resize(static_cast<std::size_t>(depths[i]));
-            (parents.empty() ? outlineModel_->invisibleRootItem() : parents.back())->appendRow(item);
-            parents.push_back(item);
-            outlineItems_.push_back(item);
-        }
-        outlinePaths_ = std::move(paths);
-        ui_->outline->expandAll();
-    }
-    {
-        // Set aside: greyed, and nothing to open until its block comes back.
-        for (std::size_t i = 0; i < outlineItems_.size(); ++i) {
-            if (outlineItems_[i]->text() != labels[static_cast<int>(i)]) outlineItems_[i]->setText(labels[static_cast<int>(i)]);
-            const bool shown = tree_.Find(outlinePaths_[i]) != nullptr;
-            if (outlineItems_[i]->isEnabled() != shown) outlineItems_[i]->setEnabled(shown);
-        }
-    }
-}
-
-bool BlockPlan::reshapeOutline(std::vector<NodePath>& paths, const QStringList& labels, const std::vector<int>& depths) {
-    // What changed lies between what starts and what ends both lists alike:
-    // a plan made inside a subnet, or removed, with what is under it.
-    const std::size_t was = outlinePaths_.size(), is = paths.size();
-    std::size_t head = 0, tail = 0;
-    while (head < was && head < is && outlinePaths_[head] == paths[head]) ++head;
-    while (tail < was - head && tail < is - head && outlinePaths_[was - 1 - tail] == paths[is - 1 - tail]) ++tail;
-    if (head == 0 || outlineItems_.size() != was) return false;
-    const auto depthOf = [](const NodePath& path) { return static_cast<int>(path.size()); };
-    // Only when nothing kept lies under what changes.
-    int least = INT_MAX;
-    for (std::size_t i = head; i < was - tail; ++i) least = std::min(least, depthOf(outlinePaths_[i]));
-    for (std::size_t i = head; i < is - tail; ++i) least = std::min(least, depths[i]);
-    if (tail > 0 && depthOf(outlinePaths_[was - tail]) > least) return false;
-    for (std::size_t i = was - tail; i-- > head;) {
-        QStandardItem* item = outlineItems_[i];
-        (item->parent() ? item->parent() : outlineModel_->invisibleRootItem())->removeRow(item->row());
-    }
-    std::vector<QStandardItem*> items(outlineItems_.begin(), outlineItems_.begin() + static_cast<std::ptrdiff_t>(head));
-    items.resize(is - tail);
-    for (std::size_t i = head; i < is - tail; ++i) {
-        std::size_t parent = i;
-        while (parent-- > 0 && depths[parent] != depths[i] - 1) {}
-        int row = 0;
-        for (std::size_t j = parent + 1; j < i; ++j) row += depths[j] == depths[i];
-        auto* item = new QStandardItem(labels[static_cast<int>(i)]);
-        item->setEditable(false);
-        items[parent]->insertRow(row, item);
-        items[i] = item;
-        ui_->outline->expand(items[parent]->index());
-        ui_->outline->expand(item->index());
-    }
-    items.insert(items.end(), outlineItems_.end() - static_cast<std::ptrdiff_t>(tail), outlineItems_.end());
-    outlineItems_ = std::move(items);
-    outlinePaths_ = std::move(paths);
-    return true;
-}
-
 void BlockPlan::showPlace() {
-    const bool tree = outlinePaths_.size() > 1;
+    const bool tree = outline_->branches();
     ui_->outline->setVisible(tree);
     ui_->breadcrumb->setVisible(tree);
     // The path to the plan on show.
@@ -958,10 +824,9 @@ void BlockPlan::showPlace() {
     }
     ui_->breadcrumb->setText(crumbs.join(QStringLiteral(" \u203a ")));
     ui_->breadcrumb->setToolTip(ui_->breadcrumb->text());
-    const auto current = std::find(outlinePaths_.begin(), outlinePaths_.end(), node_);
-    if (current != outlinePaths_.end()) {
+    if (const QModelIndex current = outline_->indexOf(node_); current.isValid()) {
         const QSignalBlocker quiet(ui_->outline->selectionModel());
-        ui_->outline->setCurrentIndex(outlineItems_[static_cast<std::size_t>(current - outlinePaths_.begin())]->index());
+        ui_->outline->setCurrentIndex(current);
     }
 }
 
@@ -1084,7 +949,7 @@ std::function<TypedInputs()> BlockPlan::typedLater() const {
     for (const AnyBlock& subnet : node_) typed.Node.push_back(BlockText(subnet));
     // The tree as last planned, unless it is no more than the fields say;
     // written where the file is, as a large tree takes a while.
-    const bool whole = !node_.empty() || outlinePaths_.size() > 1 || currentNode().ByHand() || !tree_.Root().Flat();
+    const bool whole = !node_.empty() || outline_->branches() || currentNode().ByHand() || !tree_.Root().Flat();
     return [typed = std::move(typed), tree = whole ? std::optional<PlanTree>(tree_) : std::nullopt]() mutable {
         if (tree) typed.Tree = WritePlanTree(*tree);
         return typed;

@@ -26,8 +26,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QScrollArea;
-class QStandardItem;
-class QStandardItemModel;
 class QScrollBar;
 class QTableView;
 class QUndoStack;
@@ -41,6 +39,7 @@ namespace maskcraft {
 
 class AddressMap;
 class ErrorLabel;
+class PlanOutline;
 class PlanScroll;
 class RecentFiles;
 class HostListModel;
@@ -178,17 +177,9 @@ private:
     // Beside the path: what an edit did beyond what was asked, or why it was refused.
     void tell(const QString& text);
     void tellEdit(const TreeEdit& edit);
-    // What changed since the outline was last brought up to date: the plan
-    // on show only, that plan's way (and its plans' names), or the tree's shape.
-    enum class OutlineChange { Place, Plan, Whole };
-    void updateOutline(OutlineChange change = OutlineChange::Whole);
-    void wholeOutline();
-    // Brings the outline's items to `paths` by removing and inserting only
-    // what changed; false when it cannot tell, for a rebuild.
-    bool reshapeOutline(std::vector<NodePath>& paths, const QStringList& labels, const std::vector<int>& depths);
+    void updateOutline();
     // The outline's current item and the path above the table.
     void showPlace();
-    QString outlineLabel(const NodePath& path) const;
     std::optional<AnyBlock> currentSubnet() const;
 
     std::unique_ptr<Ui::BlockPlanForm> ui_;
@@ -215,9 +206,7 @@ private:
     PlanTree tree_;
     NodePath node_;
     std::shared_ptr<const PlanTree> shownTree_;  // what the table's listing belongs to
-    QStandardItemModel* outlineModel_ = nullptr;
-    std::vector<NodePath> outlinePaths_;
-    std::vector<QStandardItem*> outlineItems_;  // one a path, owned by the outline's model
+    PlanOutline* outline_ = nullptr;
 };
 
 }  // namespace maskcraft

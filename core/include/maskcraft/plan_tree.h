@@ -7,7 +7,7 @@
 // when its block comes back.
 #pragma once
 
-#include <map>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,7 +45,71 @@ struct SubnetInfo {
 struct BlockOrder {
     bool operator()(const AnyBlock& a, const AnyBlock& b) const noexcept;
 };
-using SubnetInfos = std::map<AnyBlock, SubnetInfo, BlockOrder>;
+
+// What a node's subnets carry, in block order. Entries are held in runs
+// shared between copies, so that an edit deep in a tree copies a pointer a
+// run of each node above it rather than every entry; a run is copied only
+// when changed while shared.
+class SubnetInfos {
+public:
+    using value_type = std::pair<AnyBlock, SubnetInfo>;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = SubnetInfos::value_type;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const value_type*;
+        using reference = const value_type&;
+        const_iterator() = default;
+        reference operator*() const { return (*(*runs_)[run_])[at_]; }
+        pointer operator->() const { return &**this; }
+        const_iterator& operator++();
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++*this;
+            return was;
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) {
+            return a.run_ == b.run_ && a.at_ == b.at_;
+        }
+
+    private:
+        friend class SubnetInfos;
+        using Runs = std::vector<std::shared_ptr<std::vector<value_type>>>;
+        const_iterator(const Runs* runs, std::size_t run, std::size_t at) : runs_(runs), run_(run), at_(at) {}
+        const Runs* runs_ = nullptr;
+        std::size_t run_ = 0, at_ = 0;
+    };
+
+    const_iterator begin() const { return {&runs_, 0, 0}; }
+    const_iterator end() const { return {&runs_, runs_.size(), 0}; }
+    const_iterator find(const AnyBlock& block) const;
+    bool contains(const AnyBlock& block) const { return find(block) != end(); }
+    const SubnetInfo& at(const AnyBlock& block) const;
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+
+    // Entries in block order, each block once.
+    static SubnetInfos Sorted(std::vector<value_type> entries);
+
+    // The entry of `block`, made empty when there was none.
+    SubnetInfo& operator[](const AnyBlock& block);
+    // False, and nothing changed, when `block` has an entry already.
+    bool emplace(const AnyBlock& block, SubnetInfo info);
+    std::size_t erase(const AnyBlock& block);
+
+    friend bool operator==(const SubnetInfos& a, const SubnetInfos& b);
+
+private:
+    using Run = std::vector<value_type>;
+    // The run that holds `block` or would: the first whose last entry is not before it.
+    std::size_t RunFor(const AnyBlock& block) const;
+    Run& Owned(std::size_t run);
+
+    const_iterator::Runs runs_;
+    std::size_t size_ = 0;
+};
 
 class PlanNode {
 public:
