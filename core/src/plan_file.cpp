@@ -1,6 +1,8 @@
 #include "maskcraft/plan_file.h"
 
 #include <algorithm>
+#include <future>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "maskcraft/address_set.h"
@@ -14,9 +16,35 @@ namespace {
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
-// A key as messages name it: "count", "requests[3].hosts".
-Refusal<std::string> KeyRefused(const std::string& key, const std::string& why) {
-    return Refusal("\"" + key + "\": " + why);
+// Where a value is, as messages name it: "count", "requests[3].hosts". Its
+// text is made only for a refusal, as a large file holds millions of values.
+// The strings and paths it is made of must outlive it.
+class KeyPath {
+public:
+    KeyPath(const char* key) : piece_(key) {}
+    KeyPath(const std::string& key) : base_(&key) {}
+    KeyPath(const std::string& at, const char* key) : base_(&at), piece_(key) {}
+    KeyPath(const KeyPath& parent, const char* member) : parent_(&parent), piece_(member) {}
+    KeyPath(const KeyPath& parent, std::size_t index) : parent_(&parent), index_(index) {}
+
+    std::string Text() const {
+        std::string text = parent_ ? parent_->Text() : std::string();
+        if (base_) text += *base_;
+        if (piece_) text += piece_;
+        if (index_ != kNoIndex) text += "[" + std::to_string(index_) + "]";
+        return text;
+    }
+
+private:
+    static constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
+    const KeyPath* parent_ = nullptr;
+    const std::string* base_ = nullptr;
+    const char* piece_ = nullptr;
+    std::size_t index_ = kNoIndex;
+};
+
+Refusal<std::string> KeyRefused(const KeyPath& key, const std::string& why) {
+    return Refusal("\"" + key.Text() + "\": " + why);
 }
 
 const char* PlanByName(PlanBy by) {
@@ -44,12 +72,12 @@ const Json* Member(const Json& object, const char* key) {
 
 // The readers of one value take a key that may have been refused already,
 // so that a missing key and a wrong one read alike.
-Parsed<const Json*> Required(const Json& object, const char* key, const std::string& path, const char* what) {
+Parsed<const Json*> Required(const Json& object, const char* key, const KeyPath& path, const char* what) {
     if (const Json* value = Member(object, key)) return value;
     return KeyRefused(path, std::string("is missing; expected ") + what);
 }
 
-Parsed<std::string> String(const Parsed<const Json*>& value, const std::string& path, const char* example) {
+Parsed<std::string> String(const Parsed<const Json*>& value, const KeyPath& path, const char* example) {
     if (!value) return Refusal(value.Error());
     if (!(*value)->is_string()) return KeyRefused(path, std::string("expected a string such as ") + example);
     return (*value)->get<std::string>();
@@ -58,13 +86,13 @@ Parsed<std::string> String(const Parsed<const Json*>& value, const std::string& 
 Parsed<bool> Boolean(const Json& object, const char* key, bool otherwise, const std::string& at) {
     const Json* value = Member(object, key);
     if (!value) return otherwise;
-    if (!value->is_boolean()) return KeyRefused(at + key, "expected true or false");
+    if (!value->is_boolean()) return KeyRefused(KeyPath(at, key), "expected true or false");
     return value->get<bool>();
 }
 
 // A whole number, or a string of its digits: a count past 64 bits can only
 // be written so, and every number of the file reads alike.
-Parsed<UInt128> Whole(const Parsed<const Json*>& value, const std::string& path, const char* example) {
+Parsed<UInt128> Whole(const Parsed<const Json*>& value, const KeyPath& path, const char* example) {
     if (!value) return Refusal(value.Error());
     if ((*value)->is_number_unsigned()) return UInt128{(*value)->get<std::uint64_t>()};
     if ((*value)->is_string()) {
@@ -108,12 +136,12 @@ Parsed<std::uint64_t> ReadVersion(const Json& root) {
     return version->get<std::uint64_t>();
 }
 
-Parsed<HostRequest> ReadRequest(const Json& request, const std::string& path, bool keptToo) {
+Parsed<HostRequest> ReadRequest(const Json& request, const KeyPath& path, bool keptToo) {
     if (!request.is_object())
         return KeyRefused(path, "expected an object such as {\"name\": \"sales\", \"hosts\": 500}");
     HostRequest read;
     if (const Json* name = Member(request, "name")) {
-        auto text = String(name, path + ".name", "\"sales\"");
+        auto text = String(name, KeyPath(path, ".name"), "\"sales\"");
         if (!text) return Refusal(text.Error());
         read.Name = std::move(*text);
     }
@@ -121,33 +149,35 @@ Parsed<HostRequest> ReadRequest(const Json& request, const std::string& path, bo
     if (prefix && Member(request, "hosts"))
         return KeyRefused(path, "gives both \"hosts\" and \"prefix\"; a request gives one of them");
     if (prefix) {
-        const auto length = Whole(prefix, path + ".prefix", "26");
+        const auto length = Whole(prefix, KeyPath(path, ".prefix"), "26");
         if (!length) return Refusal(length.Error());
         read.Prefix = PrefixLength(*length);
     } else {
-        const auto hosts =
-            Whole(Required(request, "hosts", path + ".hosts", "a number of hosts such as 500"), path + ".hosts", "500");
+        const KeyPath hostsPath(path, ".hosts");
+        const auto hosts = Whole(Required(request, "hosts", hostsPath, "a number of hosts such as 500"), hostsPath, "500");
         if (!hosts) return Refusal(hosts.Error());
         read.Hosts = hosts->Low();
     }
     if (const Json* at = keptToo ? Member(request, "at") : nullptr) {
-        const auto text = String(at, path + ".at", "\"10.20.1.192/27\"");
+        const KeyPath atPath(path, ".at");
+        const auto text = String(at, atPath, "\"10.20.1.192/27\"");
         if (!text) return Refusal(text.Error());
         const auto block = ParseKeptBlock(*text);
-        if (!block) return KeyRefused(path + ".at", block.Error());
+        if (!block) return KeyRefused(atPath, block.Error());
         read.At = *block;
     }
     return read;
 }
 
 Parsed<std::vector<HostRequest>> ReadRequests(const Json& root, const std::string& at, bool keptToo) {
-    const auto requests = Required(root, "requests", at + "requests", "a list such as [{\"hosts\": 500}]");
+    const KeyPath list(at, "requests");
+    const auto requests = Required(root, "requests", list, "a list such as [{\"hosts\": 500}]");
     if (!requests) return Refusal(requests.Error());
     if (!(*requests)->is_array())
-        return KeyRefused(at + "requests", "expected a list such as [{\"name\": \"sales\", \"hosts\": 500}]");
+        return KeyRefused(list, "expected a list such as [{\"name\": \"sales\", \"hosts\": 500}]");
     std::vector<HostRequest> read;
     for (std::size_t i = 0; i < (*requests)->size(); ++i) {
-        auto request = ReadRequest((**requests)[i], at + "requests[" + std::to_string(i) + "]", keptToo);
+        auto request = ReadRequest((**requests)[i], KeyPath(list, i), keptToo);
         if (!request) return Refusal(request.Error());
         read.push_back(std::move(*request));
     }
@@ -200,9 +230,10 @@ Parsed<std::vector<std::string>> ReadTakenList(const Json& root, const std::stri
     std::vector<std::string> read;
     const Json* taken = Member(root, "taken");
     if (!taken) return read;
-    if (!taken->is_array()) return KeyRefused(at + "taken", "expected a list of blocks such as [\"10.20.0.0/24\"]");
+    const KeyPath list(at, "taken");
+    if (!taken->is_array()) return KeyRefused(list, "expected a list of blocks such as [\"10.20.0.0/24\"]");
     for (std::size_t i = 0; i < taken->size(); ++i) {
-        auto block = String(&(*taken)[i], at + "taken[" + std::to_string(i) + "]", "\"10.20.0.0/24\"");
+        auto block = String(&(*taken)[i], KeyPath(list, i), "\"10.20.0.0/24\"");
         if (!block) return Refusal(block.Error());
         read.push_back(std::move(*block));
     }
@@ -228,16 +259,17 @@ Parsed<std::shared_ptr<const TakenSpace>> TakenInside(const AnyBlock& block, con
 // What the file reader lets through and the plan would not name by its key.
 Checked CheckRequests(const std::vector<HostRequest>& requests, bool ipv4, const std::string& at) {
     const int widest = ipv4 ? Ipv4Address::kBits : Ipv6Address::kBits;
+    const KeyPath list(at, "requests");
     for (std::size_t i = 0; i < requests.size(); ++i) {
-        const std::string path = at + "requests[" + std::to_string(i) + "]";
-        if (auto problem = RequestNameProblem(requests[i].Name)) return KeyRefused(path + ".name", *problem);
+        const KeyPath path(list, i);
+        if (auto problem = RequestNameProblem(requests[i].Name)) return KeyRefused(KeyPath(path, ".name"), *problem);
         if (requests[i].Prefix > widest)
-            return KeyRefused(path + ".prefix", std::string(ipv4 ? "an IPv4" : "an IPv6") +
+            return KeyRefused(KeyPath(path, ".prefix"), std::string(ipv4 ? "an IPv4" : "an IPv6") +
                                                     " prefix length is at most " + std::to_string(widest));
         // Hosts in an IPv6 plan are the core's to refuse, naming the request.
         if (requests[i].Prefix >= 0 || !ipv4) continue;
         const auto hosts = ParseHostCount(std::to_string(requests[i].Hosts));
-        if (!hosts) return KeyRefused(path + ".hosts", hosts.Error());
+        if (!hosts) return KeyRefused(KeyPath(path, ".hosts"), hosts.Error());
     }
     return kDone;
 }
@@ -382,7 +414,7 @@ namespace {
 std::string Under(const std::string& where) { return where.empty() ? where : where + "."; }
 
 // A subnet's block as a key gives it: a CIDR block given as its network.
-Parsed<AnyBlock> KeyBlock(const std::string& key, const std::string& path) {
+Parsed<AnyBlock> KeyBlock(const std::string& key, const KeyPath& path) {
     const auto block = ParseKeptBlock(key);
     if (!block) return KeyRefused(path, block.Error());
     return *block;
@@ -436,6 +468,12 @@ struct ReadEntries {
     std::vector<std::pair<AnyBlock, std::string>> Paths;
 };
 
+// Entries are read on as many threads as there are cores, once there are
+// this many in one node: a tree's bulk is the plans inside its subnets, and
+// each reads apart from the others.
+constexpr std::size_t kEntriesReadTogether = 64;
+thread_local bool readingTogether = false;
+
 Parsed<ReadEntries> ReadSubnets(const Json& node, const char* key, const std::string& at, const AnyBlock& whole,
                                 std::size_t depth) {
     ReadEntries read;
@@ -443,16 +481,49 @@ Parsed<ReadEntries> ReadSubnets(const Json& node, const char* key, const std::st
     if (!subnets) return read;
     if (!subnets->is_object())
         return KeyRefused(at + key, "expected an object such as {\"10.16.0.0/12\": {\"name\": \"Europe\"}}");
+    struct Entry {
+        const Json* Value;
+        std::string Path;
+        Parsed<AnyBlock> Block;
+        Parsed<SubnetInfo> Info = SubnetInfo{};
+    };
+    std::vector<Entry> entries;
+    entries.reserve(subnets->size());
     for (auto it = subnets->begin(); it != subnets->end(); ++it) {
-        const std::string path = at + key + "[" + QuoteArgument(it.key()) + "]";
-        const auto block = KeyBlock(it.key(), path);
-        if (!block) return Refusal(block.Error());
-        if (!Inside(whole, *block)) return KeyRefused(path, "is not inside " + BlockText(whole));
-        if (read.Infos.contains(*block)) return KeyRefused(path, "names a subnet given already");
-        auto info = ReadEntry(*it, path, *block, depth);
-        if (!info) return Refusal(info.Error());
-        read.Infos.emplace(*block, std::move(*info));
-        read.Paths.emplace_back(*block, path);
+        std::string path = at + key + "[" + QuoteArgument(it.key()) + "]";
+        auto block = KeyBlock(it.key(), path);
+        entries.push_back({&*it, std::move(path), std::move(block)});
+    }
+    const auto readSome = [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            Entry& entry = entries[i];
+            if (entry.Block && Inside(whole, *entry.Block)) entry.Info = ReadEntry(*entry.Value, entry.Path, *entry.Block, depth);
+        }
+    };
+    const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    if (cores == 1 || readingTogether || entries.size() < kEntriesReadTogether) {
+        readSome(0, entries.size());
+    } else {
+        std::vector<std::future<void>> others;
+        const std::size_t share = (entries.size() + cores - 1) / cores;
+        for (std::size_t first = share; first < entries.size(); first += share)
+            others.push_back(std::async(std::launch::async, [&, first] {
+                readingTogether = true;
+                readSome(first, std::min(entries.size(), first + share));
+            }));
+        readingTogether = true;
+        readSome(0, share);
+        readingTogether = false;
+        for (auto& other : others) other.get();
+    }
+    // Refused in the file's order, whichever thread read it.
+    for (Entry& entry : entries) {
+        if (!entry.Block) return Refusal(entry.Block.Error());
+        if (!Inside(whole, *entry.Block)) return KeyRefused(entry.Path, "is not inside " + BlockText(whole));
+        if (read.Infos.contains(*entry.Block)) return KeyRefused(entry.Path, "names a subnet given already");
+        if (!entry.Info) return Refusal(entry.Info.Error());
+        read.Infos.emplace(*entry.Block, std::move(*entry.Info));
+        read.Paths.emplace_back(*entry.Block, std::move(entry.Path));
     }
     return read;
 }
@@ -464,11 +535,12 @@ Parsed<std::vector<AnyBlock>> ReadHand(const Json& node, const std::string& at, 
                                        const std::vector<std::string>& takenTexts) {
     using Address = decltype(whole.Network);
     using Set = AddressSet<Address>;
-    const auto list = Required(node, "blocks", at + "blocks", "a list of blocks such as [\"10.32.0.0/13\"]");
+    const KeyPath blocksPath(at, "blocks");
+    const auto list = Required(node, "blocks", blocksPath, "a list of blocks such as [\"10.32.0.0/13\"]");
     if (!list) return Refusal(list.Error());
-    if (!(*list)->is_array()) return KeyRefused(at + "blocks", "expected a list of blocks such as [\"10.32.0.0/13\"]");
+    if (!(*list)->is_array()) return KeyRefused(blocksPath, "expected a list of blocks such as [\"10.32.0.0/13\"]");
     if ((*list)->size() > kMostHandSubnets)
-        return KeyRefused(at + "blocks", "holds " + std::to_string((*list)->size()) + " blocks; a plan by hand holds at most " +
+        return KeyRefused(blocksPath, "holds " + std::to_string((*list)->size()) + " blocks; a plan by hand holds at most " +
                                              std::to_string(kMostHandSubnets));
     std::vector<Block> taken;
     for (const std::string& text : takenTexts)
@@ -477,7 +549,7 @@ Parsed<std::vector<AnyBlock>> ReadHand(const Json& node, const std::string& at, 
     const Set takenSet = Set::Of(taken);
     std::vector<std::pair<Block, std::size_t>> blocks;
     for (std::size_t i = 0; i < (*list)->size(); ++i) {
-        const std::string path = at + "blocks[" + std::to_string(i) + "]";
+        const KeyPath path(blocksPath, i);
         const auto text = String(&(**list)[i], path, "\"10.32.0.0/13\"");
         if (!text) return Refusal(text.Error());
         const auto block = KeyBlock(*text, path);
@@ -495,14 +567,14 @@ Parsed<std::vector<AnyBlock>> ReadHand(const Json& node, const std::string& at, 
         if (k > 0 && blocks[k].first.Network <= blocks[k - 1].first.Last()) {
             const auto& [later, i] = std::max(blocks[k], blocks[k - 1], [](const auto& a, const auto& b) { return a.second < b.second; });
             const auto& [earlier, j] = std::min(blocks[k], blocks[k - 1], [](const auto& a, const auto& b) { return a.second < b.second; });
-            return KeyRefused(at + "blocks[" + std::to_string(i) + "]", later.ToString() + " overlaps " + earlier.ToString() +
+            return KeyRefused(KeyPath(blocksPath, i), later.ToString() + " overlaps " + earlier.ToString() +
                                                                           " (blocks[" + std::to_string(j) + "])");
         }
         ranges.push_back(Set::Range::Of(blocks[k].first));
     }
     const Set gap = Difference(Difference(Set({Set::Range::Of(whole)}), takenSet), Set(std::move(ranges)));
     if (!gap.Empty())
-        return KeyRefused(at + "blocks", "leaves " + gap.Cover().Next().ToString() + " out; the blocks and the taken space must cover " +
+        return KeyRefused(blocksPath, "leaves " + gap.Cover().Next().ToString() + " out; the blocks and the taken space must cover " +
                                              whole.ToString());
     std::vector<AnyBlock> read;
     read.reserve(blocks.size());
@@ -531,14 +603,16 @@ Parsed<PlanNode> ReadNode(const Json& object, const std::string& where, std::str
         auto read = std::visit([&](const auto& w) { return ReadHand(object, at, w, inputs.Taken); }, *whole);
         if (!read) return Refusal(read.Error());
         blocks = std::move(*read);
-    } else if (const auto plan = PlanFromInputsAt(inputs, at); !plan) {
-        return Refusal(plan.Error());
     }
     auto subnets = ReadSubnets(object, "subnets", at, *whole, depth);
+    auto detached = subnets ? ReadSubnets(object, "detached", at, *whole, depth) : Parsed<ReadEntries>(ReadEntries{});
+    // Planned once: the plan's refusal is made again, naming its keys, only
+    // when there is one, and comes before any of what its subnets carry.
+    PlanNode node = PlanNode::Of(std::move(inputs), std::move(blocks), subnets ? subnets->Infos : SubnetInfos(),
+                                 detached ? std::move(detached->Infos) : SubnetInfos());
+    if (!node.ByHand() && !node.Listing()) return Refusal(PlanFromInputsAt(node.Inputs(), at).Error());
     if (!subnets) return Refusal(subnets.Error());
-    auto detached = ReadSubnets(object, "detached", at, *whole, depth);
     if (!detached) return Refusal(detached.Error());
-    PlanNode node = PlanNode::Of(std::move(inputs), std::move(blocks), subnets->Infos, std::move(detached->Infos));
     for (const auto& [subnet, path] : subnets->Paths)
         if (!subnets->Infos.at(subnet).Empty() && !node.Subnets().contains(subnet))
             return KeyRefused(path, "is not a subnet of the plan of " + BlockText(*whole));
@@ -586,9 +660,24 @@ OrderedJson NodeJson(const PlanNode& node, bool root) {
 
 }  // namespace
 
+namespace {
+
+// A large file's document takes a tenth of its reading to free: it is freed
+// beside the reader's caller rather than before it has the tree.
+constexpr std::size_t kFreedAside = std::size_t{4} << 20;
+
+}  // namespace
+
 Parsed<PlanTree> ReadPlanTree(std::string_view text) {
-    const auto root = ParseJson(text);
+    auto root = ParseJson(text);
     if (!root) return Refusal(root.Error());
+    const struct FreedAside {
+        Parsed<Json>& Document;
+        bool Large;
+        ~FreedAside() {
+            if (Large) std::thread([document = std::move(*Document)] {}).detach();
+        }
+    } freed{root, text.size() >= kFreedAside};
     const auto version = ReadVersion(*root);
     if (!version) return Refusal(version.Error());
     if (*version == 1) {

@@ -382,6 +382,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"subnets[\"10.32.0.0/12\"].plan\": expected an object such as {\"plan_by\": \"count\", \"count\": 4}"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// Enough subnets that they are read on several threads: the first refused
+// in the file is the one named, and a plan's own refusal comes before what
+// its subnets carry.
+TEST(PlanTreeFile, RefusesTheFirstOfManyAndThePlanBeforeItsSubnets) {
+    const auto file = [](const char* prefix) {
+        std::string text = std::string(R"({"maskcraft_plan": 2, "block": "10.0.0.0/16", "plan_by": "prefix", "prefix": )") +
+                           prefix + R"(, "subnets": {)";
+        for (int i = 0; i < 200; ++i) {
+            const char* carried = i == 70 ? R"({"vlan": 5000})" : i == 90 ? R"({"note": 7})" : R"({"plan": {"plan_by": "count", "count": 2}})";
+            text += (i ? ", " : "") + std::string("\"10.0.") + std::to_string(i) + ".0/24\": " + carried;
+        }
+        return text + "}}";
+    };
+    const auto many = ReadPlanTree(file("24"));
+    ASSERT_FALSE(many);
+    EXPECT_EQ("\"subnets[\"10.0.70.0/24\"].vlan\": VLAN 5000 is outside 1 to 4094", many.Error());
+    const auto unplanned = ReadPlanTree(file("33"));
+    ASSERT_FALSE(unplanned);
+    EXPECT_EQ(0u, unplanned.Error().rfind("\"prefix\": ", 0)) << unplanned.Error();
+}
+
 TEST(PlanTreeFile, RefusesPlansNestedPastTheLimit) {
     std::string text = R"({"maskcraft_plan": 2, "block": "10.0.0.0/8", "plan_by": "count", "count": 1)";
     for (std::size_t i = 0; i <= kMostTreeDepth; ++i) text += R"(, "subnets": {"10.0.0.0/8": {"plan": {"plan_by": "count", "count": 1)";
