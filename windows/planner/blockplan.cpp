@@ -764,6 +764,7 @@ void BlockPlan::treeEdited(Parsed<TreeEdit> edit, const QString& step, const Nod
 }
 
 void BlockPlan::setTree(PlanTree tree, const NodePath& path) {
+    if (path != node_) keepFields();
     tree_ = std::move(tree);
     // As deep along `path` as the tree now goes.
     node_ = path;
@@ -775,6 +776,7 @@ void BlockPlan::setTree(PlanTree tree, const NodePath& path) {
 
 void BlockPlan::showNode(const NodePath& path) {
     if (path == node_ || !tree_.Find(path)) return;
+    keepFields();
     node_ = path;
     loadNode(false);
     tell({});
@@ -786,8 +788,14 @@ void BlockPlan::loadNode(bool afresh) {
     const PlanTree shown = tree_;  // the node lives while the fields change
     const PlanNode* found = shown.Find(node_);
     const PlanNode& node = found ? *found : shown.Root();
-    const PlanInputs& inputs = node.Inputs();
+    if (afresh) leftFields_.clear();
+    const auto left = leftFields_.find(node_);
     const auto put = [&] {
+        if (left != leftFields_.end() && found && left->second.tree.Find(node_) == found) {
+            putFields(left->second.fields);
+            return;
+        }
+        const PlanInputs& inputs = node.Inputs();
         loading_ = true;
         ui_->blockEdit->setText(node_.empty() || !node.Block() ? FromStd(inputs.Block) : FromStd(BlockText(*node.Block())));
         ui_->planBy->setCurrentIndex(node.ByHand() ? kByHandIndex : static_cast<int>(inputs.By));
@@ -802,6 +810,27 @@ void BlockPlan::loadNode(bool afresh) {
     };
     if (afresh) history_->reload(put);
     else history_->load(put);
+}
+
+BlockPlan::Fields BlockPlan::typedFields() const {
+    return {ui_->blockEdit->text(), ui_->sizeEdit->text(), ui_->planBy->currentIndex(), ui_->subnetZero->isChecked(),
+            ui_->listAll->isChecked(), hosts_->cells(), taken_->cells()};
+}
+
+void BlockPlan::putFields(const Fields& fields) {
+    loading_ = true;
+    ui_->blockEdit->setText(fields.block);
+    ui_->planBy->setCurrentIndex(fields.planBy);
+    ui_->sizeEdit->setText(fields.size);
+    ui_->subnetZero->setChecked(fields.subnetZero);
+    ui_->listAll->setChecked(fields.listAll);
+    hosts_->setCells(fields.hosts);
+    taken_->setCells(fields.taken);
+    loading_ = false;
+}
+
+void BlockPlan::keepFields() {
+    leftFields_[node_] = {tree_, typedFields()};
 }
 
 void BlockPlan::updateOutline() {
@@ -939,18 +968,20 @@ TypedInputs BlockPlan::typedInputs() const { return typedLater()(); }
 std::function<TypedInputs()> BlockPlan::typedLater() const {
     TypedInputs typed;
     typed.Path = ToStd(planPath_);
-    typed.Block = ToStd(ui_->blockEdit->text());
     typed.By = mode();
-    typed.Size = ToStd(ui_->sizeEdit->text());
-    for (const QStringList& row : hosts_->cells()) typed.Hosts.emplace_back(ToStd(row.value(0)), ToStd(row.value(1)));
-    for (const QStringList& row : taken_->cells()) typed.Taken.push_back(ToStd(row.value(0)));
-    typed.SubnetZero = ui_->subnetZero->isChecked();
-    typed.ListAll = ui_->listAll->isChecked();
     for (const AnyBlock& subnet : node_) typed.Node.push_back(BlockText(subnet));
-    // The tree as last planned, unless it is no more than the fields say;
-    // written where the file is, as a large tree takes a while.
+    // The cells' texts are shared, not copied; they and the tree as last
+    // planned (unless it is no more than the fields say) are written out
+    // where the file is, as 200,000 rows or a large tree take a while.
     const bool whole = !node_.empty() || outline_->branches() || currentNode().ByHand() || !tree_.Root().Flat();
-    return [typed = std::move(typed), tree = whole ? std::optional<PlanTree>(tree_) : std::nullopt]() mutable {
+    return [typed = std::move(typed), fields = typedFields(),
+            tree = whole ? std::optional<PlanTree>(tree_) : std::nullopt]() mutable {
+        typed.Block = ToStd(fields.block);
+        typed.Size = ToStd(fields.size);
+        typed.SubnetZero = fields.subnetZero;
+        typed.ListAll = fields.listAll;
+        for (const QStringList& row : fields.hosts) typed.Hosts.emplace_back(ToStd(row.value(0)), ToStd(row.value(1)));
+        for (const QStringList& row : fields.taken) typed.Taken.push_back(ToStd(row.value(0)));
         if (tree) typed.Tree = WritePlanTree(*tree);
         return typed;
     };
@@ -970,20 +1001,11 @@ void BlockPlan::restore(const LeftOverPlan& plan) {
     while (!node_.empty() && !tree_.Find(node_)) node_.pop_back();
     loadNode(true);
     // Then the fields exactly as they were typed.
-    history_->reload([&] {
-        loading_ = true;
-        ui_->blockEdit->setText(FromStd(typed.Block));
-        ui_->planBy->setCurrentIndex(currentNode().ByHand() ? kByHandIndex : static_cast<int>(typed.By));
-        ui_->sizeEdit->setText(FromStd(typed.Size));
-        ui_->subnetZero->setChecked(typed.SubnetZero);
-        ui_->listAll->setChecked(typed.ListAll);
-        std::vector<QStringList> hosts, taken;
-        for (const auto& [name, count] : typed.Hosts) hosts.push_back({FromStd(name), FromStd(count)});
-        for (const std::string& block : typed.Taken) taken.push_back({FromStd(block)});
-        hosts_->setCells(hosts);
-        taken_->setCells(taken);
-        loading_ = false;
-    });
+    Fields fields{FromStd(typed.Block), FromStd(typed.Size),
+                  currentNode().ByHand() ? kByHandIndex : static_cast<int>(typed.By), typed.SubnetZero, typed.ListAll, {}, {}};
+    for (const auto& [name, count] : typed.Hosts) fields.hosts.push_back({FromStd(name), FromStd(count)});
+    for (const std::string& block : typed.Taken) fields.taken.push_back({FromStd(block)});
+    history_->reload([&] { putFields(fields); });
     planPath_ = FromStd(typed.Path);
     // Still not saved: the file it was kept in goes on keeping it.
     recovery_->adopt(plan);

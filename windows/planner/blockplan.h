@@ -6,7 +6,9 @@
 
 #include <QList>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -174,6 +176,29 @@ private:
     void setTree(PlanTree tree, const NodePath& path);
     // The widgets from the plan on show; afresh: a plan opened, its steps gone.
     void loadNode(bool afresh);
+    // The fields as typed, and put back.
+    struct Fields {
+        QString block, size;
+        int planBy = 0;
+        bool subnetZero = true, listAll = false;
+        std::vector<QStringList> hosts, taken;
+    };
+    Fields typedFields() const;
+    void putFields(const Fields& fields);
+    // What was typed in the plan on show, kept as it is left while that plan
+    // stays as it was: coming back shows it, so that nothing typed is lost
+    // and the steps of its lists find the rows they changed.
+    void keepFields();
+    struct LeftFields {
+        PlanTree tree;  // the plan it was typed in lives in it
+        Fields fields;
+    };
+    struct PathOrder {
+        bool operator()(const NodePath& a, const NodePath& b) const {
+            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), BlockOrder());
+        }
+    };
+    std::map<NodePath, LeftFields, PathOrder> leftFields_;
     // Beside the path: what an edit did beyond what was asked, or why it was refused.
     void tell(const QString& text);
     void tellEdit(const TreeEdit& edit);

@@ -133,9 +133,6 @@ void EditableListModel::setRows(std::vector<Row> rows) {
     for (Row& row : rows_) read(row);
     rows_.emplace_back();
     endResetModel();
-    // A list put in whole (a plan opened) starts afresh.
-    done_.clear();
-    undone_.clear();
     changed();
 }
 
@@ -171,9 +168,7 @@ void EditableListModel::keep(Change change, std::size_t end) {
     const std::size_t last = std::min(end, rows_.size());
     if (change.first < last)
         change.after.assign(rows_.begin() + static_cast<std::ptrdiff_t>(change.first), rows_.begin() + static_cast<std::ptrdiff_t>(last));
-    undone_.clear();
-    done_.push_back(std::move(change));
-    if (done_.size() > kKeptChanges) done_.erase(done_.begin());
+    lastChange_ = std::move(change);
     emit changeKept();
 }
 
@@ -195,19 +190,16 @@ void EditableListModel::restore(std::size_t first, const std::vector<Row>& rows,
     changed();
 }
 
-int EditableListModel::undo() { return step(done_, undone_, true); }
-
-int EditableListModel::redo() { return step(undone_, done_, false); }
-
-int EditableListModel::step(std::vector<Change>& from, std::vector<Change>& to, bool back) {
-    if (from.empty()) return -1;
-    Change change = std::move(from.back());
-    from.pop_back();
+bool EditableListModel::put(const Change& change, bool back) {
+    // The rows it left must be there, or it would land on others.
+    const std::vector<Row>& was = back ? change.after : change.before;
+    const std::size_t size = back ? change.sizeAfter : change.sizeBefore;
+    if (rows_.size() != size || change.first + was.size() > size) return false;
+    const auto same = [](const Row& a, const Row& b) { return a.cells == b.cells; };
+    if (!std::equal(was.begin(), was.end(), rows_.begin() + static_cast<std::ptrdiff_t>(change.first), same)) return false;
     if (back) restore(change.first, change.before, change.sizeBefore);
     else restore(change.first, change.after, change.sizeAfter);
-    const int first = static_cast<int>(change.first);
-    to.push_back(std::move(change));
-    return first;
+    return true;
 }
 
 }  // namespace maskcraft

@@ -2,7 +2,7 @@
 // at the end for the next entry. A row is read when it changes, and a change
 // of many rows (a paste, a cleared selection) is one change, so a list of
 // 200,000 rows is planned once per user action from values already read.
-// Each such change can be taken back, and put back again.
+// Each such change is kept, to be taken back and put back again.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -46,10 +46,25 @@ public:
     // Replaces every row with these cells, as a plan opened does.
     void setCells(const std::vector<QStringList>& cells);
 
-    // Takes back the last change, or puts back the last one taken back:
-    // the first row it touched, or -1 when there was none.
-    int undo();
-    int redo();
+    using Value = std::variant<std::monostate, HostRequest, AnyBlock>;
+    struct Row {
+        std::array<QString, kMostColumns> cells;
+        Value value;      // when the row reads as one
+        QString problem;  // when it does not and is not blank
+    };
+    // A change: the rows from `first` on that it may have touched, before
+    // and after it, and the list's length then. Rows past those were left
+    // as they were, or were blank ones added or taken off at the end.
+    struct Change {
+        std::size_t first = 0;
+        std::vector<Row> before, after;
+        std::size_t sizeBefore = 0, sizeAfter = 0;
+    };
+    // The last change the user made, to be taken back or put back later.
+    const Change& lastChange() const { return lastChange_; }
+    // Takes `change` back, or puts it back, when the list is as the change
+    // left it (or found it): false, and nothing changed, when it is not.
+    bool put(const Change& change, bool back);
 
 signals:
     // Once per change, however many rows it touched.
@@ -58,12 +73,6 @@ signals:
     void changeKept();
 
 protected:
-    using Value = std::variant<std::monostate, HostRequest, AnyBlock>;
-    struct Row {
-        std::array<QString, kMostColumns> cells;
-        Value value;      // when the row reads as one
-        QString problem;  // when it does not and is not blank
-    };
     // Reads the row's cells into its value, or its problem.
     virtual void read(Row& row) const = 0;
     static bool blank(const Row& row);
@@ -88,27 +97,16 @@ private:
     void settleEnd();
     void changed();
 
-    // A change: the rows from `first` on that it may have touched, before
-    // and after it, and the list's length then. Rows past those were left
-    // as they were, or were blank ones added or taken off at the end.
-    struct Change {
-        std::size_t first = 0;
-        std::vector<Row> before, after;
-        std::size_t sizeBefore = 0, sizeAfter = 0;
-    };
     // The rows [first, end) as they are, before a change to them.
     Change begin(std::size_t first, std::size_t end) const;
     // Keeps `change` once made, the rows being as it left them.
     void keep(Change change, std::size_t end);
-    // Takes the last change of `from` back (or puts it back again) and
-    // moves it to `to`.
-    int step(std::vector<Change>& from, std::vector<Change>& to, bool back);
     // Puts `rows` from `first` on into a list `size` rows long.
     void restore(std::size_t first, const std::vector<Row>& rows, std::size_t size);
 
     QStringList titles_;
     std::vector<Row> rows_;
-    std::vector<Change> done_, undone_;
+    Change lastChange_;
 };
 
 }  // namespace maskcraft

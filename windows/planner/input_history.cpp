@@ -18,21 +18,25 @@ namespace maskcraft {
 namespace {
 
 // A step already made when it is pushed: the first redo does nothing.
+// Taking it back or putting it back goes first to the plan it was made in.
 class Step : public QUndoCommand {
 public:
     Step(const QString& text, std::function<void()> place, std::function<void(bool back)> apply)
         : QUndoCommand(text), place_(std::move(place)), apply_(std::move(apply)) {}
     void undo() override {
         if (place_) place_();
-        apply_(true);
+        apply(true);
     }
     void redo() override {
         if (!first_) {
             if (place_) place_();
-            apply_(false);
+            apply(false);
         }
         first_ = false;
     }
+
+protected:
+    virtual void apply(bool back) { apply_(back); }
 
 private:
     std::function<void()> place_;
@@ -42,11 +46,11 @@ private:
 
 // Typing in one field: the keys typed while the field stays the last one
 // changed are one step.
-class Typing : public QUndoCommand {
+class Typing : public Step {
 public:
     Typing(const QString& text, std::function<void()> place, QLineEdit* field, QString before, QString after,
            std::function<void(const QString&)> put)
-        : QUndoCommand(text), place_(std::move(place)), field_(field), before_(std::move(before)), after_(std::move(after)),
+        : Step(text, std::move(place), nullptr), field_(field), before_(std::move(before)), after_(std::move(after)),
           put_(std::move(put)) {}
     int id() const override { return 1; }
     bool mergeWith(const QUndoCommand* other) override {
@@ -55,24 +59,14 @@ public:
         after_ = typing->after_;
         return true;
     }
-    void undo() override {
-        if (place_) place_();
-        put_(before_);
-    }
-    void redo() override {
-        if (!first_) {
-            if (place_) place_();
-            put_(after_);
-        }
-        first_ = false;
-    }
+
+protected:
+    void apply(bool back) override { put_(back ? before_ : after_); }
 
 private:
-    std::function<void()> place_;
     QPointer<QLineEdit> field_;
     QString before_, after_;
     std::function<void(const QString&)> put_;
-    bool first_ = true;
 };
 
 bool IsUndoKey(QEvent* event) {
@@ -136,29 +130,22 @@ void InputHistory::watch(QAbstractButton* option, const QString& name) {
 
 void InputHistory::watch(EditableListModel* list, ListEditView* view, const QString& name) {
     view->setUndo([this](bool back) { back ? stack_.undo() : stack_.redo(); });
-    lastCells_.insert(list, list->cells());
-    // The rows before and after: the list may show another plan's rows
-    // when the step is taken back.
+    // The rows the change touched, before and after: a clear of 200,000
+    // rows keeps them, a cell typed in keeps one.
     connect(list, &EditableListModel::changeKept, this, [this, list, view, name] {
-        std::vector<QStringList> before = std::exchange(lastCells_[list], list->cells());
-        const std::vector<QStringList>& after = lastCells_[list];
-        std::size_t first = 0;
-        while (first < before.size() && first < after.size() && before[first] == after[first]) ++first;
         const QPointer<EditableListModel> model(list);
         const QPointer<ListEditView> shown(view);
-        stack_.push(new Step(name, here_ ? here_() : nullptr,
-                             [this, model, shown, first, before = std::move(before), after](bool back) {
-                                 if (!model) return;
-                                 applying_ = true;
-                                 model->setCells(back ? before : after);
-                                 lastCells_[model] = back ? before : after;
-                                 applying_ = false;
-                                 if (!shown) return;
-                                 // Back to the first row the change touched, in the column the user was in.
-                                 const int row = std::min(static_cast<int>(first), model->rowCount() - 1);
-                                 shown->setCurrentIndex(model->index(row, qMax(0, shown->currentIndex().column())));
-                                 shown->setFocus(Qt::OtherFocusReason);
-                             }));
+        stack_.push(new Step(name, here_ ? here_() : nullptr, [this, model, shown, change = list->lastChange()](bool back) {
+            if (!model) return;
+            applying_ = true;
+            const bool put = model->put(change, back);
+            applying_ = false;
+            if (!put || !shown) return;
+            // Back to the first row the change touched, in the column the user was in.
+            const int row = std::min(static_cast<int>(change.first), model->rowCount() - 1);
+            shown->setCurrentIndex(model->index(row, qMax(0, shown->currentIndex().column())));
+            shown->setFocus(Qt::OtherFocusReason);
+        }));
     });
 }
 
@@ -181,7 +168,6 @@ void InputHistory::load(const std::function<void()>& put) {
 void InputHistory::rebase() {
     for (auto it = lastText_.begin(); it != lastText_.end(); ++it) it.value() = it.key()->text();
     for (auto it = lastIndex_.begin(); it != lastIndex_.end(); ++it) it.value() = it.key()->currentIndex();
-    for (auto it = lastCells_.begin(); it != lastCells_.end(); ++it) it.value() = it.key()->cells();
 }
 
 bool InputHistory::eventFilter(QObject* watched, QEvent* event) {

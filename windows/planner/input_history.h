@@ -56,7 +56,6 @@ private:
     QUndoStack& stack_;
     QHash<QLineEdit*, QString> lastText_;  // each field's text as the last step left it
     QHash<QComboBox*, int> lastIndex_;
-    QHash<EditableListModel*, std::vector<QStringList>> lastCells_;
     std::function<std::function<void()>()> here_;
     bool applying_ = false;  // a step is being taken back or put back
 };

@@ -73,14 +73,8 @@ bool ListEditView::focusNextPrevChild(bool next) {
 bool ListEditView::undoKey(QKeyEvent* event) {
     const bool undo = event->matches(QKeySequence::Undo);
     if (!undo && !event->matches(QKeySequence::Redo)) return false;
-    if (undo_) {
-        undo_(undo);
-        return true;
-    }
-    auto* list = qobject_cast<EditableListModel*>(model());
-    const int row = !list ? -1 : undo ? list->undo() : list->redo();
-    // Back to the first row the change touched, in the column the user is in.
-    if (row >= 0) setCurrentIndex(model()->index(std::min(row, model()->rowCount() - 1), qMax(0, currentIndex().column())));
+    if (!undo_) return false;
+    undo_(undo);
     return true;
 }
 

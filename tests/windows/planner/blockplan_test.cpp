@@ -226,6 +226,7 @@ private slots:
     void savePlanWritesOverItsFile();
     void unsavedChangesAreKeptUntilSavedOrDiscarded();
     void everyEditIsOneStepBack();
+    void typingInAPlanLeftIsKept();
     void plansInsideSubnetsMakeATree();
     void outlineFollowsTheTree();
     void subnetsCarryNamesNotesAndVlans();
@@ -1395,6 +1396,40 @@ void BlockPlanTest::everyEditIsOneStepBack() {
     QVERIFY(plan_->isWindowModified());
     QTest::keySequence(QApplication::focusWidget(), QKeySequence::Undo);
     QVERIFY(!plan_->isWindowModified());
+}
+
+// Rows typed in a plan inside, one of which reads as no request, are there
+// again on coming back to that plan; taken back from the plan above, the
+// paste goes back to that plan and takes away its rows only.
+void BlockPlanTest::typingInAPlanLeftIsKept() {
+    plan_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(plan_));
+    Enter({"10.0.0.0/8", kPrefix, "/12"});
+    auto* table = plan_->findChild<QTableView*>("subnetTable");
+    const auto inside = [&] {
+        table->setFocus();
+        table->setCurrentIndex(model().index(1, maskcraft::PlanListing::NetworkColumn));
+        QTest::keyClick(table, Qt::Key_Return);
+    };
+    const auto up = [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::AltModifier); };
+    inside();
+    plan_->findChild<QComboBox*>("planBy")->setCurrentIndex(kHosts);
+    const QStringList before = HostRows();
+    plan_->findChild<QTableView*>("hostsList")->setFocus();
+    plan_->pasteHosts("lab=20\nprinters=many");
+    const QStringList typed = HostRows();
+    QVERIFY(typed.join(' ').contains("printers=many"));
+    up();
+    QVERIFY(plan_->node().empty());
+    QVERIFY(!HostRows().join(' ').contains("printers"));
+    inside();
+    QCOMPARE(HostRows(), typed);
+    up();
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Undo);
+    QCOMPARE(plan_->node(), maskcraft::NodePath{*maskcraft::ParseBlock("10.16.0.0/12")});
+    QCOMPARE(HostRows(), before);
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    QCOMPARE(HostRows(), typed);
 }
 
 // A network designed top down: a plan inside a row's subnet, planned in its
