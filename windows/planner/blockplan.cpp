@@ -483,22 +483,23 @@ void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
     ui_->addressesUsed->setValue(Grouped(figures.AddressesUsed));
     ui_->addressesUnused->setValue(Grouped(figures.AddressesUnused));
     const UInt128 rows = listing->RowCount();
-    std::vector<AddressMapPicture::Holding> holding;
+    std::vector<UInt128> holding;
     for (const auto& [subnet, info] : currentNode().Subnets())
         if (info.Child)
-            if (const auto row = listing->SubnetRow(subnet)) holding.push_back({*row, {}});
-    // Plans inside are outlined while they are few enough to be seen: a
-    // plan holding thousands shows their marks alone.
-    constexpr std::size_t kMostOutlinedPlans = 64;
-    if (holding.size() <= kMostOutlinedPlans)
-        for (AddressMapPicture::Holding& held : holding)
-            held.Inside = InsideSpans(listing->Whole(), *currentNode().Info(listing->RowAt(held.Row).Block)->Child);
-    ui_->addressMap->setListing(listing);
-    ui_->addressMap->setHolding(holding);
-    ui_->addressMap->setStale(false);
+            if (const auto row = listing->SubnetRow(subnet)) holding.push_back(*row);
     // The tree's node the listing is of, for what its subnets carry.
     const PlanNode* node = shownTree_ ? shownTree_->Find(node_) : nullptr;
     const bool ofNode = node && node->Listing() && &*node->Listing() == listing.get();
+    ui_->addressMap->setListing(listing);
+    // The map asks for a plan's subnets only where it draws them, from the
+    // tree as it is now: the live one changes under it.
+    const auto tree = ofNode ? shownTree_ : std::make_shared<const PlanTree>(tree_);
+    ui_->addressMap->setHolding(holding, [tree, path = node_, listing](const UInt128& row) {
+        const PlanNode* shown = tree->Find(path);
+        const SubnetInfo* info = shown ? shown->Info(listing->RowAt(row).Block) : nullptr;
+        return info && info->Child ? InsideSpans(listing->Whole(), *info->Child) : AddressMapPicture::Spans{};
+    });
+    ui_->addressMap->setStale(false);
     model_->setNode(ofNode ? std::shared_ptr<const PlanNode>(shownTree_, node) : nullptr);
     model_->setListing(std::move(listing));
     // Every subnet may be named, noted and given a VLAN in its cells.
