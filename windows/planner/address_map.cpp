@@ -232,12 +232,12 @@ void AddressMapPicture::setHolding(const std::vector<UInt128>& rows, InsideOf in
     insideKept_.clear();
 }
 
-const AddressMapPicture::Spans& AddressMapPicture::insideOf(const UInt128& row) const {
+const AddressMapPicture::Inners& AddressMapPicture::insideOf(const UInt128& row) const {
     // Kept while the plan stays; panning over thousands of plans forgets them now and then.
     constexpr std::size_t kMostKept = 2048;
     if (const auto kept = insideKept_.find(row); kept != insideKept_.end()) return kept->second;
     if (insideKept_.size() >= kMostKept) insideKept_.clear();
-    return insideKept_.emplace(row, inside_ ? inside_(row) : Spans{}).first->second;
+    return insideKept_.emplace(row, inside_ ? inside_(row) : Inners{}).first->second;
 }
 
 AddressMapPicture::Geometry AddressMapPicture::geometry(const QRectF& area, const QFontMetricsF& metrics, double unit,
@@ -285,6 +285,7 @@ struct AddressMapPicture::Painting {
     const Style& style;
     const MapLayout& drawn;
     QPen outline;
+    std::map<UInt128, QRectF> named = {};  // where each row's name went, kept clear of the plan inside
 };
 
 // A span the map names, on the widest of its pieces.
@@ -401,6 +402,7 @@ void AddressMapPicture::paintLabels(Painting& p, const std::vector<Label>& label
             QRectF box(0, 0, *width + 4, metrics.height());
             box.moveCenter(widest.center());
             painter.fillRect(box, patch);
+            p.named[*span->Row] = box;
             painter.setPen(p.style.text);
             ascii->draw(painter, QPointF(box.left() + 2, box.top() + metrics.ascent()), label);
             continue;
@@ -412,6 +414,7 @@ void AddressMapPicture::paintLabels(Painting& p, const std::vector<Label>& label
         QRectF box = shapedMetrics.boundingRect(label).adjusted(-2, 0, 2, 0);
         box.moveCenter(widest.center());
         painter.fillRect(box, patch);
+        p.named[*span->Row] = box;
         painter.setPen(p.style.text);
         painter.setFont(shaped);
         painter.drawText(box, Qt::AlignCenter, label);
@@ -446,7 +449,14 @@ void AddressMapPicture::paintHolding(Painting& p) const {
     const QPen dotted(p.style.outline, 0, Qt::DotLine);
     const UInt128 first = g.window.First, last = g.window.Last();
     outlined_.clear();
+    std::size_t asked = 0;
     QPolygonF corners;
+    struct InnerLabel {
+        QRectF room;
+        QString text;  // a copy: what insideOf() keeps may be forgotten within a paint
+        QRectF clear;  // the holding row's own name
+    };
+    std::vector<InnerLabel> labels;
     auto held = std::lower_bound(holding_.begin(), holding_.end(), first,
                                  [](const Held& h, const UInt128& at) { return h.Last < at; });
     for (; held != holding_.end() && held->First <= last; ++held) {
@@ -459,19 +469,28 @@ void AddressMapPicture::paintHolding(Painting& p) const {
             if (firstPiece.isNull()) firstPiece = piece;
             if (piece.width() > widest.width()) widest = piece;
         });
-        if (widest.width() >= kLeastOutlined * g.unit && outlined_.size() < kMostOutlined) {
-            outlined_.push_back(held->Row);
+        if (widest.width() >= kLeastOutlined * g.unit && asked < kMostOutlined) {
+            ++asked;
+            const Inners& inners = insideOf(held->Row);
+            if (!inners.empty()) outlined_.push_back(held->Row);
             p.painter.setPen(dotted);
             p.painter.setBrush(Qt::NoBrush);
-            for (const auto& [innerFirst, innerLast] : insideOf(held->Row)) {
-                if (!g.Shows(innerFirst, innerLast)) continue;
+            const auto named = p.named.find(held->Row);
+            for (const Inner& inside : inners) {
+                if (!g.Shows(inside.First, inside.Last)) continue;
                 MapSpan inner;
-                inner.First = innerFirst;
-                inner.Last = innerLast;
+                inner.First = inside.First;
+                inner.Last = inside.Last;
                 const auto [innerStart, innerEnd] = cellsOf(p, inner);
+                QRectF innerWidest;
                 g.Pieces(innerStart, innerEnd, 1, [&](const QRectF& piece) {
-                    if (piece.width() >= 3 * g.unit) p.painter.drawRect(piece.adjusted(g.unit, g.unit, -g.unit, -g.unit));
+                    if (piece.width() < 3 * g.unit) return;
+                    const QRectF outline = piece.adjusted(g.unit, g.unit, -g.unit, -g.unit);
+                    p.painter.drawRect(outline);
+                    if (outline.width() > innerWidest.width()) innerWidest = outline;
                 });
+                if (!inside.Label.isEmpty() && !innerWidest.isEmpty())
+                    labels.push_back({innerWidest, inside.Label, named == p.named.end() ? QRectF() : named->second});
             }
         }
         if (firstPiece.isNull()) continue;
@@ -484,6 +503,20 @@ void AddressMapPicture::paintHolding(Painting& p) const {
     p.painter.setBrush(p.style.outline);
     for (qsizetype i = 0; i + 3 < corners.size(); i += 4) p.painter.drawPolygon(corners.constData() + i, 3);
     p.painter.setBrush(Qt::NoBrush);
+    // Inner names in a corner, fainter than the subnet's own in the middle,
+    // at the top or else the bottom, wherever that leaves the subnet's name whole.
+    const QFontMetricsF& metrics = p.metrics;
+    p.painter.setPen(p.style.ink);
+    for (const auto& [room, text, clear] : labels) {
+        const QString shown = metrics.elidedText(text, Qt::ElideRight, room.width() - 6 * g.unit - side);
+        if (shown.isEmpty() || shown.size() < std::min<qsizetype>(4, text.size()) || room.height() < metrics.height()) continue;
+        QRectF box(0, 0, metrics.horizontalAdvance(shown) + 4 * g.unit, metrics.height());
+        box.moveTopLeft(room.topLeft() + QPointF(side + g.unit, g.unit));
+        if (box.intersects(clear)) box.moveBottomLeft(room.bottomLeft() + QPointF(side + g.unit, -g.unit));
+        if (box.intersects(clear) || box.top() < room.top()) continue;
+        p.painter.fillRect(box, p.style.subnet);
+        p.painter.drawText(box, Qt::AlignCenter, shown);
+    }
 }
 
 void AddressMapPicture::paintSelection(Painting& p) const {
@@ -646,12 +679,18 @@ UInt128 Middle(const UInt128& first, const UInt128& last) {
 }
 }  // namespace
 
-void AddressMap::showWindow(int bits, const UInt128& at, double place) {
+void AddressMap::showWindow(int bits, const UInt128& at, double place, bool snap) {
     const MapWindow whole = picture_.whole();
     bits = std::clamp(bits, std::min(kLeastWindow, whole.Bits), whole.Bits);
     const UInt128 before = PlanMap::OffsetAt(place, {}, LowOnes(UInt128{}, bits));
-    const UInt128 latest = whole.Last() - LowOnes(UInt128{}, bits);  // the last start that fits
-    const MapWindow window{std::min(at > before ? at - before : UInt128{}, latest), bits};
+    UInt128 first = at > before ? at - before : UInt128{};
+    if (const int eighth = bits - 3; snap && eighth > 0) {
+        const UInt128 mask = LowOnes(UInt128{}, eighth);
+        first = first > UInt128::Max() - (mask >> 1) ? ~mask : (first + (mask >> 1)) & ~mask;
+    }
+    // The last start that fits: a multiple of the size, so snapped too.
+    const UInt128 latest = whole.Last() - LowOnes(UInt128{}, bits);
+    const MapWindow window{std::min(first, latest), bits};
     if (window == window_) return;
     window_ = window;
     describe();
@@ -871,7 +910,7 @@ void AddressMap::wheelEvent(QWheelEvent* event) {
     if (!(event->modifiers() & Qt::ControlModifier)) return moveBy(-notches);
     if (!at) return notches > 0 ? zoomIn(zoomCentre()) : zoomOut(zoomCentre());
     const double place = PlanMap::Position(*at, window_.First, window_.Last());
-    showWindow(window_.Bits - notches * kZoomStep, *at, place);
+    showWindow(window_.Bits - notches * kZoomStep, *at, place, false);
 }
 
 QSize AddressMap::sizeHint() const { return {480, fontMetrics().height() * 8}; }

@@ -50,11 +50,15 @@ public:
     const std::optional<UInt128>& selectedRow() const { return selected_; }
     // The listing rows whose subnet holds a plan of its own: each gets a mark
     // in its corner, and, where it is drawn wide enough, its plan's subnets
-    // outlined in it. `inside` gives those as offsets from the block's
-    // network, both included; it is asked only for rows drawn that wide, on
-    // the thread that paints, and its answers are kept.
-    using Spans = std::vector<std::pair<UInt128, UInt128>>;
-    using InsideOf = std::function<Spans(const UInt128& row)>;
+    // outlined in it, named where they have room. `inside` gives those; it
+    // is asked only for rows drawn that wide, on the thread that paints,
+    // and its answers are kept.
+    struct Inner {
+        UInt128 First, Last;  // offsets from the block's network, both included
+        QString Label;
+    };
+    using Inners = std::vector<Inner>;
+    using InsideOf = std::function<Inners(const UInt128& row)>;
     void setHolding(const std::vector<UInt128>& rows, InsideOf inside);
 
     // The whole block, or nothing without a plan.
@@ -76,7 +80,7 @@ public:
     // The shares of the point at `offset` when the plan is drawn by shares there.
     std::optional<MapCell> sharesAt(const UInt128& offset, const QRectF& area, const QFont& font,
                                     const QPaintDevice* device, const std::optional<MapWindow>& window = std::nullopt) const;
-    // The holding rows whose plan was outlined at the last paint, for tests.
+    // The holding rows whose plan's subnets were outlined at the last paint.
     const std::vector<UInt128>& outlinedInside() const { return outlined_; }
 
 private:
@@ -97,7 +101,7 @@ private:
     void paintLegend(Painting& p) const;
     // The layout for `cells` over `window`, kept while they stay the same.
     const MapLayout& layout(std::uint64_t cells, const MapWindow& window) const;
-    const Spans& insideOf(const UInt128& row) const;
+    const Inners& insideOf(const UInt128& row) const;
 
     std::shared_ptr<const PlanListing> listing_;
     std::shared_ptr<const PlanMap> map_;  // refers to *listing_
@@ -108,7 +112,7 @@ private:
     };
     std::vector<Held> holding_;
     InsideOf inside_;
-    mutable std::map<UInt128, Spans> insideKept_;
+    mutable std::map<UInt128, Inners> insideKept_;
     mutable std::vector<UInt128> outlined_;
     bool stale_ = false;
     mutable MapLayout layout_;
@@ -186,8 +190,9 @@ protected:
 
 private:
     std::optional<UInt128> offsetAt(const QPoint& point) const;
-    // Shows 2^bits addresses with `at` at `place` (0 to 1) along them.
-    void showWindow(int bits, const UInt128& at, double place);
+    // Shows 2^bits addresses with `at` at `place` (0 to 1) along them;
+    // `snap` starts them on an eighth of their size, for round row starts.
+    void showWindow(int bits, const UInt128& at, double place, bool snap = true);
     // Where the zoom by keys is kept: the selected row, else the middle.
     UInt128 zoomCentre() const;
     void describe();

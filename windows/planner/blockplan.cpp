@@ -108,22 +108,24 @@ void SetUpList(QTableView* list, QAbstractItemModel* model, int leastRows) {
 }
 
 // The subnets of the plan inside one of `whole`'s, as offsets from its
-// network, at most a few hundred: the map outlines them in their subnet.
-std::vector<std::pair<UInt128, UInt128>> InsideSpans(const AnyBlock& whole, const PlanNode& inside) {
+// network, at most a few hundred, with their names or networks: the map
+// outlines them in their subnet.
+AddressMapPicture::Inners InsideSpans(const AnyBlock& whole, const PlanNode& inside) {
     constexpr std::uint64_t kMostOutlined = 256;
-    std::vector<std::pair<UInt128, UInt128>> spans;
+    AddressMapPicture::Inners spans;
     if (!inside.Listing()) return spans;
     const PlanListing& listing = *inside.Listing();
     const UInt128 rows = std::min(listing.RowCount(), UInt128{kMostOutlined});
     for (UInt128 i; i < rows; i += UInt128{1}) {
         const PlanListing::Row row = listing.RowAt(i);
         if (row.Kind != PlanListing::RowKind::Subnet) continue;
+        const std::string* name = inside.NameOf(row);
         std::visit(
             [&](const auto& outer, const auto& subnet) {
                 if constexpr (std::is_same_v<decltype(outer), decltype(subnet)>) {
                     const UInt128 first = UInt128{subnet.Network.ToValue()} - UInt128{outer.Network.ToValue()};
                     const UInt128 size = UInt128{subnet.Last().ToValue()} - UInt128{subnet.Network.ToValue()};
-                    spans.emplace_back(first, first + size);
+                    spans.push_back({first, first + size, FromStd(name && !name->empty() ? *name : subnet.ToString())});
                 }
             },
             whole, row.Block);
@@ -497,7 +499,7 @@ void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
     ui_->addressMap->setHolding(holding, [tree, path = node_, listing](const UInt128& row) {
         const PlanNode* shown = tree->Find(path);
         const SubnetInfo* info = shown ? shown->Info(listing->RowAt(row).Block) : nullptr;
-        return info && info->Child ? InsideSpans(listing->Whole(), *info->Child) : AddressMapPicture::Spans{};
+        return info && info->Child ? InsideSpans(listing->Whole(), *info->Child) : AddressMapPicture::Inners{};
     });
     ui_->addressMap->setStale(false);
     model_->setNode(ofNode ? std::shared_ptr<const PlanNode>(shownTree_, node) : nullptr);

@@ -378,7 +378,7 @@ void AddressMapTest::zoomedMapDrawsThePlansInside() {
     const auto halves = [&asked](const UInt128& row) {
         asked << row;
         const UInt128 first = row << 8;
-        return maskcraft::AddressMapPicture::Spans{{first, first + UInt128{127}}, {first + UInt128{128}, first + UInt128{255}}};
+        return maskcraft::AddressMapPicture::Inners{{first, first + UInt128{127}, {}}, {first + UInt128{128}, first + UInt128{255}, {}}};
     };
     map.setHolding(rows, halves);
     map.grab();
@@ -391,7 +391,7 @@ void AddressMapTest::zoomedMapDrawsThePlansInside() {
     QCOMPARE(asked, four);
     map.grab();
     QCOMPARE(asked, four);  // kept
-    map.setHolding(rows, [](const UInt128&) { return maskcraft::AddressMapPicture::Spans{}; });
+    map.setHolding(rows, [](const UInt128&) { return maskcraft::AddressMapPicture::Inners{}; });
     const QImage bare = map.grab().toImage();
     // The dotted line between the halves of the first subnet, 64 pixels in.
     const auto column = [](const QImage& image, int x) {
