@@ -444,6 +444,7 @@ void AddressMapPicture::paintRows(Painting& p) const {
 void AddressMapPicture::paintHolding(Painting& p) const {
     constexpr double kLeastOutlined = 24;  // pixels wide, for a plan's subnets to be told apart
     constexpr std::size_t kMostOutlined = 256;
+    constexpr double kLeastInner = 8;
     const Geometry& g = p.g;
     const double side = std::max(4.0, p.metrics.height() / 2);
     const QPen dotted(p.style.outline, 0, Qt::DotLine);
@@ -484,7 +485,8 @@ void AddressMapPicture::paintHolding(Painting& p) const {
                 const auto [innerStart, innerEnd] = cellsOf(p, inner);
                 QRectF innerWidest;
                 g.Pieces(innerStart, innerEnd, 1, [&](const QRectF& piece) {
-                    if (piece.width() < 3 * g.unit) return;
+                    // Narrower, a plan's many small subnets read as a hatch of taken space.
+                    if (piece.width() < kLeastInner * g.unit) return;
                     const QRectF outline = piece.adjusted(g.unit, g.unit, -g.unit, -g.unit);
                     p.painter.drawRect(outline);
                     if (outline.width() > innerWidest.width()) innerWidest = outline;
@@ -509,7 +511,9 @@ void AddressMapPicture::paintHolding(Painting& p) const {
     p.painter.setPen(p.style.ink);
     for (const auto& [room, text, clear] : labels) {
         const QString shown = metrics.elidedText(text, Qt::ElideRight, room.width() - 6 * g.unit - side);
-        if (shown.isEmpty() || shown.size() < std::min<qsizetype>(4, text.size()) || room.height() < metrics.height()) continue;
+        // Whole, or enough of it to tell it from its neighbours ("100.…" does not).
+        if (shown != text && shown.size() < 9) continue;
+        if (room.height() < metrics.height()) continue;
         QRectF box(0, 0, metrics.horizontalAdvance(shown) + 4 * g.unit, metrics.height());
         box.moveTopLeft(room.topLeft() + QPointF(side + g.unit, g.unit));
         if (box.intersects(clear)) box.moveBottomLeft(room.bottomLeft() + QPointF(side + g.unit, -g.unit));
