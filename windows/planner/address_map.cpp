@@ -232,12 +232,17 @@ void AddressMapPicture::setHolding(const std::vector<UInt128>& rows, InsideOf in
     insideKept_.clear();
 }
 
-const AddressMapPicture::Inners& AddressMapPicture::insideOf(const UInt128& row) const {
-    // Kept while the plan stays; panning over thousands of plans forgets them now and then.
+const AddressMapPicture::Inners& AddressMapPicture::insideOf(const UInt128& row, const UInt128& first,
+                                                             const UInt128& last) const {
+    // Kept while the plan and the view stay; panning over thousands of plans
+    // forgets them now and then.
     constexpr std::size_t kMostKept = 2048;
-    if (const auto kept = insideKept_.find(row); kept != insideKept_.end()) return kept->second;
-    if (insideKept_.size() >= kMostKept) insideKept_.clear();
-    return insideKept_.emplace(row, inside_ ? inside_(row) : Inners{}).first->second;
+    auto kept = insideKept_.find(row);
+    if (kept != insideKept_.end() && kept->second.First == first && kept->second.Last == last) return kept->second.Inside;
+    if (kept == insideKept_.end() && insideKept_.size() >= kMostKept) insideKept_.clear();
+    Kept& entry = insideKept_[row];
+    entry = {first, last, inside_ ? inside_(row, first, last) : Inners{}};
+    return entry.Inside;
 }
 
 AddressMapPicture::Geometry AddressMapPicture::geometry(const QRectF& area, const QFontMetricsF& metrics, double unit,
@@ -472,8 +477,7 @@ void AddressMapPicture::paintHolding(Painting& p) const {
         });
         if (widest.width() >= kLeastOutlined * g.unit && asked < kMostOutlined) {
             ++asked;
-            const Inners& inners = insideOf(held->Row);
-            if (!inners.empty()) outlined_.push_back(held->Row);
+            const Inners& inners = insideOf(held->Row, std::max(held->First, first), std::min(held->Last, last));
             p.painter.setPen(dotted);
             p.painter.setBrush(Qt::NoBrush);
             const auto named = p.named.find(held->Row);
@@ -491,6 +495,8 @@ void AddressMapPicture::paintHolding(Painting& p) const {
                     p.painter.drawRect(outline);
                     if (outline.width() > innerWidest.width()) innerWidest = outline;
                 });
+                if (!innerWidest.isEmpty() && (outlined_.empty() || outlined_.back() != held->Row))
+                    outlined_.push_back(held->Row);
                 if (!inside.Label.isEmpty() && !innerWidest.isEmpty())
                     labels.push_back({innerWidest, inside.Label, named == p.named.end() ? QRectF() : named->second});
             }

@@ -50,15 +50,16 @@ public:
     const std::optional<UInt128>& selectedRow() const { return selected_; }
     // The listing rows whose subnet holds a plan of its own: each gets a mark
     // in its corner, and, where it is drawn wide enough, its plan's subnets
-    // outlined in it, named where they have room. `inside` gives those; it
-    // is asked only for rows drawn that wide, on the thread that paints,
-    // and its answers are kept.
+    // outlined in it, named where they have room. `inside` gives those that
+    // reach into offsets `first` to `last` of the row's subnet, the part in
+    // view; it is asked only for rows drawn that wide, on the thread that
+    // paints, and its answers are kept while the view stays.
     struct Inner {
         UInt128 First, Last;  // offsets from the block's network, both included
         QString Label;
     };
     using Inners = std::vector<Inner>;
-    using InsideOf = std::function<Inners(const UInt128& row)>;
+    using InsideOf = std::function<Inners(const UInt128& row, const UInt128& first, const UInt128& last)>;
     void setHolding(const std::vector<UInt128>& rows, InsideOf inside);
 
     // The whole block, or nothing without a plan.
@@ -80,7 +81,7 @@ public:
     // The shares of the point at `offset` when the plan is drawn by shares there.
     std::optional<MapCell> sharesAt(const UInt128& offset, const QRectF& area, const QFont& font,
                                     const QPaintDevice* device, const std::optional<MapWindow>& window = std::nullopt) const;
-    // The holding rows whose plan's subnets were outlined at the last paint.
+    // The holding rows some of whose plan's subnets were outlined at the last paint.
     const std::vector<UInt128>& outlinedInside() const { return outlined_; }
 
 private:
@@ -101,7 +102,7 @@ private:
     void paintLegend(Painting& p) const;
     // The layout for `cells` over `window`, kept while they stay the same.
     const MapLayout& layout(std::uint64_t cells, const MapWindow& window) const;
-    const Inners& insideOf(const UInt128& row) const;
+    const Inners& insideOf(const UInt128& row, const UInt128& first, const UInt128& last) const;
 
     std::shared_ptr<const PlanListing> listing_;
     std::shared_ptr<const PlanMap> map_;  // refers to *listing_
@@ -112,7 +113,11 @@ private:
     };
     std::vector<Held> holding_;
     InsideOf inside_;
-    mutable std::map<UInt128, Inners> insideKept_;
+    struct Kept {
+        UInt128 First, Last;
+        Inners Inside;
+    };
+    mutable std::map<UInt128, Kept> insideKept_;
     mutable std::vector<UInt128> outlined_;
     bool stale_ = false;
     mutable MapLayout layout_;

@@ -107,28 +107,28 @@ void SetUpList(QTableView* list, QAbstractItemModel* model, int leastRows) {
         std::max(list->verticalHeader()->defaultSectionSize() * leastRows, list->minimumSizeHint().height()));
 }
 
-// The subnets of the plan inside one of `whole`'s, as offsets from its
-// network, at most a few hundred, with their names or networks: the map
-// outlines them in their subnet.
-AddressMapPicture::Inners InsideSpans(const AnyBlock& whole, const PlanNode& inside) {
-    constexpr std::uint64_t kMostOutlined = 256;
+// The subnets of the plan inside one of `whole`'s that reach into offsets
+// `first` to `last` of `whole`, as offsets from its network, with their
+// names or networks; none when there are too many there to tell apart.
+AddressMapPicture::Inners InsideSpans(const AnyBlock& whole, const PlanNode& inside, const UInt128& first,
+                                      const UInt128& last) {
+    constexpr std::uint64_t kMostOutlined = 1024;
     AddressMapPicture::Inners spans;
     if (!inside.Listing()) return spans;
     const PlanListing& listing = *inside.Listing();
-    const UInt128 rows = std::min(listing.RowCount(), UInt128{kMostOutlined});
-    for (UInt128 i; i < rows; i += UInt128{1}) {
-        const PlanListing::Row row = listing.RowAt(i);
+    const auto network = [](const AnyBlock& block) {
+        return std::visit([](const auto& b) { return UInt128{b.Network.ToValue()}; }, block);
+    };
+    const UInt128 base = network(listing.Whole()) - network(whole);
+    if (last < base) return spans;
+    const PlanMap map(listing);
+    for (const MapSpan& span : map.Layout(2 * kMostOutlined, first > base ? first - base : UInt128{}, last - base).Spans) {
+        if (!span.Row) continue;
+        const PlanListing::Row row = listing.RowAt(*span.Row);
         if (row.Kind != PlanListing::RowKind::Subnet) continue;
         const std::string* name = inside.NameOf(row);
-        std::visit(
-            [&](const auto& outer, const auto& subnet) {
-                if constexpr (std::is_same_v<decltype(outer), decltype(subnet)>) {
-                    const UInt128 first = UInt128{subnet.Network.ToValue()} - UInt128{outer.Network.ToValue()};
-                    const UInt128 size = UInt128{subnet.Last().ToValue()} - UInt128{subnet.Network.ToValue()};
-                    spans.push_back({first, first + size, FromStd(name && !name->empty() ? *name : subnet.ToString())});
-                }
-            },
-            whole, row.Block);
+        spans.push_back({base + span.First, base + span.Last,
+                         FromStd(name && !name->empty() ? *name : std::visit([](const auto& b) { return b.ToString(); }, row.Block))});
     }
     return spans;
 }
@@ -496,10 +496,11 @@ void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
     // The map asks for a plan's subnets only where it draws them, from the
     // tree as it is now: the live one changes under it.
     const auto tree = ofNode ? shownTree_ : std::make_shared<const PlanTree>(tree_);
-    ui_->addressMap->setHolding(holding, [tree, path = node_, listing](const UInt128& row) {
+    ui_->addressMap->setHolding(holding, [tree, path = node_, listing](const UInt128& row, const UInt128& first,
+                                                                      const UInt128& last) {
         const PlanNode* shown = tree->Find(path);
         const SubnetInfo* info = shown ? shown->Info(listing->RowAt(row).Block) : nullptr;
-        return info && info->Child ? InsideSpans(listing->Whole(), *info->Child) : AddressMapPicture::Inners{};
+        return info && info->Child ? InsideSpans(listing->Whole(), *info->Child, first, last) : AddressMapPicture::Inners{};
     });
     ui_->addressMap->setStale(false);
     model_->setNode(ofNode ? std::shared_ptr<const PlanNode>(shownTree_, node) : nullptr);

@@ -375,7 +375,7 @@ void AddressMapTest::zoomedMapDrawsThePlansInside() {
     std::vector<UInt128> rows;
     for (std::uint64_t row = 0; row < 256; ++row) rows.push_back(UInt128{row});
     QList<UInt128> asked;
-    const auto halves = [&asked](const UInt128& row) {
+    const auto halves = [&asked](const UInt128& row, const UInt128&, const UInt128&) {
         asked << row;
         const UInt128 first = row << 8;
         return maskcraft::AddressMapPicture::Inners{{first, first + UInt128{127}, {}}, {first + UInt128{128}, first + UInt128{255}, {}}};
@@ -391,7 +391,7 @@ void AddressMapTest::zoomedMapDrawsThePlansInside() {
     QCOMPARE(asked, four);
     map.grab();
     QCOMPARE(asked, four);  // kept
-    map.setHolding(rows, [](const UInt128&) { return maskcraft::AddressMapPicture::Inners{}; });
+    map.setHolding(rows, [](const UInt128&, const UInt128&, const UInt128&) { return maskcraft::AddressMapPicture::Inners{}; });
     const QImage bare = map.grab().toImage();
     // The dotted line between the halves of the first subnet, 64 pixels in.
     const auto column = [](const QImage& image, int x) {

@@ -1736,8 +1736,16 @@ void BlockPlanTest::mapZoomsIntoPlansInside() {
     QCOMPARE(outlined(), one);
     inside(1);
     QVERIFY(!map.zoomed());
+    // Thousands of subnets inside: those drawn are the ones in view, at its end.
+    plan_->findChild<QComboBox*>("planBy")->setCurrentIndex(kPrefix);
+    size->clear();
+    QTest::keyClicks(size, "/28");
+    QCOMPARE(model().listing().RowCount(), maskcraft::UInt128{4096});
     QTest::keyClick(table, Qt::Key_Up, Qt::AltModifier);
     QVERIFY(!map.zoomed());
+    for (int i = 0; i < 6; ++i) map.zoomIn(maskcraft::UInt128{0x01f800});
+    QCOMPARE(map.windowText(), "10.1.240.0 to 10.1.255.255");
+    QCOMPARE(outlined(), one);
 }
 
 void BlockPlanTest::mapSavesAsImageAndDrawing() {
