@@ -912,11 +912,15 @@ void AddressMap::keyPressEvent(QKeyEvent* event) {
 // With Ctrl the wheel zooms about the pointer, keeping the address under it
 // where it is; without, a zoomed map moves along the block.
 void AddressMap::wheelEvent(QWheelEvent* event) {
-    const int notches = event->angleDelta().y() / 120;
-    const auto at = offsetAt(event->position().toPoint());
-    if (notches == 0 || picture_.listing()->Empty() || (!(event->modifiers() & Qt::ControlModifier) && !zoomed()))
+    if (picture_.listing()->Empty() || (!(event->modifiers() & Qt::ControlModifier) && !zoomed()))
         return QWidget::wheelEvent(event);
     event->accept();
+    // A touchpad sends a notch in many small turns.
+    wheelTurn_ += event->angleDelta().y();
+    const int notches = wheelTurn_ / 120;
+    wheelTurn_ -= notches * 120;
+    if (notches == 0) return;
+    const auto at = offsetAt(event->position().toPoint());
     if (!(event->modifiers() & Qt::ControlModifier)) return moveBy(-notches);
     if (!at) return notches > 0 ? zoomIn(zoomCentre()) : zoomOut(zoomCentre());
     const double place = PlanMap::Position(*at, window_.First, window_.Last());

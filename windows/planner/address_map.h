@@ -206,6 +206,7 @@ private:
 
     AddressMapPicture picture_;
     MapWindow window_;
+    int wheelTurn_ = 0;  // eighths of a degree short of a notch
 };
 
 }  // namespace maskcraft
