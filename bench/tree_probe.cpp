@@ -285,6 +285,24 @@ int Use(const char* path, int rounds, const std::string& part) {
         for (int j = 0; j < 3; ++j) Print(shown, Timed([&] { map->repaint(); }));
     }
 
+    // The top plan's map zoomed by keys about a /16 that holds a plan, to 64
+    // of its /16s or to 4, where the plans inside are drawn and named: the
+    // plans in view are asked for as the map paints.
+    std::vector<UInt128> holding;
+    for (const auto& [subnet, info] : opened.Root().Subnets())
+        if (info.Child) holding.push_back(std::visit([](const auto& b) { return UInt128{b.Network.ToValue()}; }, subnet));
+    if (runs("select")) plan.showNode({});
+    for (int i = 0; i < rounds && runs("select"); ++i) {
+        map->zoomWhole();
+        Paint();
+        const UInt128 at = holding[random() % holding.size()];
+        Print("map_zoomed", Timed([&] {
+                  for (int step = 0; step < (i % 2 ? 7 : 5); ++step) map->zoomIn(at);
+                  map->repaint();
+              }));
+    }
+    map->zoomWhole();
+
     // Keys in the root's block and in an equal split's size. The steps that
     // set aside every plan inside come last: the window keeps the width of
     // the note that lists them, which slows every later paint.

@@ -62,6 +62,7 @@ def measure(row, run, build):
         row("plan trees: a plan chosen in the outline, shown (95th pct)", p95["select"], None, "ms", 50)
         row("plan trees: the map's paint, top plan (95th pct)", p95["map_root"], None, "ms", 16)
         row("plan trees: the map's paint, inner plans (95th pct)", p95["map_child"], None, "ms", 16)
+        row("plan trees: the top plan's map zoomed to 64 or 4 subnets, painted (95th pct)", p95["map_zoomed"], None, "ms", 16)
         for what, label in (("undo_key_child", "a key typed in an inner plan"),
                             ("undo_split_child", "a split in an inner plan"),
                             ("undo_key_root", "a key typed in the top plan"),

@@ -29,19 +29,22 @@ std::string_view MapKindWord(MapKind kind) noexcept {
     return {};
 }
 
-// Shares of each kind in `n` equal cells, added range by range: the cells a
-// range covers whole go into a difference array, so each range costs O(1)
-// and a split of billions of subnets costs one range.
+// Shares of each kind in `n` equal cells over offsets `from` to `to`, added
+// range by range: the cells a range covers whole go into a difference
+// array, so each range costs O(1) and a split of billions of subnets costs
+// one range. Ranges are cut to the window here, in whole offsets, so that a
+// zoomed map keeps the precision of what it shows.
 class PlanMap::Shares {
 public:
-    Shares(std::uint64_t n, int hostBits)
-        : n_(n), scale_(std::ldexp(static_cast<double>(n), -hostBits)), edge_(n), whole_(n + 1) {}
+    Shares(std::uint64_t n, const UInt128& from, const UInt128& to)
+        : n_(n), from_(from), to_(to), scale_(static_cast<double>(n) / ((to - from).ToDouble() + 1)), edge_(n), whole_(n + 1) {}
 
     void Add(MapKind kind, const UInt128& first, const UInt128& last, double sign) {
+        if (last < from_ || first > to_) return;
         const auto k = static_cast<std::size_t>(kind);
         const double cells = static_cast<double>(n_);
-        const double a = std::clamp(first.ToDouble() * scale_, 0.0, cells);
-        const double b = std::clamp(last.ToDouble() * scale_ + scale_, a, cells);
+        const double a = std::clamp((std::max(first, from_) - from_).ToDouble() * scale_, 0.0, cells);
+        const double b = std::clamp(((std::min(last, to_) - from_).ToDouble() + 1) * scale_, a, cells);
         const auto c0 = std::min(static_cast<std::uint64_t>(a), n_ - 1);
         const auto c1 = std::min(static_cast<std::uint64_t>(b), n_ - 1);
         if (c0 == c1) {
@@ -76,6 +79,7 @@ public:
 
 private:
     std::uint64_t n_;
+    UInt128 from_, to_;
     double scale_;  // cells per address
     std::vector<std::array<double, kMapKinds>> edge_, whole_;
 };
@@ -114,7 +118,7 @@ PlanMap::PlanMap(const PlanListing& listing) : listing_(listing) {
 
 template <class Visit>
 void PlanMap::ForEachGap(Visit visit) const {
-    const UInt128 blockLast = LowOnes(UInt128{}, hostBits_);
+    const UInt128 blockLast = LastOffset();
     UInt128 next;
     bool atEnd = false;
     for (const Run& run : runs_) {
@@ -158,31 +162,72 @@ MapSpan PlanMap::GapSpan(const UInt128& first, const UInt128& last) const {
     return span;
 }
 
-MapLayout PlanMap::Layout(std::uint64_t cells) const {
+std::optional<std::pair<UInt128, UInt128>> PlanMap::RunIn(const Run& run, const UInt128& first, const UInt128& last) const {
+    if (RunLast(run) < first || run.First > last) return std::nullopt;
+    const UInt128 from = first > run.First ? (first - run.First) >> subnetBits_ : UInt128{};
+    return std::pair{from, std::min((last - run.First) >> subnetBits_, run.Count - UInt128{1})};
+}
+
+template <class After>
+UInt128 PlanMap::SortedFirst(const UInt128& from, const UInt128& to, After after) const {
+    UInt128 lo = from, hi = to;
+    while (lo < hi) {
+        const UInt128 mid = lo + ((hi - lo) >> 1);
+        if (after(RowSpan(mid))) hi = mid;
+        else lo = mid + UInt128{1};
+    }
+    return lo;
+}
+
+std::array<std::pair<UInt128, UInt128>, 2> PlanMap::RowsIn(const UInt128& first, const UInt128& last) const {
+    const UInt128 unused = listing_.FirstUnusedRow();
+    const auto in = [&](const UInt128& from, const UInt128& to) {
+        return std::pair{SortedFirst(from, to, [&](const MapSpan& s) { return s.Last >= first; }),
+                         SortedFirst(from, to, [&](const MapSpan& s) { return s.First > last; })};
+    };
+    return {in({}, unused), in(unused, listing_.RowCount())};
+}
+
+MapLayout PlanMap::Layout(std::uint64_t cells, const UInt128& first, const UInt128& last) const {
     MapLayout layout;
-    if (cells == 0 || listing_.Empty()) return layout;
-    const UInt128 count = SpanCount();
+    if (cells == 0 || listing_.Empty() || first > last || first > LastOffset()) return layout;
+    const UInt128 to = std::min(last, LastOffset());
+    const auto inWindow = [&](const UInt128& a, const UInt128& b) { return b >= first && a <= to; };
+    UInt128 count;
+    std::array<std::pair<UInt128, UInt128>, 2> rows{};
+    if (split_) {
+        ForEachGap([&](const UInt128& a, const UInt128& b) { count += UInt128{inWindow(a, b) ? 1u : 0u}; });
+        for (const Run& run : runs_)
+            if (const auto in = RunIn(run, first, to)) count += in->second - in->first + UInt128{1};
+    } else {
+        rows = RowsIn(first, to);
+        for (const auto& [begin, end] : rows) count += end - begin;
+    }
     if (count <= UInt128{kMaxSpans} && count * 2 <= UInt128{cells}) {
         layout.Spans.reserve(count.Low());
         if (!split_) {
-            for (std::uint64_t row = 0; row < count.Low(); ++row) layout.Spans.push_back(RowSpan(UInt128{row}));
+            for (const auto& [begin, end] : rows)
+                for (UInt128 row = begin; row < end; row += UInt128{1}) layout.Spans.push_back(RowSpan(row));
             return layout;
         }
-        ForEachGap([&](const UInt128& first, const UInt128& last) { layout.Spans.push_back(GapSpan(first, last)); });
+        ForEachGap([&](const UInt128& a, const UInt128& b) {
+            if (inWindow(a, b)) layout.Spans.push_back(GapSpan(a, b));
+        });
         for (const Run& run : runs_)
-            for (UInt128 i; i < run.Count; i += UInt128{1}) layout.Spans.push_back(RowSpan(run.FirstRow + i));
+            if (const auto in = RunIn(run, first, to))
+                for (UInt128 i = in->first; i <= in->second; i += UInt128{1}) layout.Spans.push_back(RowSpan(run.FirstRow + i));
         return layout;
     }
-    Shares shares(cells, hostBits_);
-    if (split_) SplitCells(shares);
-    else RowCells(shares);
+    Shares shares(cells, first, to);
+    if (split_) SplitCells(shares, first, to);
+    else RowCells(shares, first, to);
     layout.Cells = shares.Cells();
     return layout;
 }
 
 // Listed subnets count as subnets, less those a taken range covers (taken)
 // or touches (partly taken); taken space outside them counts as taken.
-void PlanMap::SplitCells(Shares& shares) const {
+void PlanMap::SplitCells(Shares& shares, const UInt128& from, const UInt128& to) const {
     for (const Run& run : runs_) shares.Add(MapKind::Subnet, run.First, RunLast(run), 1);
     const UInt128 mask = LowOnes(UInt128{}, subnetBits_);
     std::optional<UInt128> lastPartly;
@@ -208,21 +253,24 @@ void PlanMap::SplitCells(Shares& shares) const {
         shares.Add(MapKind::Subnet, first, last, -1);
     };
     auto run = runs_.begin();
-    for (const Range& t : taken_) {
-        while (run != runs_.end() && RunLast(*run) < t.First) ++run;
-        UInt128 at = t.First;
+    // Only the taken ranges that reach into the window; each counts whole, so
+    // that a subnet is partly taken by what lies outside the window too.
+    for (auto t = std::lower_bound(taken_.begin(), taken_.end(), from, [](const Range& r, const UInt128& at) { return r.Last < at; });
+         t != taken_.end() && t->First <= to; ++t) {
+        while (run != runs_.end() && RunLast(*run) < t->First) ++run;
+        UInt128 at = t->First;
         for (auto r = run;; ++r) {
-            if (r == runs_.end() || r->First > t.Last) {
-                shares.Add(MapKind::Taken, at, t.Last, 1);
+            if (r == runs_.end() || r->First > t->Last) {
+                shares.Add(MapKind::Taken, at, t->Last, 1);
                 break;
             }
             if (r->First > at) {
                 shares.Add(MapKind::Taken, at, r->First - UInt128{1}, 1);
                 at = r->First;
             }
-            const UInt128 hi = std::min(t.Last, RunLast(*r));
+            const UInt128 hi = std::min(t->Last, RunLast(*r));
             inRun(*r, at, hi);
-            if (hi == t.Last) break;
+            if (hi == t->Last) break;
             at = hi + UInt128{1};
         }
     }
@@ -230,21 +278,16 @@ void PlanMap::SplitCells(Shares& shares) const {
 
 // Rows before the unused blocks are subnets and taken blocks; the unused
 // blocks are what those leave, so they need not be visited.
-void PlanMap::RowCells(Shares& shares) const {
-    const UInt128 end = listing_.FirstUnusedRow();
-    for (UInt128 row; row < end; row += UInt128{1}) {
+void PlanMap::RowCells(Shares& shares, const UInt128& from, const UInt128& to) const {
+    const auto [begin, end] = RowsIn(from, to)[0];
+    for (UInt128 row = begin; row < end; row += UInt128{1}) {
         const MapSpan span = RowSpan(row);
         shares.Add(span.Kind, span.First, span.Last, 1);
     }
 }
 
 std::optional<UInt128> PlanMap::SortedRowAt(const UInt128& offset, const UInt128& from, const UInt128& to) const {
-    UInt128 lo = from, hi = to;  // the first row after `offset` is in [lo, hi]
-    while (lo < hi) {
-        const UInt128 mid = lo + ((hi - lo) >> 1);
-        if (RowSpan(mid).First <= offset) lo = mid + UInt128{1};
-        else hi = mid;
-    }
+    const UInt128 lo = SortedFirst(from, to, [&](const MapSpan& s) { return s.First > offset; });
     if (lo == from) return std::nullopt;
     const UInt128 row = lo - UInt128{1};
     if (RowSpan(row).Last < offset) return std::nullopt;
@@ -252,7 +295,7 @@ std::optional<UInt128> PlanMap::SortedRowAt(const UInt128& offset, const UInt128
 }
 
 MapSpan PlanMap::SpanAt(const UInt128& offset) const {
-    const UInt128 blockLast = LowOnes(UInt128{}, hostBits_);
+    const UInt128 blockLast = LastOffset();
     if (!split_) {
         const UInt128 unused = listing_.FirstUnusedRow();
         auto row = SortedRowAt(offset, {}, unused);
@@ -277,17 +320,19 @@ std::optional<MapSpan> PlanMap::SpanOfRow(const UInt128& row) const {
     return RowSpan(row);
 }
 
-double PlanMap::Position(const UInt128& offset) const noexcept { return std::ldexp(offset.ToDouble(), -hostBits_); }
+double PlanMap::Position(const UInt128& offset, const UInt128& first, const UInt128& last) noexcept {
+    if (offset <= first) return 0;
+    return (offset - first).ToDouble() / ((last - first).ToDouble() + 1);
+}
 
-UInt128 PlanMap::OffsetAt(double position) const noexcept {
-    const UInt128 blockLast = LowOnes(UInt128{}, hostBits_);
-    if (!(position > 0)) return {};
-    if (position >= 1) return blockLast;
-    const double at = std::ldexp(position, hostBits_);
+UInt128 PlanMap::OffsetAt(double position, const UInt128& first, const UInt128& last) noexcept {
+    if (!(position > 0)) return first;
+    if (position >= 1) return last;
+    const double at = position * ((last - first).ToDouble() + 1);
     const double high = std::floor(std::ldexp(at, -64));
     const double low = at - std::ldexp(high, 64);
     const UInt128 offset{static_cast<std::uint64_t>(high), low >= 18446744073709551616.0 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(low)};
-    return std::min(offset, blockLast);
+    return offset > last - first ? last : first + offset;
 }
 
 }  // namespace maskcraft

@@ -268,6 +268,95 @@ TEST(PlanMap, PositionsAndOffsetsAtTheEnds) {
     }
 }
 
+// A zoomed map: what reaches into offsets `first` to `last`, spans whole,
+// or each cell's shares when there are too many to draw one by one.
+struct WindowCase {
+    const char* name;
+    std::vector<std::string> plan;
+    UInt128 first, last;
+    std::uint64_t cells;
+    struct Span {
+        UInt128 first, last;
+        MapKind kind;
+        std::optional<UInt128> row;
+        friend bool operator==(const Span&, const Span&) = default;
+        friend std::ostream& operator<<(std::ostream& out, const Span& s) {
+            return out << s.first.ToDecimal() << "-" << s.last.ToDecimal() << " kind " << int(s.kind) << " row "
+                       << (s.row ? s.row->ToDecimal() : "none");
+        }
+    };
+    std::vector<Span> spans;                           // in address order; none when drawn by shares
+    std::vector<std::array<double, kMapKinds>> cells_;  // subnet, partly, taken, free
+};
+
+class PlanMapWindowTest : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(PlanMapWindowTest, DrawsWhatLiesInTheWindow) {
+    const WindowCase& c = GetParam();
+    const PlanListing listing = Listing(c.plan);
+    const MapLayout layout = PlanMap(listing).Layout(c.cells, c.first, c.last);
+    ASSERT_EQ(!c.cells_.empty(), layout.Dense());
+    std::vector<WindowCase::Span> spans;
+    for (const MapSpan& s : layout.Spans) spans.push_back({s.First, s.Last, s.Kind, s.Row});
+    std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    EXPECT_EQ(c.spans, spans);
+    ASSERT_EQ(c.cells_.size(), layout.Cells.size());
+    for (std::size_t i = 0; i < layout.Cells.size(); ++i)
+        for (std::size_t k = 0; k < kMapKinds; ++k)
+            EXPECT_NEAR(c.cells_[i][k], layout.Cells[i].Share[k], 1e-6) << "cell " << i << " kind " << k;
+}
+
+const UInt128 k24 = UInt128{1u << 24};
+INSTANTIATE_TEST_SUITE_P(
+    Windows, PlanMapWindowTest,
+    testing::Values(
+        // Spans that reach in from either side are drawn whole.
+        WindowCase{"SplitMiddle", {"split", "10.0.0.0/24", "/26"}, UInt128{70}, UInt128{130}, 16,
+                   {{UInt128{64}, UInt128{127}, S, UInt128{1}}, {UInt128{128}, UInt128{191}, S, UInt128{2}}}, {}},
+        WindowCase{"VlsmAroundTaken",
+                   {"vlsm", "10.0.0.0/24", "a=100", "b=50", "c=10", "--taken=10.0.0.64/28"},
+                   UInt128{70}, UInt128{100}, 64,
+                   {{UInt128{64}, UInt128{79}, T, UInt128{1}},
+                    {UInt128{80}, UInt128{95}, S, UInt128{2}},
+                    {UInt128{96}, UInt128{127}, F, UInt128{4}}},
+                   {}},
+        // Four million rows, of which the window holds the last four.
+        WindowCase{"SplitEnd", {"split", "10.0.0.0/8", "/30"}, k24 - UInt128{16}, k24 - UInt128{1}, 8,
+                   {{k24 - UInt128{16}, k24 - UInt128{13}, S, UInt128{4194300}},
+                    {k24 - UInt128{12}, k24 - UInt128{9}, S, UInt128{4194301}},
+                    {k24 - UInt128{8}, k24 - UInt128{5}, S, UInt128{4194302}},
+                    {k24 - UInt128{4}, k24 - UInt128{1}, S, UInt128{4194303}}},
+                   {}},
+        // A taken address partly takes the last subnet; a taken range far
+        // before the window adds nothing.
+        WindowCase{"SplitEndByShares",
+                   {"split", "10.0.0.0/8", "/30", "--taken=10.0.0.0/9", "--taken=10.255.255.253/32"},
+                   k24 - UInt128{8}, k24 - UInt128{1}, 2, {}, {{{1, 0, 0, 0}, {0, 1, 0, 0}}}},
+        // The window runs past a block of 6 subnets of 16: what lies past is free.
+        WindowCase{"VlsmByShares", {"vlsm", "10.0.0.0/24", "a=100", "b=50", "c=10", "--taken=10.0.0.64/28"},
+                   UInt128{64}, UInt128{127}, 4, {}, {{{0, 0, 1, 0}, {1, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 1}}}},
+        WindowCase{"WholeIpv6SpaceStart", {"split", "::/0", "/127"}, UInt128{0}, UInt128{5}, 16,
+                   {{UInt128{0}, UInt128{1}, S, UInt128{0}},
+                    {UInt128{2}, UInt128{3}, S, UInt128{1}},
+                    {UInt128{4}, UInt128{5}, S, UInt128{2}}},
+                   {}},
+        WindowCase{"WholeIpv6SpaceEnd", {"split", "::/0", "/127"}, UInt128::Max() - UInt128{3}, UInt128::Max(), 16,
+                   {{UInt128::Max() - UInt128{3}, UInt128::Max() - UInt128{2}, S, k127 - UInt128{2}},
+                    {UInt128::Max() - UInt128{1}, UInt128::Max(), S, k127 - UInt128{1}}},
+                   {}},
+        // Three subnets of a quarter: the window's second half is free.
+        WindowCase{"WholeIpv6SpaceByShares", {"split", "::/0", "3"}, UInt128::PowerOfTwo(127), UInt128::Max(), 2, {},
+                   {{{1, 0, 0, 0}, {0, 0, 0, 1}}}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(PlanMap, PositionsInAWindow) {
+    const UInt128 first = UInt128::Max() - UInt128{7};
+    EXPECT_DOUBLE_EQ(0.5, PlanMap::Position(first + UInt128{4}, first, UInt128::Max()));
+    EXPECT_EQ(first + UInt128{4}, PlanMap::OffsetAt(0.5, first, UInt128::Max()));
+    EXPECT_EQ(UInt128::Max(), PlanMap::OffsetAt(0.9999999, first, UInt128::Max()));
+    EXPECT_EQ(first, PlanMap::OffsetAt(0, first, UInt128::Max()));
+}
+
 TEST(PlanMap, AnEmptyListingDrawsNothing) {
     const PlanListing listing;
     const PlanMap map(listing);

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QSvgGenerator>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -181,7 +182,11 @@ struct AddressMapPicture::Geometry {
     int rows = 1;   // a power of two: each grid row is an aligned part of the block
     int width = 1;  // cells along a row
     double unit = 1, cell = 1, rowHeight = 0, gap = 0;
+    MapWindow window;  // what the cells stand for
     std::uint64_t Cells() const { return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(rows); }
+    // Whether any of offsets `first` to `last` is drawn: a zoomed map leaves
+    // the rest out, and in doubles the ends of a big block are too close to tell.
+    bool Shows(const UInt128& first, const UInt128& last) const { return last >= window.First && first <= window.Last(); }
     QRectF Row(int r) const { return {grid.left(), grid.top() + r * (rowHeight + gap), width * cell, rowHeight}; }
     // The parts of cells `start` to `end` on each grid row they cross.
     template <class Visit>
@@ -208,17 +213,43 @@ AddressMapPicture::AddressMapPicture(std::shared_ptr<const PlanListing> listing)
     : listing_(listing ? std::move(listing) : std::make_shared<const PlanListing>()),
       map_(std::make_shared<const PlanMap>(*listing_)) {}
 
-const MapLayout& AddressMapPicture::layout(std::uint64_t cells) const {
-    if (cells != layoutCells_) {
-        layout_ = map_->Layout(cells);
+const MapLayout& AddressMapPicture::layout(std::uint64_t cells, const MapWindow& window) const {
+    if (cells != layoutCells_ || window != layoutWindow_) {
+        layout_ = map_->Layout(cells, window.First, window.Last());
         layoutCells_ = cells;
+        layoutWindow_ = window;
     }
     return layout_;
 }
 
-AddressMapPicture::Geometry AddressMapPicture::geometry(const QRectF& area, const QFontMetricsF& metrics, double unit) const {
+void AddressMapPicture::setHolding(const std::vector<UInt128>& rows, InsideOf inside) {
+    holding_.clear();
+    holding_.reserve(rows.size());
+    for (const UInt128& row : rows)
+        if (const auto span = map_->SpanOfRow(row)) holding_.push_back({span->First, span->Last, row});
+    std::sort(holding_.begin(), holding_.end(), [](const Held& a, const Held& b) { return a.First < b.First; });
+    inside_ = std::move(inside);
+    insideKept_.clear();
+}
+
+const AddressMapPicture::Inners& AddressMapPicture::insideOf(const UInt128& row, const UInt128& first,
+                                                             const UInt128& last) const {
+    // Kept while the plan and the view stay; panning over thousands of plans
+    // forgets them now and then.
+    constexpr std::size_t kMostKept = 2048;
+    auto kept = insideKept_.find(row);
+    if (kept != insideKept_.end() && kept->second.First == first && kept->second.Last == last) return kept->second.Inside;
+    if (kept == insideKept_.end() && insideKept_.size() >= kMostKept) insideKept_.clear();
+    Kept& entry = insideKept_[row];
+    entry = {first, last, inside_ ? inside_(row, first, last) : Inners{}};
+    return entry.Inside;
+}
+
+AddressMapPicture::Geometry AddressMapPicture::geometry(const QRectF& area, const QFontMetricsF& metrics, double unit,
+                                                        const std::optional<MapWindow>& window) const {
     Geometry g;
     g.unit = unit;
+    g.window = window.value_or(whole());
     g.gap = kRowGap * unit;
     const double line = metrics.height();
     g.legend = QRectF(area.left(), area.bottom() - line - 4 * unit, area.width(), line + 4 * unit);
@@ -227,7 +258,7 @@ AddressMapPicture::Geometry AddressMapPicture::geometry(const QRectF& area, cons
     // Rows of a grid while each keeps room for a line of text; more rows
     // than addresses would leave rows empty.
     const double least = line + 8 * unit;
-    const int hostBits = map_->HostBits();
+    const int hostBits = g.window.Bits;
     while (g.rows * 2 <= kMaxGridRows && (hostBits >= 31 || (1 << hostBits) >= g.rows * 2) &&
            (g.grid.height() - (g.rows * 2 - 1) * g.gap) / (g.rows * 2) >= least)
         g.rows *= 2;
@@ -249,7 +280,7 @@ AddressMapPicture::Geometry AddressMapPicture::geometry(const QRectF& area, cons
 
 QString AddressMapPicture::rowStart(const Geometry& g, int r) const {
     const int rowBits = std::countr_zero(static_cast<unsigned>(g.rows));
-    return AddressText(listing_->Whole(), UInt128{static_cast<std::uint64_t>(r)} << (map_->HostBits() - rowBits));
+    return AddressText(listing_->Whole(), g.window.First + (UInt128{static_cast<std::uint64_t>(r)} << (g.window.Bits - rowBits)));
 }
 
 struct AddressMapPicture::Painting {
@@ -259,6 +290,7 @@ struct AddressMapPicture::Painting {
     const Style& style;
     const MapLayout& drawn;
     QPen outline;
+    std::map<UInt128, QRectF> named = {};  // where each row's name went, kept clear of the plan inside
 };
 
 // A span the map names, on the widest of its pieces.
@@ -267,12 +299,13 @@ struct AddressMapPicture::Label {
     const MapSpan* span;
 };
 
-void AddressMapPicture::paint(QPainter& painter, const QRectF& area, const QPalette& palette) const {
+void AddressMapPicture::paint(QPainter& painter, const QRectF& area, const QPalette& palette,
+                              const std::optional<MapWindow>& window) const {
     painter.save();
     painter.fillRect(area, palette.color(stale_ ? QPalette::Disabled : QPalette::Active, QPalette::Window));
     painter.setClipRect(area);
     const QFontMetricsF metrics(painter.font(), painter.device());
-    const Geometry g = geometry(area, metrics, Unit(painter.device()));
+    const Geometry g = geometry(area, metrics, Unit(painter.device()), window);
     const Style style(palette, stale_, g.unit);
     if (listing_->Empty()) {
         painter.setPen(palette.color(QPalette::Disabled, QPalette::Text));
@@ -280,7 +313,7 @@ void AddressMapPicture::paint(QPainter& painter, const QRectF& area, const QPale
         painter.restore();
         return;
     }
-    Painting p{painter, metrics, g, style, layout(g.Cells()), QPen(style.outline, 0)};
+    Painting p{painter, metrics, g, style, layout(g.Cells(), g.window), QPen(style.outline, 0)};
     for (int r = 0; r < g.rows; ++r) painter.fillRect(g.Row(r), style.base);
     if (p.drawn.Dense()) paintCells(p);
     else paintLabels(p, paintSpans(p));
@@ -291,11 +324,12 @@ void AddressMapPicture::paint(QPainter& painter, const QRectF& area, const QPale
     painter.restore();
 }
 
-// The cells from the first to past the last that `span` covers, in fractions of a cell.
+// The cells from the first to past the last that `span` covers, in fractions
+// of a cell: below 0 or past the last cell for what reaches out of a window.
 std::pair<double, double> AddressMapPicture::cellsOf(const Painting& p, const MapSpan& span) const {
-    const double cells = double(p.g.Cells());
-    const double perAddress = std::ldexp(cells, -map_->HostBits());
-    const double start = map_->Position(span.First) * cells;
+    const double perAddress = std::ldexp(double(p.g.Cells()), -p.g.window.Bits);
+    const UInt128& from = p.g.window.First;
+    const double start = span.First >= from ? (span.First - from).ToDouble() * perAddress : -(from - span.First).ToDouble() * perAddress;
     return {start, start + ((span.Last - span.First).ToDouble() + 1) * perAddress};
 }
 
@@ -373,6 +407,7 @@ void AddressMapPicture::paintLabels(Painting& p, const std::vector<Label>& label
             QRectF box(0, 0, *width + 4, metrics.height());
             box.moveCenter(widest.center());
             painter.fillRect(box, patch);
+            p.named[*span->Row] = box;
             painter.setPen(p.style.text);
             ascii->draw(painter, QPointF(box.left() + 2, box.top() + metrics.ascent()), label);
             continue;
@@ -384,6 +419,7 @@ void AddressMapPicture::paintLabels(Painting& p, const std::vector<Label>& label
         QRectF box = shapedMetrics.boundingRect(label).adjusted(-2, 0, 2, 0);
         box.moveCenter(widest.center());
         painter.fillRect(box, patch);
+        p.named[*span->Row] = box;
         painter.setPen(p.style.text);
         painter.setFont(shaped);
         painter.drawText(box, Qt::AlignCenter, label);
@@ -406,46 +442,98 @@ void AddressMapPicture::paintRows(Painting& p) const {
     }
 }
 
-// A triangle in the top left corner of each subnet that holds a plan, and
-// that plan's subnets outlined, dotted, where they are wide enough to see.
+// A triangle in the top left corner of each subnet that holds a plan, and,
+// in those drawn wide enough, that plan's subnets outlined, dotted. Only
+// the subnets in view are visited, and a few hundred plans at most asked
+// for, so that a plan holding thousands paints as fast zoomed as not.
 void AddressMapPicture::paintHolding(Painting& p) const {
+    constexpr double kLeastOutlined = 24;  // pixels wide, for a plan's subnets to be told apart
+    constexpr std::size_t kMostOutlined = 256;
+    constexpr double kLeastInner = 8;
     const Geometry& g = p.g;
     const double side = std::max(4.0, p.metrics.height() / 2);
-    QPen dotted(p.style.outline, 0, Qt::DotLine);
-    for (const Holding& holding : holding_) {
-        const auto span = map_->SpanOfRow(holding.Row);
-        if (!span) continue;
-        p.painter.setPen(dotted);
-        p.painter.setBrush(Qt::NoBrush);
-        for (const auto& [first, last] : holding.Inside) {
-            MapSpan inner;
-            inner.First = first;
-            inner.Last = last;
-            const auto [start, end] = cellsOf(p, inner);
-            g.Pieces(start, end, 1, [&](const QRectF& piece) {
-                if (piece.width() >= 3 * g.unit) p.painter.drawRect(piece.adjusted(g.unit, g.unit, -g.unit, -g.unit));
-            });
-        }
-        const auto [start, end] = cellsOf(p, *span);
-        bool first = true;
-        p.painter.setPen(Qt::NoPen);
-        p.painter.setBrush(p.style.outline);
+    const QPen dotted(p.style.outline, 0, Qt::DotLine);
+    const UInt128 first = g.window.First, last = g.window.Last();
+    outlined_.clear();
+    std::size_t asked = 0;
+    QPolygonF corners;
+    struct InnerLabel {
+        QRectF room;
+        QString text;  // a copy: what insideOf() keeps may be forgotten within a paint
+        QRectF clear;  // the holding row's own name
+    };
+    std::vector<InnerLabel> labels;
+    auto held = std::lower_bound(holding_.begin(), holding_.end(), first,
+                                 [](const Held& h, const UInt128& at) { return h.Last < at; });
+    for (; held != holding_.end() && held->First <= last; ++held) {
+        MapSpan span;
+        span.First = held->First;
+        span.Last = held->Last;
+        const auto [start, end] = cellsOf(p, span);
+        QRectF widest, firstPiece;
         g.Pieces(start, end, 1, [&](const QRectF& piece) {
-            if (!first) return;
-            first = false;
-            const double corner = std::min({side, piece.width(), piece.height()});
-            const QPointF at = piece.topLeft();
-            p.painter.drawPolygon(QPolygonF{at, at + QPointF(corner, 0), at + QPointF(0, corner)});
+            if (firstPiece.isNull()) firstPiece = piece;
+            if (piece.width() > widest.width()) widest = piece;
         });
+        if (widest.width() >= kLeastOutlined * g.unit && asked < kMostOutlined) {
+            ++asked;
+            const Inners& inners = insideOf(held->Row, std::max(held->First, first), std::min(held->Last, last));
+            p.painter.setPen(dotted);
+            p.painter.setBrush(Qt::NoBrush);
+            const auto named = p.named.find(held->Row);
+            for (const Inner& inside : inners) {
+                if (!g.Shows(inside.First, inside.Last)) continue;
+                MapSpan inner;
+                inner.First = inside.First;
+                inner.Last = inside.Last;
+                const auto [innerStart, innerEnd] = cellsOf(p, inner);
+                QRectF innerWidest;
+                g.Pieces(innerStart, innerEnd, 1, [&](const QRectF& piece) {
+                    // Narrower, a plan's many small subnets read as a hatch of taken space.
+                    if (piece.width() < kLeastInner * g.unit) return;
+                    const QRectF outline = piece.adjusted(g.unit, g.unit, -g.unit, -g.unit);
+                    p.painter.drawRect(outline);
+                    if (outline.width() > innerWidest.width()) innerWidest = outline;
+                });
+                if (!innerWidest.isEmpty() && (outlined_.empty() || outlined_.back() != held->Row))
+                    outlined_.push_back(held->Row);
+                if (!inside.Label.isEmpty() && !innerWidest.isEmpty())
+                    labels.push_back({innerWidest, inside.Label, named == p.named.end() ? QRectF() : named->second});
+            }
+        }
+        if (firstPiece.isNull()) continue;
+        // The mark goes where the subnet starts, or where it comes into view.
+        const double corner = std::min({side, firstPiece.width(), firstPiece.height()});
+        const QPointF at = firstPiece.topLeft();
+        corners << at << at + QPointF(corner, 0) << at + QPointF(0, corner) << at;
     }
+    p.painter.setPen(Qt::NoPen);
+    p.painter.setBrush(p.style.outline);
+    for (qsizetype i = 0; i + 3 < corners.size(); i += 4) p.painter.drawPolygon(corners.constData() + i, 3);
     p.painter.setBrush(Qt::NoBrush);
+    // Inner names in a corner, fainter than the subnet's own in the middle,
+    // at the top or else the bottom, wherever that leaves the subnet's name whole.
+    const QFontMetricsF& metrics = p.metrics;
+    p.painter.setPen(p.style.ink);
+    for (const auto& [room, text, clear] : labels) {
+        const QString shown = metrics.elidedText(text, Qt::ElideRight, room.width() - 6 * g.unit - side);
+        // Whole, or enough of it to tell it from its neighbours ("100.…" does not).
+        if (shown != text && shown.size() < 9) continue;
+        if (room.height() < metrics.height()) continue;
+        QRectF box(0, 0, metrics.horizontalAdvance(shown) + 4 * g.unit, metrics.height());
+        box.moveTopLeft(room.topLeft() + QPointF(side + g.unit, g.unit));
+        if (box.intersects(clear)) box.moveBottomLeft(room.bottomLeft() + QPointF(side + g.unit, -g.unit));
+        if (box.intersects(clear) || box.top() < room.top()) continue;
+        p.painter.fillRect(box, p.style.subnet);
+        p.painter.drawText(box, Qt::AlignCenter, shown);
+    }
 }
 
 void AddressMapPicture::paintSelection(Painting& p) const {
     if (!selected_) return;
     const auto span = map_->SpanOfRow(*selected_);
-    if (!span) return;
     const Geometry& g = p.g;
+    if (!span || !g.Shows(span->First, span->Last)) return;
     const auto [start, end] = cellsOf(p, *span);
     p.painter.setPen(QPen(p.style.highlight, 3 * g.unit));
     g.Pieces(start, end, 4, [&](const QRectF& piece) { p.painter.drawRect(piece.adjusted(g.unit, g.unit, -g.unit, -g.unit)); });
@@ -473,14 +561,23 @@ void AddressMapPicture::paintLegend(Painting& p) const {
         x = box.right() + metrics.horizontalAdvance(word) + 18 * g.unit;
     }
     const QString block = std::visit([](const auto& b) { return FromStd(b.ToString()); }, listing_->Whole());
+    const int bits = g.window.Bits;
+    const QString perPixel = p.drawn.Dense() ? tr(", about %1 addresses a pixel")
+                                                   .arg(Grouped(UInt128::PowerOfTwo(std::min(127, bits)).DividedBy(g.Cells()) *
+                                                                (bits >= 128 ? 2 : 1)))
+                                             : QString();
     QStringList captions;
-    if (p.drawn.Dense()) {
-        const UInt128 perCell = UInt128::PowerOfTwo(std::min(127, map_->HostBits())).DividedBy(g.Cells()) *
-                                (map_->HostBits() >= 128 ? 2 : 1);
-        captions << tr("%1: %2 rows, about %3 addresses a pixel").arg(block, Grouped(listing_->RowCount()), Grouped(perCell))
-                 << tr("%1: %2 rows").arg(block, Grouped(listing_->RowCount()));
+    if (g.window != whole()) {
+        const QString showing = tr("%1 to %2").arg(AddressText(listing_->Whole(), g.window.First),
+                                                   AddressText(listing_->Whole(), g.window.Last()));
+        captions << tr("%1: showing %2%3").arg(block, showing, perPixel) << tr("%1: showing %2").arg(block, showing)
+                 << tr("showing %1").arg(showing);
+    } else if (p.drawn.Dense()) {
+        captions << tr("%1: %2 rows%3").arg(block, Grouped(listing_->RowCount()), perPixel)
+                 << tr("%1: %2 rows").arg(block, Grouped(listing_->RowCount())) << block;
+    } else {
+        captions << block;
     }
-    captions << block;
     painter.setPen(p.style.text);
     for (const QString& caption : captions) {
         if (x + metrics.horizontalAdvance(caption) >= g.legend.right()) continue;
@@ -530,21 +627,21 @@ QByteArray AddressMapPicture::svg(QSize size, const QPalette& palette, const QFo
 }
 
 std::optional<UInt128> AddressMapPicture::offsetAt(const QPointF& point, const QRectF& area, const QFont& font,
-                                                   const QPaintDevice* device) const {
+                                                   const QPaintDevice* device, const std::optional<MapWindow>& window) const {
     if (listing_->Empty()) return std::nullopt;
-    const Geometry g = geometry(area, QFontMetricsF(font, device), Unit(device));
+    const Geometry g = geometry(area, QFontMetricsF(font, device), Unit(device), window);
     if (!g.grid.adjusted(0, 0, 0, 1).contains(point)) return std::nullopt;
     const int r = std::clamp(static_cast<int>((point.y() - g.grid.top()) / (g.rowHeight + g.gap)), 0, g.rows - 1);
     const double cell = double(r) * g.width + std::min((point.x() - g.grid.left()) / g.cell, g.width - 1e-9);
-    return map_->OffsetAt(cell / double(g.Cells()));
+    return PlanMap::OffsetAt(cell / double(g.Cells()), g.window.First, g.window.Last());
 }
 
 std::optional<MapCell> AddressMapPicture::sharesAt(const UInt128& offset, const QRectF& area, const QFont& font,
-                                                   const QPaintDevice* device) const {
-    const Geometry g = geometry(area, QFontMetricsF(font, device), Unit(device));
-    const MapLayout& drawn = layout(g.Cells());
+                                                   const QPaintDevice* device, const std::optional<MapWindow>& window) const {
+    const Geometry g = geometry(area, QFontMetricsF(font, device), Unit(device), window);
+    const MapLayout& drawn = layout(g.Cells(), g.window);
     if (!drawn.Dense()) return std::nullopt;
-    const double cell = map_->Position(offset) * double(g.Cells());
+    const double cell = PlanMap::Position(offset, g.window.First, g.window.Last()) * double(g.Cells());
     return drawn.Cells[std::min<std::uint64_t>(static_cast<std::uint64_t>(cell), drawn.Cells.size() - 1)];
 }
 
@@ -565,16 +662,76 @@ AddressMap::~AddressMap() = default;
 
 void AddressMap::setListing(std::shared_ptr<const PlanListing> listing) {
     std::optional<UInt128> selected = picture_.selectedRow();
+    const bool sameBlock = !picture_.listing()->Empty() && listing && !listing->Empty() &&
+                           listing->Whole() == picture_.listing()->Whole();
     picture_ = AddressMapPicture(std::move(listing));
     if (selected && *selected < picture_.listing()->RowCount()) picture_.setSelectedRow(selected);
+    // Planned again, the block stays zoomed where it was; another block is shown whole.
+    if (!sameBlock) window_ = picture_.whole();
     describe();
     announce();
     update();
 }
 
-void AddressMap::setHolding(std::vector<AddressMapPicture::Holding> rows) {
-    picture_.setHolding(std::move(rows));
+void AddressMap::setHolding(const std::vector<UInt128>& rows, AddressMapPicture::InsideOf inside) {
+    picture_.setHolding(rows, std::move(inside));
     update();
+}
+
+namespace {
+constexpr int kZoomStep = 2;     // bits: each step shows a quarter, or four times as much
+constexpr int kLeastWindow = 4;  // bits: zoomed in to 16 addresses at most
+
+// The first offset of the second half: a window with it in the middle
+// starts where the first half does, so a subnet zoomed into fills it.
+UInt128 Middle(const UInt128& first, const UInt128& last) {
+    return first + ((last - first) >> 1) + UInt128{last > first ? 1u : 0u};
+}
+}  // namespace
+
+void AddressMap::showWindow(int bits, const UInt128& at, double place, bool snap) {
+    const MapWindow whole = picture_.whole();
+    bits = std::clamp(bits, std::min(kLeastWindow, whole.Bits), whole.Bits);
+    const UInt128 before = PlanMap::OffsetAt(place, {}, LowOnes(UInt128{}, bits));
+    UInt128 first = at > before ? at - before : UInt128{};
+    if (const int eighth = bits - 3; snap && eighth > 0) {
+        const UInt128 mask = LowOnes(UInt128{}, eighth);
+        first = first > UInt128::Max() - (mask >> 1) ? ~mask : (first + (mask >> 1)) & ~mask;
+    }
+    // The last start that fits: a multiple of the size, so snapped too.
+    const UInt128 latest = whole.Last() - LowOnes(UInt128{}, bits);
+    const MapWindow window{std::min(first, latest), bits};
+    if (window == window_) return;
+    window_ = window;
+    describe();
+    announce();
+    update();
+}
+
+void AddressMap::zoomIn(const UInt128& at, double place) { showWindow(window_.Bits - kZoomStep, at, place); }
+
+void AddressMap::zoomOut(const UInt128& at, double place) { showWindow(window_.Bits + kZoomStep, at, place); }
+
+void AddressMap::zoomWhole() { showWindow(picture_.whole().Bits, {}, 0); }
+
+void AddressMap::moveBy(int steps) {
+    if (!zoomed() || steps == 0) return;
+    const UInt128 step = UInt128::PowerOfTwo(window_.Bits - 3) * static_cast<std::uint64_t>(std::abs(steps));
+    const UInt128 first = window_.First;
+    const UInt128 at = steps > 0 ? first + std::min(step, picture_.whole().Last() - window_.Last()) : first - std::min(step, first);
+    showWindow(window_.Bits, at, 0);
+}
+
+UInt128 AddressMap::zoomCentre() const {
+    if (const auto& selected = picture_.selectedRow())
+        if (const auto span = picture_.planMap().SpanOfRow(*selected)) return Middle(span->First, span->Last);
+    return Middle(window_.First, window_.Last());
+}
+
+QString AddressMap::windowText() const {
+    if (!zoomed()) return {};
+    const AnyBlock whole = picture_.listing()->Whole();
+    return tr("%1 to %2").arg(AddressText(whole, window_.First), AddressText(whole, window_.Last()));
 }
 
 void AddressMap::setStale(bool stale) {
@@ -588,6 +745,10 @@ void AddressMap::setStale(bool stale) {
 void AddressMap::setSelectedRow(std::optional<UInt128> row) {
     if (row == picture_.selectedRow()) return;
     picture_.setSelectedRow(row);
+    // A row selected out of a zoomed view is brought into it, in the middle.
+    if (const auto span = row ? picture_.planMap().SpanOfRow(*row) : std::nullopt;
+        span && zoomed() && (span->Last < window_.First || span->First > window_.Last()))
+        showWindow(window_.Bits, Middle(span->First, span->Last), 0.5);
     announce();
     update();
 }
@@ -638,7 +799,9 @@ void AddressMap::describe() {
            "click a block to select its row.")
             .arg(block, Grouped(listing.RowCount()),
                  dense ? tr(", too many to draw one by one, so each point shows its share of each kind") : QString()) +
-        (picture_.stale() ? tr(" The inputs cannot be planned; this is the last plan.") : QString()));
+        (zoomed() ? tr(" Zoomed in, showing %1; Ctrl+0 shows the whole block.").arg(windowText())
+                  : tr(" Ctrl and + zooms in."))
+        + (picture_.stale() ? tr(" The inputs cannot be planned; this is the last plan.") : QString()));
 }
 
 QByteArray AddressMap::svg(QSize size) const {
@@ -646,7 +809,7 @@ QByteArray AddressMap::svg(QSize size) const {
 }
 
 std::optional<UInt128> AddressMap::offsetAt(const QPoint& point) const {
-    return picture_.offsetAt(QPointF(point) + QPointF(0.5, 0.5), rect(), font(), this);
+    return picture_.offsetAt(QPointF(point) + QPointF(0.5, 0.5), rect(), font(), this, window_);
 }
 
 std::optional<UInt128> AddressMap::rowAt(const QPoint& point) const {
@@ -675,7 +838,7 @@ QString AddressMap::toolTipAt(const QPoint& point) const {
     lines << what;
     lines << tr("%1 to %2, %3 addresses")
                  .arg(AddressText(whole, span.First), AddressText(whole, span.Last), AddressCount(span.First, span.Last));
-    if (const auto cell = picture_.sharesAt(*offset, rect(), font(), this)) {
+    if (const auto cell = picture_.sharesAt(*offset, rect(), font(), this, window_)) {
         // What the point under the pointer stands for.
         QStringList shares;
         for (const MapKind kind : kKinds) {
@@ -720,6 +883,15 @@ void AddressMap::keyPressEvent(QKeyEvent* event) {
     const UInt128 rows = picture_.listing()->RowCount();
     const std::optional<UInt128>& selected = picture_.selectedRow();
     if (rows == UInt128{}) return QWidget::keyPressEvent(event);
+    if (event->modifiers() & Qt::ControlModifier) {
+        switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal: return zoomIn(zoomCentre());
+        case Qt::Key_Minus: return zoomOut(zoomCentre());
+        case Qt::Key_0: return zoomWhole();
+        default: break;
+        }
+    }
     std::optional<UInt128> row;
     switch (event->key()) {
     case Qt::Key_Left:
@@ -735,6 +907,24 @@ void AddressMap::keyPressEvent(QKeyEvent* event) {
     default: return QWidget::keyPressEvent(event);
     }
     emit rowClicked(*row);
+}
+
+// With Ctrl the wheel zooms about the pointer, keeping the address under it
+// where it is; without, a zoomed map moves along the block.
+void AddressMap::wheelEvent(QWheelEvent* event) {
+    if (picture_.listing()->Empty() || (!(event->modifiers() & Qt::ControlModifier) && !zoomed()))
+        return QWidget::wheelEvent(event);
+    event->accept();
+    // A touchpad sends a notch in many small turns.
+    wheelTurn_ += event->angleDelta().y();
+    const int notches = wheelTurn_ / 120;
+    wheelTurn_ -= notches * 120;
+    if (notches == 0) return;
+    const auto at = offsetAt(event->position().toPoint());
+    if (!(event->modifiers() & Qt::ControlModifier)) return moveBy(-notches);
+    if (!at) return notches > 0 ? zoomIn(zoomCentre()) : zoomOut(zoomCentre());
+    const double place = PlanMap::Position(*at, window_.First, window_.Last());
+    showWindow(window_.Bits - notches * kZoomStep, *at, place, false);
 }
 
 QSize AddressMap::sizeHint() const { return {480, fontMetrics().height() * 8}; }

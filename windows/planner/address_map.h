@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QMetaType>
 #include <QWidget>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -21,6 +23,14 @@ class QPaintDevice;
 class QPainter;
 
 namespace maskcraft {
+
+// The part of the block a zoomed map shows: 2^Bits addresses from offset First.
+struct MapWindow {
+    UInt128 First;
+    int Bits = 0;
+    UInt128 Last() const { return First + LowOnes(UInt128{}, Bits); }
+    friend bool operator==(const MapWindow&, const MapWindow&) = default;
+};
 
 // The drawing apart from any widget. Copies share the plan and nothing
 // else, so a copy can be drawn on another thread (a page being printed)
@@ -38,18 +48,27 @@ public:
     bool stale() const { return stale_; }
     void setSelectedRow(std::optional<UInt128> row) { selected_ = row; }
     const std::optional<UInt128>& selectedRow() const { return selected_; }
-    // A listing row whose subnet holds a plan of its own, and that plan's
-    // subnets as offsets from the block's network, both included: the row
-    // gets a mark in its corner, and its plan's subnets are outlined in it.
-    struct Holding {
-        UInt128 Row;
-        std::vector<std::pair<UInt128, UInt128>> Inside;
+    // The listing rows whose subnet holds a plan of its own: each gets a mark
+    // in its corner, and, where it is drawn wide enough, its plan's subnets
+    // outlined in it, named where they have room. `inside` gives those that
+    // reach into offsets `first` to `last` of the row's subnet, the part in
+    // view; it is asked only for rows drawn that wide, on the thread that
+    // paints, and its answers are kept while the view stays.
+    struct Inner {
+        UInt128 First, Last;  // offsets from the block's network, both included
+        QString Label;
     };
-    void setHolding(std::vector<Holding> rows) { holding_ = std::move(rows); }
+    using Inners = std::vector<Inner>;
+    using InsideOf = std::function<Inners(const UInt128& row, const UInt128& first, const UInt128& last)>;
+    void setHolding(const std::vector<UInt128>& rows, InsideOf inside);
 
+    // The whole block, or nothing without a plan.
+    MapWindow whole() const { return {{}, map_->HostBits()}; }
     // The map, its legend under it, drawn in `area` in the painter's units
-    // with `palette`'s colours and the painter's font.
-    void paint(QPainter& painter, const QRectF& area, const QPalette& palette) const;
+    // with `palette`'s colours and the painter's font: the whole block, or
+    // the part `window` holds.
+    void paint(QPainter& painter, const QRectF& area, const QPalette& palette,
+               const std::optional<MapWindow>& window = std::nullopt) const;
     QImage image(QSize size, const QPalette& palette, const QFont& font) const;
     QByteArray svg(QSize size, const QPalette& palette, const QFont& font, const QString& title,
                    const QString& description) const;
@@ -58,14 +77,17 @@ public:
 
     // The address offset drawn at `point` of `area` on `device`; nothing off the map.
     std::optional<UInt128> offsetAt(const QPointF& point, const QRectF& area, const QFont& font,
-                                    const QPaintDevice* device) const;
+                                    const QPaintDevice* device, const std::optional<MapWindow>& window = std::nullopt) const;
     // The shares of the point at `offset` when the plan is drawn by shares there.
     std::optional<MapCell> sharesAt(const UInt128& offset, const QRectF& area, const QFont& font,
-                                    const QPaintDevice* device) const;
+                                    const QPaintDevice* device, const std::optional<MapWindow>& window = std::nullopt) const;
+    // The holding rows some of whose plan's subnets were outlined at the last paint.
+    const std::vector<UInt128>& outlinedInside() const { return outlined_; }
 
 private:
     struct Geometry;
-    Geometry geometry(const QRectF& area, const QFontMetricsF& metrics, double unit) const;
+    Geometry geometry(const QRectF& area, const QFontMetricsF& metrics, double unit,
+                      const std::optional<MapWindow>& window) const;
     QString rowStart(const Geometry& g, int r) const;
     // One drawing under way, and its parts in the order they are drawn.
     struct Painting;
@@ -78,16 +100,29 @@ private:
     void paintSelection(Painting& p) const;
     void paintHolding(Painting& p) const;
     void paintLegend(Painting& p) const;
-    // The layout for `cells`, kept while the cells stay the same.
-    const MapLayout& layout(std::uint64_t cells) const;
+    // The layout for `cells` over `window`, kept while they stay the same.
+    const MapLayout& layout(std::uint64_t cells, const MapWindow& window) const;
+    const Inners& insideOf(const UInt128& row, const UInt128& first, const UInt128& last) const;
 
     std::shared_ptr<const PlanListing> listing_;
     std::shared_ptr<const PlanMap> map_;  // refers to *listing_
     std::optional<UInt128> selected_;
-    std::vector<Holding> holding_;
+    // The holding rows' spans, in address order.
+    struct Held {
+        UInt128 First, Last, Row;
+    };
+    std::vector<Held> holding_;
+    InsideOf inside_;
+    struct Kept {
+        UInt128 First, Last;
+        Inners Inside;
+    };
+    mutable std::map<UInt128, Kept> insideKept_;
+    mutable std::vector<UInt128> outlined_;
     bool stale_ = false;
     mutable MapLayout layout_;
     mutable std::uint64_t layoutCells_ = 0;
+    mutable MapWindow layoutWindow_;
 };
 
 class AddressMap : public QWidget {
@@ -105,13 +140,27 @@ public:
     // The listing row drawn highlighted; nothing for none.
     void setSelectedRow(std::optional<UInt128> row);
     std::optional<UInt128> selectedRow() const { return picture_.selectedRow(); }
-    void setHolding(std::vector<AddressMapPicture::Holding> rows);
+    void setHolding(const std::vector<UInt128>& rows, AddressMapPicture::InsideOf inside);
 
-    // What the map draws, to copy for drawing elsewhere (another thread too).
+    // Zoom: the part of the block shown, the whole of it when not zoomed.
+    // Each step in or out shows a quarter or four times as much, kept about
+    // `at` (an offset); moving keeps the size.
+    MapWindow window() const { return window_; }
+    bool zoomed() const { return window_ != picture_.whole(); }
+    void zoomIn(const UInt128& at, double place = 0.5);
+    void zoomOut(const UInt128& at, double place = 0.5);
+    void zoomWhole();
+    // Moves the window by `steps` eighths of it, later addresses for more.
+    void moveBy(int steps);
+    // What the zoom shows, as words: "10.16.0.0 to 10.31.255.255"; empty when not zoomed.
+    QString windowText() const;
+
+    // What the map draws, to copy for drawing elsewhere (another thread
+    // too): the whole block, as pages and pictures show it.
     const AddressMapPicture& picture() const { return picture_; }
-    // The map as the widget draws it, in `area` of any painter.
+    // The map as the widget draws it, zoomed too, in `area` of any painter.
     void paintMap(QPainter& painter, const QRectF& area, const QPalette& palette) const {
-        picture_.paint(painter, area, palette);
+        picture_.paint(painter, area, palette, window_);
     }
     void paintMap(QPainter& painter, const QRectF& area) const { paintMap(painter, area, palette()); }
     static QPalette paperPalette() { return AddressMapPicture::paperPalette(); }
@@ -142,14 +191,22 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     std::optional<UInt128> offsetAt(const QPoint& point) const;
+    // Shows 2^bits addresses with `at` at `place` (0 to 1) along them;
+    // `snap` starts them on an eighth of their size, for round row starts.
+    void showWindow(int bits, const UInt128& at, double place, bool snap = true);
+    // Where the zoom by keys is kept: the selected row, else the middle.
+    UInt128 zoomCentre() const;
     void describe();
     // Tells assistive technology that the name and description changed.
     void announce();
 
     AddressMapPicture picture_;
+    MapWindow window_;
+    int wheelTurn_ = 0;  // eighths of a degree short of a notch
 };
 
 }  // namespace maskcraft

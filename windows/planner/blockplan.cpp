@@ -107,26 +107,28 @@ void SetUpList(QTableView* list, QAbstractItemModel* model, int leastRows) {
         std::max(list->verticalHeader()->defaultSectionSize() * leastRows, list->minimumSizeHint().height()));
 }
 
-// The subnets of the plan inside one of `whole`'s, as offsets from its
-// network, at most a few hundred: the map outlines them in their subnet.
-std::vector<std::pair<UInt128, UInt128>> InsideSpans(const AnyBlock& whole, const PlanNode& inside) {
-    constexpr std::uint64_t kMostOutlined = 256;
-    std::vector<std::pair<UInt128, UInt128>> spans;
+// The subnets of the plan inside one of `whole`'s that reach into offsets
+// `first` to `last` of `whole`, as offsets from its network, with their
+// names or networks; none when there are too many there to tell apart.
+AddressMapPicture::Inners InsideSpans(const AnyBlock& whole, const PlanNode& inside, const UInt128& first,
+                                      const UInt128& last) {
+    constexpr std::uint64_t kMostOutlined = 1024;
+    AddressMapPicture::Inners spans;
     if (!inside.Listing()) return spans;
     const PlanListing& listing = *inside.Listing();
-    const UInt128 rows = std::min(listing.RowCount(), UInt128{kMostOutlined});
-    for (UInt128 i; i < rows; i += UInt128{1}) {
-        const PlanListing::Row row = listing.RowAt(i);
+    const auto network = [](const AnyBlock& block) {
+        return std::visit([](const auto& b) { return UInt128{b.Network.ToValue()}; }, block);
+    };
+    const UInt128 base = network(listing.Whole()) - network(whole);
+    if (last < base) return spans;
+    const PlanMap map(listing);
+    for (const MapSpan& span : map.Layout(2 * kMostOutlined, first > base ? first - base : UInt128{}, last - base).Spans) {
+        if (!span.Row) continue;
+        const PlanListing::Row row = listing.RowAt(*span.Row);
         if (row.Kind != PlanListing::RowKind::Subnet) continue;
-        std::visit(
-            [&](const auto& outer, const auto& subnet) {
-                if constexpr (std::is_same_v<decltype(outer), decltype(subnet)>) {
-                    const UInt128 first = UInt128{subnet.Network.ToValue()} - UInt128{outer.Network.ToValue()};
-                    const UInt128 size = UInt128{subnet.Last().ToValue()} - UInt128{subnet.Network.ToValue()};
-                    spans.emplace_back(first, first + size);
-                }
-            },
-            whole, row.Block);
+        const std::string* name = inside.NameOf(row);
+        spans.push_back({base + span.First, base + span.Last,
+                         FromStd(name && !name->empty() ? *name : std::visit([](const auto& b) { return b.ToString(); }, row.Block))});
     }
     return spans;
 }
@@ -491,22 +493,24 @@ void BlockPlan::showPlan(std::shared_ptr<const PlanListing> listing) {
     ui_->addressesUsed->setValue(Grouped(figures.AddressesUsed));
     ui_->addressesUnused->setValue(Grouped(figures.AddressesUnused));
     const UInt128 rows = listing->RowCount();
-    std::vector<AddressMapPicture::Holding> holding;
+    std::vector<UInt128> holding;
     for (const auto& [subnet, info] : currentNode().Subnets())
         if (info.Child)
-            if (const auto row = listing->SubnetRow(subnet)) holding.push_back({*row, {}});
-    // Plans inside are outlined while they are few enough to be seen: a
-    // plan holding thousands shows their marks alone.
-    constexpr std::size_t kMostOutlinedPlans = 64;
-    if (holding.size() <= kMostOutlinedPlans)
-        for (AddressMapPicture::Holding& held : holding)
-            held.Inside = InsideSpans(listing->Whole(), *currentNode().Info(listing->RowAt(held.Row).Block)->Child);
-    ui_->addressMap->setListing(listing);
-    ui_->addressMap->setHolding(holding);
-    ui_->addressMap->setStale(false);
+            if (const auto row = listing->SubnetRow(subnet)) holding.push_back(*row);
     // The tree's node the listing is of, for what its subnets carry.
     const PlanNode* node = shownTree_ ? shownTree_->Find(node_) : nullptr;
     const bool ofNode = node && node->Listing() && &*node->Listing() == listing.get();
+    ui_->addressMap->setListing(listing);
+    // The map asks for a plan's subnets only where it draws them, from the
+    // tree as it is now: the live one changes under it.
+    const auto tree = ofNode ? shownTree_ : std::make_shared<const PlanTree>(tree_);
+    ui_->addressMap->setHolding(holding, [tree, path = node_, listing](const UInt128& row, const UInt128& first,
+                                                                      const UInt128& last) {
+        const PlanNode* shown = tree->Find(path);
+        const SubnetInfo* info = shown ? shown->Info(listing->RowAt(row).Block) : nullptr;
+        return info && info->Child ? InsideSpans(listing->Whole(), *info->Child, first, last) : AddressMapPicture::Inners{};
+    });
+    ui_->addressMap->setStale(false);
     model_->setNode(ofNode ? std::shared_ptr<const PlanNode>(shownTree_, node) : nullptr);
     model_->setListing(std::move(listing));
     // Every subnet may be named, noted and given a VLAN in its cells.

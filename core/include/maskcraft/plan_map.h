@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "maskcraft/listing.h"
@@ -64,9 +65,16 @@ public:
     // the space before, between and after its listed subnets.
     UInt128 SpanCount() const noexcept;
 
+    // The block's last offset: 2^HostBits() - 1.
+    UInt128 LastOffset() const noexcept { return LowOnes(UInt128{}, hostBits_); }
+
     // What to draw on `cells` equal cells along the block: O(cells + taken
     // ranges) for a split, O(cells + rows) for a VLSM plan.
-    MapLayout Layout(std::uint64_t cells) const;
+    MapLayout Layout(std::uint64_t cells) const { return Layout(cells, {}, LastOffset()); }
+    // The same along offsets `first` to `last` (both included) alone, for a
+    // zoomed map: the spans that reach into them, whole, or the cells'
+    // shares of what lies in them. Costs O(cells + runs + what lies there).
+    MapLayout Layout(std::uint64_t cells, const UInt128& first, const UInt128& last) const;
 
     // The span that holds `offset` (below 2^HostBits()), and its row if any.
     MapSpan SpanAt(const UInt128& offset) const;
@@ -76,14 +84,19 @@ public:
 
     // An offset as a fraction of the block, 0 to 1, and back (rounded down,
     // at most the last offset).
-    double Position(const UInt128& offset) const noexcept;
-    UInt128 OffsetAt(double position) const noexcept;
+    double Position(const UInt128& offset) const noexcept { return Position(offset, {}, LastOffset()); }
+    UInt128 OffsetAt(double position) const noexcept { return OffsetAt(position, {}, LastOffset()); }
+    // The same along offsets `first` to `last` alone.
+    static double Position(const UInt128& offset, const UInt128& first, const UInt128& last) noexcept;
+    static UInt128 OffsetAt(double position, const UInt128& first, const UInt128& last) noexcept;
 
 private:
     // Listed subnets of a split in address order, `Count` from `FirstRow`.
     struct Run {
         UInt128 First, FirstRow, Count;
     };
+    // Which of a run's subnets, first to last by index, reach into `first` to `last`.
+    std::optional<std::pair<UInt128, UInt128>> RunIn(const Run& run, const UInt128& first, const UInt128& last) const;
     struct Range {
         UInt128 First, Last;
     };
@@ -95,9 +108,16 @@ private:
     // The space a split does not list, first to last, in address order.
     template <class Visit>
     void ForEachGap(Visit visit) const;
-    void SplitCells(Shares& shares) const;
-    void RowCells(Shares& shares) const;
+    void SplitCells(Shares& shares, const UInt128& first, const UInt128& last) const;
+    void RowCells(Shares& shares, const UInt128& first, const UInt128& last) const;
+    // Rows `from` to before `to` lie in address order; the first of them
+    // whose span `after` holds of, `to` if none.
+    template <class After>
+    UInt128 SortedFirst(const UInt128& from, const UInt128& to, After after) const;
     std::optional<UInt128> SortedRowAt(const UInt128& offset, const UInt128& from, const UInt128& to) const;
+    // A VLSM plan's rows that reach into `first` to `last`: a range before
+    // its unused blocks and one among them, each [begin, end).
+    std::array<std::pair<UInt128, UInt128>, 2> RowsIn(const UInt128& first, const UInt128& last) const;
 
     const PlanListing& listing_;
     UInt128 network_;

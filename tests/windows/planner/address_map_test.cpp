@@ -1,6 +1,7 @@
 // The address map: clicks give rows, tooltips name them, the selected row is
 // drawn highlighted, huge plans paint, and the SVG carries the labels.
 #include <QAccessible>
+#include <QApplication>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPdfWriter>
@@ -48,6 +49,12 @@ QPalette Marked(QPalette palette) {
     return palette;
 }
 
+// The wheel turned by `notches` over `at`, as a mouse sends it.
+void Wheel(QWidget* widget, QPoint at, int notches, Qt::KeyboardModifiers modifiers = {}) {
+    QWheelEvent event(at, widget->mapToGlobal(at), {}, {0, notches * 120}, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+}
+
 int RedPixels(const QImage& image, int fromX, int toX) {
     int red = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -74,6 +81,8 @@ private slots:
     void arrowKeysMoveTheSelection();
     void staleMapIsGreyed();
     void screenReaderHearsTheCurrentBlock();
+    void zoomShowsPartOfTheBlock();
+    void zoomedMapDrawsThePlansInside();
 };
 
 void AddressMapTest::clickGivesTheRowThere_data() {
@@ -302,6 +311,96 @@ void AddressMapTest::screenReaderHearsTheCurrentBlock() {
     }
     // The drawing keeps the map's own name and description.
     QVERIFY(map.svg(QSize(400, 100)).contains("<title>Address map</title>"));
+}
+
+// 16 subnets of 16 addresses on the bar. Zoomed in, the bar shows 64
+// addresses, about the pointer for the wheel and the middle for the keys;
+// the wheel alone moves along the block, an eighth of it a notch.
+void AddressMapTest::zoomShowsPartOfTheBlock() {
+    AddressMap map;
+    map.resize(kBarWidth, kBarHeight);
+    map.setListing(Split("10.0.0.0/24", "/28"));
+    const auto shown = [&map] {
+        QList<UInt128> rows;
+        for (const int offset : {0, 128, 255}) rows << map.rowAt(BarPoint(offset)).value_or(UInt128{99});
+        return rows;
+    };
+    const QList<UInt128> whole{UInt128{0}, UInt128{8}, UInt128{15}};
+    QCOMPARE(shown(), whole);
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        QList<UInt128> rows;  // at the bar's left, middle and right
+    } steps[] = {
+        {"Ctrl++", [&] { QTest::keyClick(&map, Qt::Key_Plus, Qt::ControlModifier); }, {UInt128{6}, UInt128{8}, UInt128{9}}},
+        {"wheel down", [&] { Wheel(&map, BarPoint(10), -2); }, {UInt128{7}, UInt128{9}, UInt128{10}}},
+        {"Ctrl+-", [&] { QTest::keyClick(&map, Qt::Key_Minus, Qt::ControlModifier); }, whole},
+        {"wheel at rest", [&] { Wheel(&map, BarPoint(10), -2); }, whole},
+        // Offset 200 stays under the pointer: the bar shows 150 to 213.
+        {"Ctrl+wheel", [&] { Wheel(&map, BarPoint(200), 1, Qt::ControlModifier); }, {UInt128{9}, UInt128{11}, UInt128{13}}},
+        {"Ctrl+0", [&] { QTest::keyClick(&map, Qt::Key_0, Qt::ControlModifier); }, whole},
+        {"Ctrl+= twice", [&] { QTest::keyClick(&map, Qt::Key_Equal, Qt::ControlModifier); QTest::keyClick(&map, Qt::Key_Equal, Qt::ControlModifier); },
+         {UInt128{7}, UInt128{8}, UInt128{8}}},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        const auto text = [](const QList<UInt128>& rows) {
+            QStringList words;
+            for (const UInt128& row : rows) words << QString::fromStdString(row.ToDecimal());
+            return words.join(' ');
+        };
+        QVERIFY2(shown() == step.rows, qPrintable(QStringLiteral("%1: %2").arg(step.what, text(shown()))));
+    }
+    QVERIFY2(map.accessibleDescription().contains(QLatin1String("showing 10.0.0.120 to 10.0.0.135")),
+             qPrintable(map.accessibleDescription()));
+    // A row selected out of view is brought into it.
+    map.setSelectedRow(UInt128{15});
+    QCOMPARE(map.rowAt(BarPoint(255)), UInt128{15});
+    QCOMPARE(map.window().Last(), UInt128{255});
+    // Planned again the same block stays zoomed; another is shown whole.
+    map.setListing(Split("10.0.0.0/24", "/27"));
+    QVERIFY(map.zoomed());
+    map.setListing(Split("10.0.1.0/24", "/28"));
+    QVERIFY(!map.zoomed());
+    QCOMPARE(shown(), whole);
+}
+
+// 256 subnets each holding a plan of two halves: too narrow to outline
+// whole; zoomed about the second to four of them, those four, and only
+// those, are asked for.
+void AddressMapTest::zoomedMapDrawsThePlansInside() {
+    AddressMap map;
+    map.resize(kBarWidth, kBarHeight);
+    map.setListing(Split("10.0.0.0/16", "/24"));
+    std::vector<UInt128> rows;
+    for (std::uint64_t row = 0; row < 256; ++row) rows.push_back(UInt128{row});
+    QList<UInt128> asked;
+    const auto halves = [&asked](const UInt128& row, const UInt128&, const UInt128&) {
+        asked << row;
+        const UInt128 first = row << 8;
+        return maskcraft::AddressMapPicture::Inners{{first, first + UInt128{127}, {}}, {first + UInt128{128}, first + UInt128{255}, {}}};
+    };
+    map.setHolding(rows, halves);
+    map.grab();
+    QVERIFY(asked.isEmpty());
+    map.setSelectedRow(UInt128{1});
+    for (int i = 0; i < 3; ++i) QTest::keyClick(&map, Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(map.window().Last(), UInt128{1023});
+    const QImage inside = map.grab().toImage();
+    const QList<UInt128> four{UInt128{0}, UInt128{1}, UInt128{2}, UInt128{3}};
+    QCOMPARE(asked, four);
+    map.grab();
+    QCOMPARE(asked, four);  // kept
+    map.setHolding(rows, [](const UInt128&, const UInt128&, const UInt128&) { return maskcraft::AddressMapPicture::Inners{}; });
+    const QImage bare = map.grab().toImage();
+    // The dotted line between the halves of the first subnet, 64 pixels in.
+    const auto column = [](const QImage& image, int x) {
+        QList<QRgb> pixels;
+        for (int y = 5; y < 40; ++y) pixels << image.pixel(x, y);
+        return pixels;
+    };
+    QVERIFY(column(inside, 64) != column(bare, 64));
+    QCOMPARE(column(inside, 100), column(bare, 100));
 }
 
 QTEST_MAIN(AddressMapTest)

@@ -236,6 +236,7 @@ private slots:
     void openRefusesWhatCannotBePlanned();
     void recentPlansListTheLastFive();
     void mapFollowsThePlan();
+    void mapZoomsIntoPlansInside();
     void mapSavesAsImageAndDrawing();
 
 private:
@@ -1734,6 +1735,54 @@ void BlockPlanTest::mapFollowsThePlan() {
 }
 
 // Save As writes the map alone as PNG and SVG; Copy Map puts it on the clipboard.
+// Zoomed into a subnet that holds a plan, the map outlines that plan's
+// subnets, which it asks of the tree as it draws; planned again, the map
+// stays zoomed, and another plan is shown whole.
+void BlockPlanTest::mapZoomsIntoPlansInside() {
+    plan_->resize(1000, 800);
+    plan_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(plan_));
+    Enter({"10.0.0.0/8", kPrefix, "/16"});
+    auto* table = plan_->findChild<QTableView*>("subnetTable");
+    auto& map = *plan_->findChild<maskcraft::AddressMap*>("addressMap");
+    const auto inside = [&](int row) {
+        table->setFocus();
+        table->setCurrentIndex(model().index(row, maskcraft::PlanListing::NetworkColumn));
+        QTest::keyClick(table, Qt::Key_Return);
+    };
+    inside(1);
+    QTest::keyClick(table, Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(map.selectedRow(), maskcraft::UInt128{1});
+    const QList<maskcraft::UInt128> one{maskcraft::UInt128{1}};
+    const auto outlined = [&map] {
+        map.grab();
+        const auto& rows = map.picture().outlinedInside();
+        return QList<maskcraft::UInt128>(rows.begin(), rows.end());
+    };
+    QVERIFY(outlined().isEmpty());  // 256 subnets: too narrow to outline
+    map.setFocus();
+    for (int i = 0; i < 2; ++i) QTest::keyClick(&map, Qt::Key_Plus, Qt::ControlModifier);
+    QVERIFY(map.zoomed());
+    QCOMPARE(outlined(), one);
+    auto* size = plan_->findChild<QLineEdit*>("sizeEdit");
+    QTest::keyClick(size, Qt::Key_Backspace);
+    QTest::keyClicks(size, "6");
+    QVERIFY(map.zoomed());
+    QCOMPARE(outlined(), one);
+    inside(1);
+    QVERIFY(!map.zoomed());
+    // Thousands of subnets inside: those drawn are the ones in view, at its end.
+    plan_->findChild<QComboBox*>("planBy")->setCurrentIndex(kPrefix);
+    size->clear();
+    QTest::keyClicks(size, "/28");
+    QCOMPARE(model().listing().RowCount(), maskcraft::UInt128{4096});
+    QTest::keyClick(table, Qt::Key_Up, Qt::AltModifier);
+    QVERIFY(!map.zoomed());
+    for (int i = 0; i < 6; ++i) map.zoomIn(maskcraft::UInt128{0x01f800});
+    QCOMPARE(map.windowText(), "10.1.240.0 to 10.1.255.255");
+    QCOMPARE(outlined(), one);
+}
+
 void BlockPlanTest::mapSavesAsImageAndDrawing() {
     Enter({"10.0.0.0/24", kHosts, "sales=100\noffice=50", true, "10.0.0.192/28"});
     QTemporaryDir dir;
