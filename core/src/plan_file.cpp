@@ -5,6 +5,7 @@
 #include <thread>
 #include <nlohmann/json.hpp>
 
+#include "json_document.h"
 #include "maskcraft/address_set.h"
 #include "maskcraft/plan_input.h"
 #include "maskcraft/plan_tree.h"
@@ -13,7 +14,7 @@
 namespace maskcraft {
 namespace {
 
-using Json = nlohmann::json;
+using Json = JsonValue;
 using OrderedJson = nlohmann::ordered_json;
 
 // Where a value is, as messages name it: "count", "requests[3].hosts". Its
@@ -65,10 +66,7 @@ std::string Position(std::string_view text, std::size_t at) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-const Json* Member(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
+const Json* Member(const Json& object, const char* key) { return object.is_object() ? object.find(key) : nullptr; }
 
 // The readers of one value take a key that may have been refused already,
 // so that a missing key and a wrong one read alike.
@@ -80,23 +78,23 @@ Parsed<const Json*> Required(const Json& object, const char* key, const KeyPath&
 Parsed<std::string> String(const Parsed<const Json*>& value, const KeyPath& path, const char* example) {
     if (!value) return Refusal(value.Error());
     if (!(*value)->is_string()) return KeyRefused(path, std::string("expected a string such as ") + example);
-    return (*value)->get<std::string>();
+    return std::string((*value)->text());
 }
 
 Parsed<bool> Boolean(const Json& object, const char* key, bool otherwise, const std::string& at) {
     const Json* value = Member(object, key);
     if (!value) return otherwise;
     if (!value->is_boolean()) return KeyRefused(KeyPath(at, key), "expected true or false");
-    return value->get<bool>();
+    return value->boolean();
 }
 
 // A whole number, or a string of its digits: a count past 64 bits can only
 // be written so, and every number of the file reads alike.
 Parsed<UInt128> Whole(const Parsed<const Json*>& value, const KeyPath& path, const char* example) {
     if (!value) return Refusal(value.Error());
-    if ((*value)->is_number_unsigned()) return UInt128{(*value)->get<std::uint64_t>()};
+    if ((*value)->is_number_unsigned()) return UInt128{(*value)->number()};
     if ((*value)->is_string()) {
-        const auto number = ReadWholeNumber((*value)->get<std::string>());
+        const auto number = ReadWholeNumber((*value)->text());
         if (number && !number->TooLarge) return number->Value;
     }
     return KeyRefused(path, std::string("expected a whole number such as ") + example);
@@ -106,19 +104,16 @@ Parsed<UInt128> Whole(const Parsed<const Json*>& value, const KeyPath& path, con
 // stays past them, so that the plan names the lengths that would do.
 int PrefixLength(const UInt128& length) { return length > UInt128{999} ? 999 : static_cast<int>(length.Low()); }
 
-Parsed<Json> ParseJson(std::string_view text) {
+Parsed<JsonDocument> ParseJson(std::string_view text) {
     if (text.size() > kLargestInput)
         return Refusal("the file is " + std::to_string(text.size()) + " bytes long; a plan file holds inputs, at most " +
                        std::to_string(kLargestInput) + " bytes");
-    // The library refuses by throwing; its refusals end here.
-    try {
-        return Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        return Refusal(Position(text, e.byte == 0 ? 0 : e.byte - 1) + ": this is not valid JSON, so not a plan file");
-    } catch (const Json::out_of_range&) {
-        // A number such as 1E400: the parser names no position for it.
-        return Refusal("a number in the file is too large to read, so it is not a plan file");
-    }
+    auto read = JsonDocument::Parse(text);
+    if (auto* document = std::get_if<JsonDocument>(&read)) return std::move(*document);
+    const auto& refused = std::get<JsonDocument::Refused>(read);
+    // A number such as 1E400: the parser names no position for it.
+    if (refused.NumberTooLarge) return Refusal("a number in the file is too large to read, so it is not a plan file");
+    return Refusal(Position(text, refused.Byte == 0 ? 0 : refused.Byte - 1) + ": this is not valid JSON, so not a plan file");
 }
 
 // The object, and "maskcraft_plan": a version this one reads.
@@ -127,13 +122,13 @@ Parsed<std::uint64_t> ReadVersion(const Json& root) {
         return Refusal("the file holds no JSON object; expected one such as {\"maskcraft_plan\": 1, ...}");
     const Json* version = Member(root, "maskcraft_plan");
     if (!version) return Refusal("\"maskcraft_plan\" is missing, so this is not a Maskcraft plan file");
-    if (!version->is_number_unsigned() || version->get<std::uint64_t>() == 0)
+    if (!version->is_number_unsigned() || version->number() == 0)
         return KeyRefused("maskcraft_plan", "expected a version number such as 1");
-    if (version->get<std::uint64_t>() > kPlanFileVersion)
-        return KeyRefused("maskcraft_plan", "version " + std::to_string(version->get<std::uint64_t>()) +
+    if (version->number() > kPlanFileVersion)
+        return KeyRefused("maskcraft_plan", "version " + std::to_string(version->number()) +
                                                 " is newer than this Maskcraft reads (" +
                                                 std::to_string(kPlanFileVersion) + "); open it with a newer Maskcraft");
-    return version->get<std::uint64_t>();
+    return version->number();
 }
 
 Parsed<HostRequest> ReadRequest(const Json& request, const KeyPath& path, bool keptToo) {
@@ -176,8 +171,10 @@ Parsed<std::vector<HostRequest>> ReadRequests(const Json& root, const std::strin
     if (!(*requests)->is_array())
         return KeyRefused(list, "expected a list such as [{\"name\": \"sales\", \"hosts\": 500}]");
     std::vector<HostRequest> read;
-    for (std::size_t i = 0; i < (*requests)->size(); ++i) {
-        auto request = ReadRequest((**requests)[i], KeyPath(list, i), keptToo);
+    read.reserve((*requests)->size());
+    std::size_t i = 0;
+    for (const Json& each : **requests) {
+        auto request = ReadRequest(each, KeyPath(list, i++), keptToo);
         if (!request) return Refusal(request.Error());
         read.push_back(std::move(*request));
     }
@@ -232,8 +229,9 @@ Parsed<std::vector<std::string>> ReadTakenList(const Json& root, const std::stri
     if (!taken) return read;
     const KeyPath list(at, "taken");
     if (!taken->is_array()) return KeyRefused(list, "expected a list of blocks such as [\"10.20.0.0/24\"]");
-    for (std::size_t i = 0; i < taken->size(); ++i) {
-        auto block = String(&(*taken)[i], KeyPath(list, i), "\"10.20.0.0/24\"");
+    std::size_t i = 0;
+    for (const Json& each : *taken) {
+        auto block = String(&each, KeyPath(list, i++), "\"10.20.0.0/24\"");
         if (!block) return Refusal(block.Error());
         read.push_back(std::move(*block));
     }
@@ -359,12 +357,12 @@ std::string Laid(const OrderedJson& value, const std::string& key, std::size_t i
 Parsed<PlanInputs> ReadPlanFile(std::string_view text) {
     const auto root = ParseJson(text);
     if (!root) return Refusal(root.Error());
-    const auto version = ReadVersion(*root);
+    const auto version = ReadVersion(root->Root());
     if (!version) return Refusal(version.Error());
     if (*version > 1)
         return KeyRefused("maskcraft_plan", "version " + std::to_string(*version) +
                                                 " holds plans inside subnets; read it as a tree of plans");
-    return ReadInputs(*root);
+    return ReadInputs(root->Root());
 }
 
 std::string WritePlanFile(const PlanInputs& inputs) {
@@ -489,10 +487,10 @@ Parsed<ReadEntries> ReadSubnets(const Json& node, const char* key, const std::st
     };
     std::vector<Entry> entries;
     entries.reserve(subnets->size());
-    for (auto it = subnets->begin(); it != subnets->end(); ++it) {
-        std::string path = at + key + "[" + QuoteArgument(it.key()) + "]";
-        auto block = KeyBlock(it.key(), path);
-        entries.push_back({&*it, std::move(path), std::move(block)});
+    for (const Json& each : *subnets) {
+        std::string path = at + key + "[" + QuoteArgument(each.key()) + "]";
+        auto block = KeyBlock(std::string(each.key()), path);
+        entries.push_back({&each, std::move(path), std::move(block)});
     }
     const auto readSome = [&](std::size_t first, std::size_t last) {
         for (std::size_t i = first; i < last; ++i) {
@@ -500,7 +498,7 @@ Parsed<ReadEntries> ReadSubnets(const Json& node, const char* key, const std::st
             if (entry.Block && Inside(whole, *entry.Block)) entry.Info = ReadEntry(*entry.Value, entry.Path, *entry.Block, depth);
         }
     };
-    const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    static const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
     if (cores == 1 || readingTogether || entries.size() < kEntriesReadTogether) {
         readSome(0, entries.size());
     } else {
@@ -548,16 +546,17 @@ Parsed<std::vector<AnyBlock>> ReadHand(const Json& node, const std::string& at, 
             if (const auto* b = std::get_if<Block>(&**read)) taken.push_back(*b);
     const Set takenSet = Set::Of(taken);
     std::vector<std::pair<Block, std::size_t>> blocks;
-    for (std::size_t i = 0; i < (*list)->size(); ++i) {
-        const KeyPath path(blocksPath, i);
-        const auto text = String(&(**list)[i], path, "\"10.32.0.0/13\"");
+    std::size_t listed = 0;
+    for (const Json& each : **list) {
+        const KeyPath path(blocksPath, listed++);
+        const auto text = String(&each, path, "\"10.32.0.0/13\"");
         if (!text) return Refusal(text.Error());
         const auto block = KeyBlock(*text, path);
         if (!block) return Refusal(block.Error());
         const auto* b = std::get_if<Block>(&*block);
         if (!b || !Inside(whole, *block)) return KeyRefused(path, BlockText(*block) + " is not inside " + whole.ToString());
         if (takenSet.Intersects(*b)) return KeyRefused(path, b->ToString() + " overlaps the taken space");
-        blocks.emplace_back(*b, i);
+        blocks.emplace_back(*b, listed - 1);
     }
     std::sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) {
         return a.first.Network != b.first.Network ? a.first.Network < b.first.Network : a.first.Prefix < b.first.Prefix;
@@ -660,35 +659,21 @@ OrderedJson NodeJson(const PlanNode& node, bool root) {
 
 }  // namespace
 
-namespace {
-
-// A large file's document takes a tenth of its reading to free: it is freed
-// beside the reader's caller rather than before it has the tree.
-constexpr std::size_t kFreedAside = std::size_t{4} << 20;
-
-}  // namespace
-
 Parsed<PlanTree> ReadPlanTree(std::string_view text) {
-    auto root = ParseJson(text);
-    if (!root) return Refusal(root.Error());
-    const struct FreedAside {
-        Parsed<Json>& Document;
-        bool Large;
-        ~FreedAside() {
-            if (Large) std::thread([document = std::move(*Document)] {}).detach();
-        }
-    } freed{root, text.size() >= kFreedAside};
-    const auto version = ReadVersion(*root);
+    const auto document = ParseJson(text);
+    if (!document) return Refusal(document.Error());
+    const Json& root = document->Root();
+    const auto version = ReadVersion(root);
     if (!version) return Refusal(version.Error());
     if (*version == 1) {
-        auto inputs = ReadInputs(*root);
+        auto inputs = ReadInputs(root);
         if (!inputs) return Refusal(inputs.Error());
         if (const auto plan = PlanFromInputs(*inputs); !plan) return Refusal(plan.Error());
         return PlanTree(PlanNode::Of(std::move(*inputs)));
     }
-    auto block = RootBlock(*root);
+    auto block = RootBlock(root);
     if (!block) return Refusal(block.Error());
-    auto node = ReadNode(*root, {}, std::move(*block), 0);
+    auto node = ReadNode(root, {}, std::move(*block), 0);
     if (!node) return Refusal(node.Error());
     return PlanTree(std::move(*node));
 }

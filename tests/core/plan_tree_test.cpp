@@ -345,6 +345,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"subnets[\"11.0.0.0/12\"]\": is not inside 10.0.0.0/8"},
         RefusedTree{"key_not_a_block", R"("subnets": {"ten": {"name": "x"}})",
                     "\"subnets[\"ten\"]\": \"ten\": expected a block such as 10.20.1.192/27"},
+        // Not the last of them silently, as a general JSON reader keeps.
+        RefusedTree{"subnet_given_twice", R"("subnets": {"10.16.0.0/12": {"name": "a"}, "10.16.0.0/12": {"name": "b"}})",
+                    "\"subnets[\"10.16.0.0/12\"]\": names a subnet given already"},
         RefusedTree{"vlan_past_4094", R"("subnets": {"10.16.0.0/12": {"vlan": 4095}})",
                     "\"subnets[\"10.16.0.0/12\"].vlan\": VLAN 4095 is outside 1 to 4094"},
         RefusedTree{"vlan_zero", R"("subnets": {"10.16.0.0/12": {"vlan": 0}})",
