@@ -620,13 +620,11 @@ Parsed<PlanNode> ReadNode(const Json& object, const std::string& where, std::str
 
 OrderedJson NodeJson(const PlanNode& node, bool root);
 
-OrderedJson EntriesJson(const PlanNode& node, const SubnetInfos& infos) {
+OrderedJson EntriesJson(const SubnetInfos& infos) {
     OrderedJson entries = OrderedJson::object();
-    const bool vlsm = !node.ByHand() && node.Inputs().By == PlanBy::Hosts;
     for (const auto& [block, info] : infos) {
         OrderedJson entry = OrderedJson::object();
-        // A VLSM subnet's name is its request's.
-        if (!info.Name.empty() && !vlsm) entry["name"] = info.Name;
+        if (!info.Name.empty()) entry["name"] = info.Name;
         if (!info.Note.empty()) entry["note"] = info.Note;
         if (info.Vlan != 0) entry["vlan"] = info.Vlan;
         if (info.Child) entry["plan"] = NodeJson(*info.Child, false);
@@ -652,8 +650,8 @@ OrderedJson NodeJson(const PlanNode& node, bool root) {
         if (root || inputs.ListAll) json["list_all"] = inputs.ListAll;
     }
     if (!inputs.Taken.empty()) json["taken"] = inputs.Taken;
-    if (auto subnets = EntriesJson(node, node.Subnets()); !subnets.empty()) json["subnets"] = std::move(subnets);
-    if (auto detached = EntriesJson(node, node.Detached()); !detached.empty()) json["detached"] = std::move(detached);
+    if (auto subnets = EntriesJson(node.Subnets()); !subnets.empty()) json["subnets"] = std::move(subnets);
+    if (auto detached = EntriesJson(node.Detached()); !detached.empty()) json["detached"] = std::move(detached);
     return json;
 }
 

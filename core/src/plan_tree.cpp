@@ -150,7 +150,7 @@ const SubnetInfo* PlanNode::Info(const AnyBlock& subnet) const {
 }
 
 const std::string* PlanNode::NameOf(const PlanListing::Row& row) const {
-    if (row.Name || row.Kind != PlanListing::RowKind::Subnet) return row.Name;
+    if ((row.Name && !row.Name->empty()) || row.Kind != PlanListing::RowKind::Subnet) return row.Name;
     const SubnetInfo* info = Info(row.Block);
     return info && !info->Name.empty() ? &info->Name : nullptr;
 }

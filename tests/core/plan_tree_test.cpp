@@ -315,6 +315,14 @@ TEST(PlanTreeFile, EditedTreesReadBackTheSame) {
     const auto read = ReadPlanTree(written);
     ASSERT_TRUE(read) << read.Error() << "\n" << written;
     EXPECT_EQ(tree, *read) << written;
+    // A name a VLSM subnet carries while its request has none shows, and is kept.
+    const auto named = ReadPlanTree(R"({"maskcraft_plan": 2, "block": "10.0.0.0/24", "plan_by": "hosts",
+        "requests": [{"hosts": 20}, {"name": "b", "hosts": 10}], "subnets": {"10.0.0.0/27": {"name": "Desks"}}})");
+    ASSERT_TRUE(named) << named.Error();
+    const PlanListing::Row desks = named->Root().Listing()->RowAt(*named->Root().Listing()->SubnetRow(B("10.0.0.0/27")));
+    ASSERT_NE(nullptr, named->Root().NameOf(desks));
+    EXPECT_EQ("Desks", *named->Root().NameOf(desks));
+    EXPECT_EQ(*named, *ReadPlanTree(WritePlanTree(*named)));
     // A tree that uses nothing new is a version 1 file.
     const PlanTree flat(PlanNode::Of(Count("172.16.0.0", 6)));
     EXPECT_EQ(WritePlanFile(Count("172.16.0.0", 6)), WritePlanTree(flat));

@@ -31,7 +31,8 @@ inline constexpr std::size_t kMostHandSubnets = std::size_t{1} << 22;
 inline constexpr std::size_t kMostTreeDepth = 256;
 
 // What a subnet carries besides its block. A VLSM subnet's name is its
-// request's; Name is for the other ways.
+// request's; Name is for the other ways, and for a VLSM subnet whose request
+// has none (one a file gave, or one kept from a plan by hand).
 struct SubnetInfo {
     std::string Name, Note;
     int Vlan = 0;  // 1 to kMostVlan; 0 for none
@@ -134,7 +135,7 @@ public:
     const SubnetInfos& Subnets() const noexcept { return subnets_; }
     const SubnetInfos& Detached() const noexcept { return detached_; }
     const SubnetInfo* Info(const AnyBlock& subnet) const;
-    // The name a row shows: its request's, or what its subnet carries.
+    // The name a row shows: its request's, or else what its subnet carries.
     const std::string* NameOf(const PlanListing::Row& row) const;
     // Nothing new to version 1 files: not by hand, no kept request, and
     // nothing carried by a subnet.
