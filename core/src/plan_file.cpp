@@ -32,7 +32,11 @@ public:
         std::string text = parent_ ? parent_->Text() : std::string();
         if (base_) text += *base_;
         if (piece_) text += piece_;
-        if (index_ != kNoIndex) text += "[" + std::to_string(index_) + "]";
+        if (index_ != kNoIndex) {
+            text += '[';
+            text += std::to_string(index_);
+            text += ']';
+        }
         return text;
     }
 
@@ -45,7 +49,11 @@ private:
 };
 
 Refusal<std::string> KeyRefused(const KeyPath& key, const std::string& why) {
-    return Refusal("\"" + key.Text() + "\": " + why);
+    std::string text = "\"";
+    text += key.Text();
+    text += "\": ";
+    text += why;
+    return Refusal(std::move(text));
 }
 
 const char* PlanByName(PlanBy by) {

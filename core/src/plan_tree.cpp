@@ -97,8 +97,7 @@ const std::vector<AnyBlock>& PlanNode::Hand() const noexcept {
 void PlanNode::Settle(std::vector<AnyBlock>* detached, std::vector<AnyBlock>* reattached) {
     const auto block = ParseBlock(inputs_.Block);
     block_ = block ? std::optional<AnyBlock>(*block) : std::nullopt;
-    listing_ = std::make_shared<const Parsed<PlanListing>>(
-        PlanFromInputs(hand_ ? AsKeptRequests(inputs_, *hand_, subnets_) : inputs_));
+    List();
     // What leaves for the detached, and what comes back from them; nothing
     // is copied when nothing moves, as in most edits of a large plan.
     const auto held = [this](const SubnetInfos::value_type& entry) { return !entry.second.Empty() && HasSubnet(entry.first); };
@@ -107,6 +106,24 @@ void PlanNode::Settle(std::vector<AnyBlock>* detached, std::vector<AnyBlock>* re
     };
     if (std::all_of(subnets_.begin(), subnets_.end(), held) && std::none_of(detached_.begin(), detached_.end(), back))
         return;
+    // Every entry one way, as when a new count sets aside every plan inside or
+    // brings them all back: the map moves whole, sharing its runs.
+    const auto every = [](const SubnetInfos& infos, std::vector<AnyBlock>* told) {
+        if (told)
+            for (const auto& entry : infos) told->push_back(entry.first);
+        return infos;
+    };
+    const auto carried = [](const SubnetInfos::value_type& entry) { return !entry.second.Empty(); };
+    if (detached_.empty() && std::none_of(subnets_.begin(), subnets_.end(), held) &&
+        std::all_of(subnets_.begin(), subnets_.end(), carried)) {
+        detached_ = every(std::exchange(subnets_, {}), detached);
+        return;
+    }
+    if (subnets_.empty() && std::all_of(detached_.begin(), detached_.end(), back)) {
+        subnets_ = every(std::exchange(detached_, {}), reattached);
+        if (hand_) List();
+        return;
+    }
     std::vector<SubnetInfos::value_type> staying, leaving, returning, aside;
     for (const auto& entry : subnets_) {
         if (held(entry)) staying.push_back(entry);
@@ -136,8 +153,12 @@ void PlanNode::Settle(std::vector<AnyBlock>* detached, std::vector<AnyBlock>* re
     subnets_ = SubnetInfos::Sorted(merged(std::move(staying), std::move(returning)));
     detached_ = SubnetInfos::Sorted(merged(std::move(aside), std::move(leaving)));
     // A by-hand node's names are in its listing: one that came back shows.
-    if (hand_ && returned)
-        listing_ = std::make_shared<const Parsed<PlanListing>>(PlanFromInputs(AsKeptRequests(inputs_, *hand_, subnets_)));
+    if (hand_ && returned) List();
+}
+
+void PlanNode::List() {
+    listing_ = std::make_shared<const Parsed<PlanListing>>(
+        PlanFromInputs(hand_ ? AsKeptRequests(inputs_, *hand_, subnets_) : inputs_));
 }
 
 bool PlanNode::HasSubnet(const AnyBlock& subnet) const {

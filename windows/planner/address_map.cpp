@@ -457,6 +457,7 @@ void AddressMapPicture::paintHolding(Painting& p) const {
     outlined_.clear();
     std::size_t asked = 0;
     QPolygonF corners;
+    std::vector<QRectF> dots;
     struct InnerLabel {
         QRectF room;
         QString text;  // a copy: what insideOf() keeps may be forgotten within a paint
@@ -505,11 +506,15 @@ void AddressMapPicture::paintHolding(Painting& p) const {
         // The mark goes where the subnet starts, or where it comes into view.
         const double corner = std::min({side, firstPiece.width(), firstPiece.height()});
         const QPointF at = firstPiece.topLeft();
-        corners << at << at + QPointF(corner, 0) << at + QPointF(0, corner) << at;
+        // A mark of a few pixels is a dot whatever its shape, and thousands of
+        // them are drawn at once as squares far faster than as triangles.
+        if (corner <= 3 * g.unit) dots.push_back(QRectF(at, QSizeF(corner, corner)));
+        else corners << at << at + QPointF(corner, 0) << at + QPointF(0, corner) << at;
     }
     p.painter.setPen(Qt::NoPen);
     p.painter.setBrush(p.style.outline);
     for (qsizetype i = 0; i + 3 < corners.size(); i += 4) p.painter.drawPolygon(corners.constData() + i, 3);
+    if (!dots.empty()) p.painter.drawRects(dots.data(), static_cast<int>(dots.size()));
     p.painter.setBrush(Qt::NoBrush);
     // Inner names in a corner, fainter than the subnet's own in the middle,
     // at the top or else the bottom, wherever that leaves the subnet's name whole.

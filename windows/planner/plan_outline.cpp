@@ -42,13 +42,23 @@ bool Before(const AnyBlock& a, const AnyBlock& b) { return BlockOrder()(a, b); }
 // was; a block held again shows the plan it holds.
 std::vector<Wanted> RowsUnder(const PlanNode& node) {
     std::vector<Wanted> rows;
-    for (const auto& [subnet, info] : node.Subnets())
-        if (info.Child) rows.push_back({subnet, false, info.Child.get()});
-    const std::size_t held = rows.size();
-    for (const auto& [subnet, info] : node.Detached())
-        if (info.Child && !(node.Info(subnet) && node.Info(subnet)->Child)) rows.push_back({subnet, true, info.Child.get()});
-    std::inplace_merge(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(held), rows.end(),
-                       [](const Wanted& a, const Wanted& b) { return Before(a.Subnet, b.Subnet); });
+    auto held = node.Subnets().begin(), aside = node.Detached().begin();
+    const auto heldEnd = node.Subnets().end(), asideEnd = node.Detached().end();
+    const auto skip = [](auto& at, const auto& end) {
+        while (at != end && !at->second.Child) ++at;
+    };
+    for (skip(held, heldEnd), skip(aside, asideEnd); held != heldEnd || aside != asideEnd;
+         skip(held, heldEnd), skip(aside, asideEnd)) {
+        if (aside == asideEnd || (held != heldEnd && !Before(aside->first, held->first))) {
+            // A block held again hides the plan set aside from it.
+            if (aside != asideEnd && aside->first == held->first) ++aside;
+            rows.push_back({held->first, false, held->second.Child.get()});
+            ++held;
+        } else {
+            rows.push_back({aside->first, true, aside->second.Child.get()});
+            ++aside;
+        }
+    }
     return rows;
 }
 

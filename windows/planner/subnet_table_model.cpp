@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QPalette>
 #include <algorithm>
+#include <array>
 
 #include "maskcraft/text.h"
 
@@ -111,11 +112,25 @@ QVector<ColumnFit::Widest> SubnetTableModel::widestCells() const {
         QStringList texts() const { return width > 0 ? QStringList{QString::fromStdString(text)} : QStringList{}; }
     } names, notes, plans;
     for (const QString& name : columns[PlanListing::NameColumn].texts) names.see(name.toStdString());
+    // A plan's way is a few words and a number: the widest is among the
+    // largest number of each way, so only those are written out.
+    std::array<const PlanNode*, 4> largest{};
+    const auto number = [](const PlanNode& plan) {
+        if (plan.ByHand()) return UInt128{plan.Hand().size()};
+        const PlanInputs& inputs = plan.Inputs();
+        return inputs.By == PlanBy::Count    ? inputs.Count
+               : inputs.By == PlanBy::Prefix ? UInt128{static_cast<std::uint64_t>(inputs.Prefix)}
+                                             : UInt128{inputs.Requests.size()};
+    };
     for (const auto& [block, info] : node_->Subnets()) {
         names.see(info.Name);
         notes.see(info.Note);
-        if (info.Child) plans.see(PlanWay(*info.Child));
+        if (!info.Child) continue;
+        const PlanNode*& most = largest[info.Child->ByHand() ? 3 : static_cast<std::size_t>(info.Child->Inputs().By)];
+        if (!most || number(*most) < number(*info.Child)) most = info.Child.get();
     }
+    for (const PlanNode* plan : largest)
+        if (plan) plans.see(PlanWay(*plan));
     columns.resize(NodeColumnCount);
     columns[PlanListing::NameColumn].texts = names.texts();
     columns[NoteColumn].texts = notes.texts();

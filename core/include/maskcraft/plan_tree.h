@@ -148,6 +148,8 @@ private:
     PlanNode() = default;
     // Plans again and moves entries between the subnets and the detached.
     void Settle(std::vector<AnyBlock>* detached, std::vector<AnyBlock>* reattached);
+    // The listing from the inputs, or from the hand and its subnets' names.
+    void List();
     // By hand into `rows`, planned again.
     void MakeHand(std::vector<AnyBlock> rows, TreeEdit& outcome);
 
