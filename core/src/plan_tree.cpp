@@ -86,6 +86,7 @@ PlanNode PlanNode::Of(PlanInputs inputs, std::optional<std::vector<AnyBlock>> ha
     node.subnets_ = std::move(subnets);
     node.detached_ = std::move(detached);
     node.Settle(nullptr, nullptr);
+    node.CountPlans();
     return node;
 }
 
@@ -154,6 +155,11 @@ void PlanNode::Settle(std::vector<AnyBlock>* detached, std::vector<AnyBlock>* re
     detached_ = SubnetInfos::Sorted(merged(std::move(aside), std::move(leaving)));
     // A by-hand node's names are in its listing: one that came back shows.
     if (hand_ && returned) List();
+}
+
+void PlanNode::CountPlans() {
+    const auto holds = [](const SubnetInfos::value_type& entry) { return entry.second.Child != nullptr; };
+    holdsPlans_ = std::any_of(subnets_.begin(), subnets_.end(), holds) || std::any_of(detached_.begin(), detached_.end(), holds);
 }
 
 void PlanNode::List() {
@@ -271,6 +277,7 @@ Parsed<TreeEdit> PlanTree::Edited(const NodePath& path, Edit edit) const {
     TreeEdit outcome;
     PlanNode changed = *nodes.back();
     if (const Checked done = edit(changed, outcome); !done) return Refusal(done.Error());
+    changed.CountPlans();  // the nodes above hold plans still: this one
     auto node = std::make_shared<const PlanNode>(std::move(changed));
     for (std::size_t i = path.size(); i-- > 0;) {
         PlanNode parent = *nodes[i];

@@ -42,6 +42,8 @@ bool Before(const AnyBlock& a, const AnyBlock& b) { return BlockOrder()(a, b); }
 // was; a block held again shows the plan it holds.
 std::vector<Wanted> RowsUnder(const PlanNode& node) {
     std::vector<Wanted> rows;
+    // Most plans hold none: their subnets are not walked.
+    if (!node.HoldsPlans()) return rows;
     auto held = node.Subnets().begin(), aside = node.Detached().begin();
     const auto heldEnd = node.Subnets().end(), asideEnd = node.Detached().end();
     const auto skip = [](auto& at, const auto& end) {

@@ -133,6 +133,8 @@ public:
     const Parsed<PlanListing>& Listing() const noexcept { return *listing_; }
     bool HasSubnet(const AnyBlock& subnet) const;
     const SubnetInfos& Subnets() const noexcept { return subnets_; }
+    // Whether a subnet, held or set aside, holds a plan.
+    bool HoldsPlans() const noexcept { return holdsPlans_; }
     const SubnetInfos& Detached() const noexcept { return detached_; }
     const SubnetInfo* Info(const AnyBlock& subnet) const;
     // The name a row shows: its request's, or else what its subnet carries.
@@ -150,6 +152,8 @@ private:
     void Settle(std::vector<AnyBlock>* detached, std::vector<AnyBlock>* reattached);
     // The listing from the inputs, or from the hand and its subnets' names.
     void List();
+    // HoldsPlans() from what the subnets carry.
+    void CountPlans();
     // By hand into `rows`, planned again.
     void MakeHand(std::vector<AnyBlock> rows, TreeEdit& outcome);
 
@@ -158,6 +162,7 @@ private:
     std::shared_ptr<const std::vector<AnyBlock>> hand_;
     std::shared_ptr<const Parsed<PlanListing>> listing_;
     SubnetInfos subnets_, detached_;
+    bool holdsPlans_ = false;
 };
 
 // The subnets from the root down to a node; empty for the root.
