@@ -204,6 +204,13 @@ void PlanNode::MakeHand(std::vector<AnyBlock> rows, TreeEdit& outcome) {
     Settle(&outcome.Detached, &outcome.Reattached);
 }
 
+template <class Change>
+void PlanNode::Carry(const AnyBlock& subnet, Change change) {
+    SubnetInfo& info = subnets_[subnet];
+    change(info);
+    if (info.Empty()) subnets_.erase(subnet);
+}
+
 bool operator==(const PlanNode& a, const PlanNode& b) {
     if (!(a.inputs_ == b.inputs_) || a.ByHand() != b.ByHand()) return false;
     return a.Hand() == b.Hand() && a.subnets_ == b.subnets_ && a.detached_ == b.detached_;
@@ -329,46 +336,47 @@ Parsed<TreeEdit> PlanTree::Replan(const NodePath& path, PlanInputs inputs) const
     });
 }
 
-Parsed<TreeEdit> PlanTree::MakeByHand(const NodePath& path) const {
+template <class Change>
+Parsed<TreeEdit> PlanTree::EditedByHand(const NodePath& path, Change change) const {
     return Edited(path, [&](PlanNode& node, TreeEdit& outcome) -> Checked {
         auto rows = HandRows(node);
         if (!rows) return Refusal(rows.Error());
+        if (const Checked changed = change(node, *rows); !changed) return changed;
         node.MakeHand(std::move(*rows), outcome);
         return kDone;
     });
 }
 
+Parsed<TreeEdit> PlanTree::MakeByHand(const NodePath& path) const {
+    return EditedByHand(path, [](const PlanNode&, std::vector<AnyBlock>&) -> Checked { return kDone; });
+}
+
 Parsed<TreeEdit> PlanTree::Split(const NodePath& path, const AnyBlock& subnet) const {
-    return Edited(path, [&](PlanNode& node, TreeEdit& outcome) -> Checked {
-        auto rows = HandRows(node);
-        if (!rows) return Refusal(rows.Error());
-        const auto at = RowOf(*rows, subnet);
-        if (at == rows->end()) return Refusal(NotASubnet(subnet, node));
+    return EditedByHand(path, [&](const PlanNode& node, std::vector<AnyBlock>& rows) -> Checked {
+        const auto at = RowOf(rows, subnet);
+        if (at == rows.end()) return Refusal(NotASubnet(subnet, node));
         const bool single = std::visit([](const auto& b) { return b.HostBits() == 0; }, subnet);
         if (single) return Refusal(BlockText(subnet) + " is a single address; it has no halves");
-        const auto index = at - rows->cbegin();
+        const auto index = at - rows.cbegin();
         std::visit(
             [&](const auto& b) {
-                std::vector<AnyBlock>& list = *rows;
-                list[static_cast<std::size_t>(index)] = Half(b, false);
-                list.insert(list.begin() + index + 1, Half(b, true));
+                rows[static_cast<std::size_t>(index)] = Half(b, false);
+                rows.insert(rows.begin() + index + 1, Half(b, true));
             },
             subnet);
-        node.MakeHand(std::move(*rows), outcome);
         return kDone;
     });
 }
 
 Parsed<TreeEdit> PlanTree::Join(const NodePath& path, const AnyBlock& subnet) const {
-    return Edited(path, [&](PlanNode& node, TreeEdit& outcome) -> Checked {
-        auto rows = HandRows(node);
-        if (!rows) return Refusal(rows.Error());
-        if (RowOf(*rows, subnet) == rows->end()) return Refusal(NotASubnet(subnet, node));
-        if (node.block_ && PrefixOf(subnet) <= PrefixOf(*node.block_))
+    return EditedByHand(path, [&](const PlanNode& node, std::vector<AnyBlock>& rows) -> Checked {
+        const auto at = RowOf(rows, subnet);
+        if (at == rows.end()) return Refusal(NotASubnet(subnet, node));
+        if (node.Block() && PrefixOf(subnet) <= PrefixOf(*node.Block()))
             return Refusal(BlockText(subnet) + " is the whole block; it has no other half to join");
         const AnyBlock buddy = std::visit([](const auto& b) -> AnyBlock { return Buddy(b); }, subnet);
-        const auto other = RowOf(*rows, buddy);
-        if (other == rows->end())
+        const auto other = RowOf(rows, buddy);
+        if (other == rows.end())
             return Refusal(BlockText(subnet) + " cannot be joined: its other half " + BlockText(buddy) +
                            " is not a subnet of the plan (it is split, or taken)");
         const AnyBlock whole = std::visit(
@@ -377,12 +385,9 @@ Parsed<TreeEdit> PlanTree::Join(const NodePath& path, const AnyBlock& subnet) co
                 return Block::Containing(b.Network, b.Prefix - 1);
             },
             subnet);
-        const auto first = std::min(RowOf(*rows, subnet), other);
-        const auto index = first - rows->cbegin();
-        std::vector<AnyBlock>& list = *rows;
-        list.erase(list.begin() + index + 1);
-        list[static_cast<std::size_t>(index)] = whole;
-        node.MakeHand(std::move(*rows), outcome);
+        const auto index = std::min(at, other) - rows.cbegin();
+        rows.erase(rows.begin() + index + 1);
+        rows[static_cast<std::size_t>(index)] = whole;
         return kDone;
     });
 }
@@ -406,8 +411,7 @@ Parsed<TreeEdit> PlanTree::SetName(const NodePath& path, const AnyBlock& subnet,
         if (const auto request = RequestOf(node, subnet)) {
             node.inputs_.Requests[*request].Name = std::move(name);
         } else {
-            node.subnets_[subnet].Name = std::move(name);
-            if (node.subnets_[subnet].Empty()) node.subnets_.erase(subnet);
+            node.Carry(subnet, [&](SubnetInfo& info) { info.Name = std::move(name); });
             if (!node.ByHand()) return kDone;
         }
         node.Settle(&outcome.Detached, &outcome.Reattached);
@@ -419,8 +423,7 @@ Parsed<TreeEdit> PlanTree::SetNote(const NodePath& path, const AnyBlock& subnet,
     if (auto problem = NoteProblem(note)) return Refusal("the note " + *problem);
     return Edited(path, [&](PlanNode& node, TreeEdit&) -> Checked {
         if (!node.HasSubnet(subnet)) return Refusal(NotASubnet(subnet, node));
-        node.subnets_[subnet].Note = std::move(note);
-        if (node.subnets_[subnet].Empty()) node.subnets_.erase(subnet);
+        node.Carry(subnet, [&](SubnetInfo& info) { info.Note = std::move(note); });
         return kDone;
     });
 }
@@ -430,8 +433,7 @@ Parsed<TreeEdit> PlanTree::SetVlan(const NodePath& path, const AnyBlock& subnet,
         return Refusal("VLAN " + std::to_string(vlan) + " is outside 1 to " + std::to_string(kMostVlan));
     return Edited(path, [&](PlanNode& node, TreeEdit&) -> Checked {
         if (!node.HasSubnet(subnet)) return Refusal(NotASubnet(subnet, node));
-        node.subnets_[subnet].Vlan = vlan;
-        if (node.subnets_[subnet].Empty()) node.subnets_.erase(subnet);
+        node.Carry(subnet, [&](SubnetInfo& info) { info.Vlan = vlan; });
         return kDone;
     });
 }
@@ -464,9 +466,7 @@ Parsed<TreeEdit> PlanTree::RemovePlan(const NodePath& path, const AnyBlock& subn
     return Edited(path, [&](PlanNode& node, TreeEdit&) -> Checked {
         const SubnetInfo* held = node.Info(subnet);
         if (!held || !held->Child) return Refusal(BlockText(subnet) + " holds no plan");
-        SubnetInfo& info = node.subnets_[subnet];
-        info.Child = nullptr;
-        if (info.Empty()) node.subnets_.erase(subnet);
+        node.Carry(subnet, [](SubnetInfo& info) { info.Child = nullptr; });
         return kDone;
     });
 }

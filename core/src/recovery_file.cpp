@@ -1,8 +1,8 @@
 #include "maskcraft/recovery_file.h"
 
-#include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "file_keys.h"
 #include "maskcraft/bounded_input.h"
 
 namespace maskcraft {
@@ -11,11 +11,6 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr int kRecoveryVersion = 1;
-constexpr const char* kPlanByNames[] = {"count", "prefix", "hosts"};
-
-Refusal<std::string> KeyRefused(const std::string& key, const std::string& why) {
-    return Refusal("\"" + key + "\": " + why);
-}
 
 Parsed<std::string> Text(const Json& root, const char* key) {
     const auto it = root.find(key);
@@ -43,7 +38,7 @@ std::string WriteRecoveryFile(const TypedInputs& inputs) {
     const Json root = {{"maskcraft_recovery", kRecoveryVersion},
                        {"path", inputs.Path},
                        {"block", inputs.Block},
-                       {"plan_by", kPlanByNames[static_cast<int>(inputs.By)]},
+                       {"plan_by", PlanByName(inputs.By)},
                        {"size", inputs.Size},
                        {"hosts", std::move(hosts)},
                        {"taken", inputs.Taken},
@@ -71,9 +66,9 @@ Parsed<TypedInputs> ReadRecoveryFile(std::string_view text) {
     }
     auto by = Text(root, "plan_by");
     if (!by) return Refusal(by.Error());
-    const auto name = std::find(std::begin(kPlanByNames), std::end(kPlanByNames), *by);
-    if (name == std::end(kPlanByNames)) return KeyRefused("plan_by", "expected \"count\", \"prefix\" or \"hosts\"");
-    read.By = static_cast<PlanBy>(name - std::begin(kPlanByNames));
+    const auto named = PlanByNamed(*by);
+    if (!named) return KeyRefused("plan_by", "expected \"count\", \"prefix\" or \"hosts\"");
+    read.By = *named;
     if (const auto hosts = root.find("hosts"); hosts != root.end()) {
         if (!hosts->is_array()) return KeyRefused("hosts", "expected a list of [name, hosts] rows");
         for (const Json& row : *hosts) {

@@ -156,6 +156,9 @@ private:
     void CountPlans();
     // By hand into `rows`, planned again.
     void MakeHand(std::vector<AnyBlock> rows, TreeEdit& outcome);
+    // `change` made to what `subnet` carries, forgotten once it carries nothing.
+    template <class Change>
+    void Carry(const AnyBlock& subnet, Change change);
 
     PlanInputs inputs_;
     std::optional<AnyBlock> block_;
@@ -207,6 +210,9 @@ private:
     explicit PlanTree(std::shared_ptr<const PlanNode> root) : root_(std::move(root)) {}
     template <class Edit>
     Parsed<TreeEdit> Edited(const NodePath& path, Edit edit) const;
+    // The node by hand, its rows (as HandRows gives them) changed by `change`.
+    template <class Change>
+    Parsed<TreeEdit> EditedByHand(const NodePath& path, Change change) const;
     std::shared_ptr<const PlanNode> root_;
 };
 
