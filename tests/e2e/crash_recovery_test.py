@@ -38,11 +38,7 @@ def kept(folder):
 with Desktop(shots) as desktop:
     folder = os.path.join(desktop.runtime, ".local", "share", "Maskcraft", "recovery")
     accessible = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"}
-    app = desktop.start([maskcraft], **accessible)
-    main = desktop.wait_window(r"^The Maskcraft - \[Network Details\]$")
-    desktop.activate(main)
-    desktop.keys("alt+v", "c")
-    desktop.wait_window(r"^The Maskcraft - \[Classless Plan\*?\]$")
+    app, _, _ = desktop.open_planner(maskcraft, r"^The Maskcraft - \[Classless Plan\*?\]$", **accessible)
     desktop.type("10.0.0.0/24")
     desktop.keys("Tab", "Down", "Down", "Tab")
     desktop.type("sales")

@@ -130,6 +130,18 @@ class Desktop:
         self.processes.append(process)
         return process
 
+    def open_planner(self, maskcraft, planner, size=None, **extra_env):
+        """Starts the program and opens View > Classless Plan from the keyboard, the
+        frame resized to `size` (width, height) first if given; the block field has
+        the focus. Gives the process, the frame and the planner's window."""
+        app = self.start([maskcraft], **extra_env)
+        main = self.wait_window(r"^The Maskcraft - \[Network Details\]$")
+        self.activate(main)
+        if size:
+            self.xdotool("windowsize", "--sync", main, *map(str, size))
+        self.keys("alt+v", "c")
+        return app, main, self.wait_window(planner)
+
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True).stdout.strip()
 

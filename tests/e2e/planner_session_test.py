@@ -27,14 +27,9 @@ def check(condition, message):
 
 
 with Desktop(shots) as desktop, tempfile.TemporaryDirectory() as saved_dir:
-    app = desktop.start([maskcraft], QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
-    main = desktop.wait_window(r"^The Maskcraft - \[Network Details\]$")
-    desktop.activate(main)
-    desktop.xdotool("windowsize", "--sync", main, "1000", "740")
-
     # View > Classless Plan; the block field has the focus.
-    desktop.keys("alt+v", "c")
-    planner = desktop.wait_window(PLANNER)
+    app, _, planner = desktop.open_planner(maskcraft, PLANNER, size=(1000, 740), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                                              QT_ACCESSIBILITY="1")
     desktop.type("10.0.0.0/24")
     # Plan by: the third way, hosts per subnet; then the list.
     desktop.keys("Tab", "Down", "Down", "Tab")

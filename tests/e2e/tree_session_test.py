@@ -42,12 +42,7 @@ def save_as(desktop, planner, path, title):
 
 
 with Desktop(shots) as desktop, tempfile.TemporaryDirectory() as saved_dir:
-    app = desktop.start([maskcraft])
-    main = desktop.wait_window(r"^The Maskcraft - \[Network Details\]$")
-    desktop.activate(main)
-    desktop.xdotool("windowsize", "--sync", main, "1000", "740")
-    desktop.keys("alt+v", "c")
-    planner = desktop.wait_window(PLANNER)
+    app, _, planner = desktop.open_planner(maskcraft, PLANNER, size=(1000, 740))
 
     # The company: 10.0.0.0/8 by /12.
     desktop.type("10.0.0.0/8")
