@@ -834,6 +834,12 @@ void BlockPlan::putFields(const Fields& fields) {
 }
 
 void BlockPlan::keepFields() {
+    // What was typed in a plan since replaced by another is let go, with the
+    // tree it kept; a plan set aside or taken away may come back as it was.
+    std::erase_if(leftFields_, [this](const auto& left) {
+        const PlanNode* now = tree_.Find(left.first);
+        return now && now != left.second.tree.Find(left.first);
+    });
     leftFields_[node_] = {tree_, typedFields()};
 }
 
