@@ -46,8 +46,7 @@ const std::string& ProviderNote() {
                "taken blocks and unused space are left out.\n"
                "--reverse adds a last column, reverse_zone, with each subnet's reverse DNS zones\n"
                "(see reverse --help): CSV joins them with blanks, JSON lists them, the text\n"
-               "shows up to four and of more the first and last and their count. A plan\n"
-               "tree's text leaves it out.\n";
+               "shows up to four and of more the first and last and their count.\n";
     }();
     return text;
 }

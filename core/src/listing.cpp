@@ -626,19 +626,21 @@ PlanListing::Figures PlanListing::Summary() const {
 }
 
 std::string PlanListing::Heading() const {
+    // The registry entry names documentation or shared space before it is deployed.
+    const std::string block = "Block " + BlockText(Whole()) + " (" + std::string(AddressSpaceOf(Whole()).Name) + ")";
     std::string heading;
     std::visit(
         [&](const auto& plan) {
             using Plan = std::decay_t<decltype(plan)>;
             if constexpr (kIsVlsm<Plan>) {
                 const VlsmCounts counts = CountsOf(plan);
-                heading = "Block " + plan.Whole().ToString() + ", " + Counted(Decimal(plan.Size()), "subnet", "subnets") +
+                heading = block + ", " + Counted(Decimal(plan.Size()), "subnet", "subnets") +
                           ", " + counts.Used + " of " + counts.Addresses + " addresses used, " + counts.Unused +
                           " unused" + (plan.HasTaken() ? ", " + counts.Taken + " taken" : std::string());
                 if (provider_ != Provider::Standard) heading += ", " + std::string(RulesOf(provider_).Title) + "'s rules";
             } else if constexpr (kIsSplit<Plan>) {
                 constexpr bool ipv6 = std::is_same_v<Plan, Ipv6Split>;
-                heading = "Block " + plan.Whole().ToString() + ", new prefix /" + std::to_string(plan.NewPrefix());
+                heading = block + ", new prefix /" + std::to_string(plan.NewPrefix());
                 if constexpr (!ipv6) heading += ", mask " + plan.SubnetAt(0).Block.Mask().ToString();
                 // With --free-only the count is of the free subnets listed.
                 heading += ", " + Decimal(SubnetCount()) + (freeOnly_ ? " free" : "") + " of " +
@@ -822,7 +824,9 @@ std::string ListingWriter::TextTitles() const {
     const std::size_t nameWidth = std::max(listing_.layout_.NameWidth, tree_->NameWidth);
     std::string titles = listing_.Titles(true, nameWidth);
     titles.resize(titles.size() + listing_.HostsEnd(true, nameWidth) + 2 - DisplayWidth(titles), ' ');
-    return Indent() + titles + "VLAN  Note";
+    titles += "VLAN  Note";
+    if (reverse_) titles.resize(titles.size() + zoneColumn_ - DisplayWidth(titles), ' ');
+    return Indent() + titles + (reverse_ ? "Reverse zone" : "");
 }
 
 std::string ListingWriter::TextLine(const UInt128& i) const {
@@ -855,7 +859,7 @@ std::size_t ListingWriter::Room(const Row& row, const TreeRows::Added& added) co
     const std::size_t zones = reverse_ ? kReverseZoneCellRoom : 0;
     if (!tree_) return RowRoom(row) + zones;
     return RowRoom(row) + zones + 2 * tree_->Depth + tree_->Parent.size() + (added.Name ? 3 * added.Name->size() : 0) +
-           (added.Note ? 3 * added.Note->size() : 0) + tree_->NameWidth + 64;
+           (added.Note ? 3 * added.Note->size() : 0) + tree_->NameWidth + (reverse_ ? tree_->NoteWidth : 0) + 64;
 }
 
 TreeRows::Added ListingWriter::AddedFor(const Row& row) const {
@@ -901,13 +905,18 @@ char* ListingWriter::Format(char* p, const Row& row, const UInt128& i, const Tre
             const std::size_t nameWidth = std::max(layout.NameWidth, tree_->NameWidth);
             char* start = p;
             p = TextRow::Subnet(p, row, listing_, layout.NumberWidth, nameWidth, true);
-            if (added.Vlan != 0 || added.Note) {
+            if (added.Vlan != 0 || added.Note || reverse_) {
                 // Blanks to the VLAN column, counted in columns: a name may take fewer than its bytes.
                 const std::size_t columns = DisplayWidth({start, static_cast<std::size_t>(p - start)});
                 p = Spaces(p, p + (listing_.HostsEnd(true, nameWidth) + 2 - columns));
                 char* vlan = p;
                 if (added.Vlan != 0) p = PutNumber(p, static_cast<std::uint64_t>(added.Vlan));
-                if (added.Note) p = Put(Spaces(p, vlan + 6), IsolatedName(*added.Note));
+                if (added.Note || reverse_) p = Spaces(p, vlan + 6);
+                if (added.Note) p = Put(p, IsolatedName(*added.Note));
+                if (reverse_) {
+                    const std::size_t used = DisplayWidth({start, static_cast<std::size_t>(p - start)});
+                    p = Put(Spaces(p, p + (zoneColumn_ - std::min(zoneColumn_, used))), ReverseZoneCell(row.Block, format_));
+                }
             }
         }
         *p++ = '\n';
@@ -1003,7 +1012,13 @@ bool ListingWriter::WriteSome(OutputBuffer& out, std::uint64_t rows) {
 
 void ListingWriter::ShowReverseZones() {
     reverse_ = true;
-    if (!tree_) zoneColumn_ = listing_.HostsEnd(listing_.Vlsm(), listing_.layout_.NameWidth) + 2;
+    if (!tree_) {
+        zoneColumn_ = listing_.HostsEnd(listing_.Vlsm(), listing_.layout_.NameWidth) + 2;
+        return;
+    }
+    // After the tree's notes: "VLAN  " and the node's widest note.
+    const std::size_t nameWidth = std::max(listing_.layout_.NameWidth, tree_->NameWidth);
+    zoneColumn_ = listing_.HostsEnd(true, nameWidth) + 2 + 6 + std::max<std::size_t>(tree_->NoteWidth, 4) + 2;
 }
 
 void ListingWriter::WriteAll(OutputBuffer& out) {

@@ -636,7 +636,7 @@ bool TreeWriter::WriteSome(OutputBuffer& out, std::uint64_t rows) {
             frame.Rows.emplace(frame.Node, frame.Depth, frame.Left);
             frame.Rows->Nested = stack_.size() > 1;
             frame.Writer.emplace(*frame.Node.Listing(), format_, &*frame.Rows);
-            if (printing_.ReverseZones && !text) frame.Writer->ShowReverseZones();
+            if (printing_.ReverseZones) frame.Writer->ShowReverseZones();
         }
         if (!frame.Listed) {
             if (rows == 0) return true;

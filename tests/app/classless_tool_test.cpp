@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The listing's formats are the core's, tested there; here, that each
 // subcommand reaches them with its options.
 TEST(ClasslessTool, OptionsChooseTheFormat) {
-    EXPECT_EQ(0u, RunTool({"split", "10.0.0.0/30", "/31"}).out.rfind("Block 10.0.0.0/30, new prefix /31", 0));
+    EXPECT_EQ(0u, RunTool({"split", "10.0.0.0/30", "/31"}).out.rfind("Block 10.0.0.0/30 (Private-Use), new prefix /31", 0));
     EXPECT_EQ(0u, RunTool({"split", "--csv", "10.0.0.0/30", "/31"}).out.rfind("number,network,", 0));
     EXPECT_EQ(0u, RunTool({"vlsm", "10.0.0.0/30", "2", "--json"}).out.rfind("{\"block\":\"10.0.0.0/30\"", 0));
     EXPECT_NE(std::string::npos,
@@ -187,13 +187,13 @@ TEST(PlanTreeTool, PrintsTheWholeTreeInEachFormat) {
     } cases[] = {
         {"text", {},
          "10.0.0.0/24\n"
-         "Block 10.0.0.0/24, new prefix /25, mask 255.255.255.128, 2 of 2 subnets, 126 usable hosts per subnet\n"
+         "Block 10.0.0.0/24 (Private-Use), new prefix /25, mask 255.255.255.128, 2 of 2 subnets, 126 usable hosts per subnet\n"
          "#  Name    Network             Mask             First host       Last host        Broadcast        Hosts  VLAN  Note\n"
          "1  Office  10.0.0.0/25         255.255.255.128  10.0.0.1         10.0.0.126       10.0.0.127       126    10\n"
          "2          10.0.0.128/25       255.255.255.128  10.0.0.129       10.0.0.254       10.0.0.255       126\n"
          "\n"
          "  10.0.0.0/24 > Office 10.0.0.0/25\n"
-         "  Block 10.0.0.0/25, 2 subnets, 128 of 128 addresses used, 0 unused\n"
+         "  Block 10.0.0.0/25 (Private-Use), 2 subnets, 128 of 128 addresses used, 0 unused\n"
          "  #  Name  Network             Mask             First host       Last host        Broadcast        Hosts  VLAN  Note\n"
          "  1        10.0.0.0/26         255.255.255.192  10.0.0.1         10.0.0.62        10.0.0.63        62\n"
          "  2        10.0.0.64/26        255.255.255.192  10.0.0.65        10.0.0.126       10.0.0.127       62           lab, 2nd floor\n"},
@@ -215,9 +215,28 @@ TEST(PlanTreeTool, PrintsTheWholeTreeInEachFormat) {
          "depth,parent,number,status,name,network,prefix_length,subnet_mask,first_host,last_host,broadcast,usable_hosts,note,vlan\r\n"
          "0,10.0.0.0/24,1,,Office,10.0.0.0,25,255.255.255.128,10.0.0.1,10.0.0.126,10.0.0.127,126,,10\r\n"
          "0,10.0.0.0/24,2,,,10.0.0.128,25,255.255.255.128,10.0.0.129,10.0.0.254,10.0.0.255,126,,\r\n"},
+        // The reverse zones follow each node's notes.
+        {"text_reverse", {"--reverse"},
+         "10.0.0.0/24\n"
+         "Block 10.0.0.0/24 (Private-Use), new prefix /25, mask 255.255.255.128, 2 of 2 subnets, 126 usable hosts per subnet\n"
+         "#  Name    Network             Mask             First host       Last host        Broadcast        Hosts  VLAN  Note  Reverse zone\n"
+         "1  Office  10.0.0.0/25         255.255.255.128  10.0.0.1         10.0.0.126       10.0.0.127       126    10          0/25.0.0.10.in-addr.arpa\n"
+         "2          10.0.0.128/25       255.255.255.128  10.0.0.129       10.0.0.254       10.0.0.255       126                128/25.0.0.10.in-addr.arpa\n"
+         "\n"
+         "  10.0.0.0/24 > Office 10.0.0.0/25\n"
+         "  Block 10.0.0.0/25 (Private-Use), 2 subnets, 128 of 128 addresses used, 0 unused\n"
+         "  #  Name  Network             Mask             First host       Last host        Broadcast        Hosts  VLAN  Note            Reverse zone\n"
+         "  1        10.0.0.0/26         255.255.255.192  10.0.0.1         10.0.0.62        10.0.0.63        62                           0/26.0.0.10.in-addr.arpa\n"
+         "  2        10.0.0.64/26        255.255.255.192  10.0.0.65        10.0.0.126       10.0.0.127       62           lab, 2nd floor  64/26.0.0.10.in-addr.arpa\n"},
+        {"csv_reverse", {"--reverse", "--csv"},
+         "depth,parent,number,status,name,network,prefix_length,subnet_mask,first_host,last_host,broadcast,usable_hosts,note,vlan,reverse_zone\r\n"
+         "0,10.0.0.0/24,1,,Office,10.0.0.0,25,255.255.255.128,10.0.0.1,10.0.0.126,10.0.0.127,126,,10,0/25.0.0.10.in-addr.arpa\r\n"
+         "1,10.0.0.0/25,1,,,10.0.0.0,26,255.255.255.192,10.0.0.1,10.0.0.62,10.0.0.63,62,,,0/26.0.0.10.in-addr.arpa\r\n"
+         "1,10.0.0.0/25,2,,,10.0.0.64,26,255.255.255.192,10.0.0.65,10.0.0.126,10.0.0.127,62,\"lab, 2nd floor\",,64/26.0.0.10.in-addr.arpa\r\n"
+         "0,10.0.0.0/24,2,,,10.0.0.128,25,255.255.255.128,10.0.0.129,10.0.0.254,10.0.0.255,126,,,128/25.0.0.10.in-addr.arpa\r\n"},
         {"node_text", {"--node", "10.0.0.0/25"},
          "  10.0.0.0/24 > Office 10.0.0.0/25\n"
-         "  Block 10.0.0.0/25, 2 subnets, 128 of 128 addresses used, 0 unused\n"
+         "  Block 10.0.0.0/25 (Private-Use), 2 subnets, 128 of 128 addresses used, 0 unused\n"
          "  #  Name  Network             Mask             First host       Last host        Broadcast        Hosts  VLAN  Note\n"
          "  1        10.0.0.0/26         255.255.255.192  10.0.0.1         10.0.0.62        10.0.0.63        62\n"
          "  2        10.0.0.64/26        255.255.255.192  10.0.0.65        10.0.0.126       10.0.0.127       62           lab, 2nd floor\n"},

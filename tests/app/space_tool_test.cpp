@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
              "\"1.0.10.in-addr.arpa\"]}\n],\"unused\":[\"10.0.2.0/23\"]}\n",
              ""},
         Case{"split_reverse_text", {"split", "10.0.0.0/8", "/9", "--reverse"}, 0,
-             "Block 10.0.0.0/8, new prefix /9, mask 255.128.0.0, 2 of 2 subnets, 8388606 usable hosts per subnet\n"
+             "Block 10.0.0.0/8 (Private-Use), new prefix /9, mask 255.128.0.0, 2 of 2 subnets, 8388606 usable hosts per subnet\n"
              "#  Network             Mask             First host       Last host        Broadcast        Hosts    Reverse zone\n"
              "1  10.0.0.0/9          255.128.0.0      10.0.0.1         10.127.255.254   10.127.255.255   8388606  "
              "0.10.in-addr.arpa \u2026 127.10.in-addr.arpa (128 zones)\n"

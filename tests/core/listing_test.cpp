@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"classful_plan_of_172_16",
                    {"split", "172.16.0.0", "2", "--rfc950"},
                    ListingFormat::Text,
-                   "Block 172.16.0.0/16, new prefix /18, mask 255.255.192.0, 2 of 2 subnets (subnet zero and the "
+                   "Block 172.16.0.0/16 (Private-Use), new prefix /18, mask 255.255.192.0, 2 of 2 subnets (subnet zero and the "
                    "all-ones subnet not used), 16382 usable hosts per subnet\n"
                    "#  Network             Mask             First host       Last host        Broadcast        Hosts\n"
                    "1  172.16.64.0/18      255.255.192.0    172.16.64.1      172.16.127.254   172.16.127.255   16382\n"
@@ -51,14 +51,14 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"rfc3021_text",
                    {"split", "10.0.0.0/30", "/31"},
                    ListingFormat::Text,
-                   "Block 10.0.0.0/30, new prefix /31, mask 255.255.255.254, 2 of 2 subnets, 2 usable hosts per subnet\n"
+                   "Block 10.0.0.0/30 (Private-Use), new prefix /31, mask 255.255.255.254, 2 of 2 subnets, 2 usable hosts per subnet\n"
                    "#  Network             Mask             First host       Last host        Broadcast        Hosts\n"
                    "1  10.0.0.0/31         255.255.255.254  10.0.0.0         10.0.0.1         -                2\n"
                    "2  10.0.0.2/31         255.255.255.254  10.0.0.2         10.0.0.3         -                2\n"},
         FormatCase{"one_of_everything_in_the_singular",
                    {"split", "10.0.0.7/32", "1"},
                    ListingFormat::Text,
-                   "Block 10.0.0.7/32, new prefix /32, mask 255.255.255.255, 1 of 1 subnet, 1 usable host per subnet\n"
+                   "Block 10.0.0.7/32 (Private-Use), new prefix /32, mask 255.255.255.255, 1 of 1 subnet, 1 usable host per subnet\n"
                    "#  Network             Mask             First host       Last host        Broadcast        Hosts\n"
                    "1  10.0.0.7/32         255.255.255.255  10.0.0.7         10.0.0.7         -                1\n"},
         FormatCase{"csv_with_empty_broadcast",
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"ipv6_text",
                    {"split", "::/0", "/1"},
                    ListingFormat::Text,
-                   "Block ::/0, new prefix /1, 2 of 2 subnets, 170141183460469231731687303715884105728 addresses per "
+                   "Block ::/0 (Reserved), new prefix /1, 2 of 2 subnets, 170141183460469231731687303715884105728 addresses per "
                    "subnet\n"
                    "#  Network                                      First address                            Last "
                    "address                             Addresses\n"
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"vlsm_text_with_names_and_rest",
                    {"vlsm", "10.0.0.0/26", "lab=5", "sales=20", "6"},
                    ListingFormat::Text,
-                   "Block 10.0.0.0/26, 3 subnets, 48 of 64 addresses used, 16 unused\n"
+                   "Block 10.0.0.0/26 (Private-Use), 3 subnets, 48 of 64 addresses used, 16 unused\n"
                    "#  Name   Network             Mask             First host       Last host        Broadcast        Hosts\n"
                    "1  sales  10.0.0.0/27         255.255.255.224  10.0.0.1         10.0.0.30        10.0.0.31        30\n"
                    "2  lab    10.0.0.32/29        255.255.255.248  10.0.0.33        10.0.0.38        10.0.0.39        6\n"
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"vlsm_text_full_block",
                    {"vlsm", "10.0.0.0/29", "a=6"},
                    ListingFormat::Text,
-                   "Block 10.0.0.0/29, 1 subnet, 8 of 8 addresses used, 0 unused\n"
+                   "Block 10.0.0.0/29 (Private-Use), 1 subnet, 8 of 8 addresses used, 0 unused\n"
                    "#  Name  Network             Mask             First host       Last host        Broadcast        Hosts\n"
                    "1  a     10.0.0.0/29         255.255.255.248  10.0.0.1         10.0.0.6         10.0.0.7         6\n"},
         // A right-to-left name is isolated, so it cannot reorder the row;
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"vlsm_text_right_to_left_name",
                    {"vlsm", "10.0.0.0/29", "\xd7\xa9\xd7\xa8\xd7\xaa=2", "caf\xc3\xa9=2"},
                    ListingFormat::Text,
-                   "Block 10.0.0.0/29, 2 subnets, 8 of 8 addresses used, 0 unused\n"
+                   "Block 10.0.0.0/29 (Private-Use), 2 subnets, 8 of 8 addresses used, 0 unused\n"
                    "#  Name  Network             Mask             First host       Last host        Broadcast        Hosts\n"
                    "1  \xe2\x81\xa8\xd7\xa9\xd7\xa8\xd7\xaa\xe2\x81\xa9   10.0.0.0/30         255.255.255.252  10.0.0.1   "
                    "      10.0.0.2         10.0.0.3         2\n"
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"split_text_taken",
                    {"split", "10.0.0.0/28", "/30", "--taken=10.0.0.0/30", "--taken=10.0.0.9/32"},
                    ListingFormat::Text,
-                   "Block 10.0.0.0/28, new prefix /30, mask 255.255.255.252, 4 of 4 subnets, 2 usable hosts per subnet\n"
+                   "Block 10.0.0.0/28 (Private-Use), new prefix /30, mask 255.255.255.252, 4 of 4 subnets, 2 usable hosts per subnet\n"
                    "#  Status        Network             Mask             First host       Last host        Broadcast        Hosts\n"
                    "1  taken         10.0.0.0/30         255.255.255.252  10.0.0.1         10.0.0.2         10.0.0.3         2\n"
                    "2  free          10.0.0.4/30         255.255.255.252  10.0.0.5         10.0.0.6         10.0.0.7         2\n"
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"split_free_only_text",
                    {"split", "10.0.0.0/28", "/30", "--free-only", "--taken=10.0.0.4/30"},
                    ListingFormat::Text,
-                   "Block 10.0.0.0/28, new prefix /30, mask 255.255.255.252, 3 free of 4 subnets, 2 usable hosts per subnet\n"
+                   "Block 10.0.0.0/28 (Private-Use), new prefix /30, mask 255.255.255.252, 3 free of 4 subnets, 2 usable hosts per subnet\n"
                    "#  Status        Network             Mask             First host       Last host        Broadcast        Hosts\n"
                    "1  free          10.0.0.0/30         255.255.255.252  10.0.0.1         10.0.0.2         10.0.0.3         2\n"
                    "2  free          10.0.0.8/30         255.255.255.252  10.0.0.9         10.0.0.10        10.0.0.11        2\n"
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"vlsm_text_taken",
                    {"vlsm", "10.0.0.0/27", "a=6", "b=2", "--taken=10.0.0.0/29", "--taken=10.0.0.12/30"},
                    ListingFormat::Text,
-                   "Block 10.0.0.0/27, 2 subnets, 12 of 32 addresses used, 8 unused, 12 taken\n"
+                   "Block 10.0.0.0/27 (Private-Use), 2 subnets, 12 of 32 addresses used, 8 unused, 12 taken\n"
                    "#  Status        Name  Network             Mask             First host       Last host        Broadcast        Hosts\n"
                    "   taken               10.0.0.0/29         255.255.255.248  10.0.0.1         10.0.0.6         10.0.0.7         6\n"
                    "1  allocated     b     10.0.0.8/30         255.255.255.252  10.0.0.9         10.0.0.10        10.0.0.11        2\n"
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"vlsm_ipv6_text",
                    {"vlsm", "2001:db8::/62", "lan=/64", "/63"},
                    ListingFormat::Text,
-                   "Block 2001:db8::/62, 2 subnets, 55340232221128654848 of 73786976294838206464 addresses used, 18446744073709551616 unused\n"
+                   "Block 2001:db8::/62 (Documentation), 2 subnets, 55340232221128654848 of 73786976294838206464 addresses used, 18446744073709551616 unused\n"
                    "#  Name  Network                                      First address                            Last address                             Addresses\n"
                    "1        2001:db8::/63                                2001:db8::                               2001:db8:0:1:ffff:ffff:ffff:ffff         36893488147419103232\n"
                    "2  lan   2001:db8:0:2::/64                            2001:db8:0:2::                           2001:db8:0:2:ffff:ffff:ffff:ffff         18446744073709551616\n"

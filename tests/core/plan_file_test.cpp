@@ -203,17 +203,17 @@ TEST_P(PlanFromInputsTest, PlansOrNamesTheKey) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, PlanFromInputsTest,
     testing::Values(
-        PlanCase{"count", Count("10.5.0.0/16", UInt128{6}), "Block 10.5.0.0/16, new prefix /19, mask 255.255.224.0, 6 of 8"},
+        PlanCase{"count", Count("10.5.0.0/16", UInt128{6}), "Block 10.5.0.0/16 (Private-Use), new prefix /19, mask 255.255.224.0, 6 of 8"},
         PlanCase{"classful_rule", Count("172.16.0.0", UInt128{6}, false),
-                 "Block 172.16.0.0/16, new prefix /19, mask 255.255.224.0, 6 of 6 subnets (subnet zero"},
-        PlanCase{"every_subnet", Count("10.0.0.0/24", UInt128{3}, true, true), "Block 10.0.0.0/24, new prefix /26, mask "
+                 "Block 172.16.0.0/16 (Private-Use), new prefix /19, mask 255.255.224.0, 6 of 6 subnets (subnet zero"},
+        PlanCase{"every_subnet", Count("10.0.0.0/24", UInt128{3}, true, true), "Block 10.0.0.0/24 (Private-Use), new prefix /26, mask "
                                                                               "255.255.255.192, 4 of 4"},
-        PlanCase{"ipv6_prefix", Prefix("2001:db8::/32", 64), "Block 2001:db8::/32, new prefix /64, 4294967296 of"},
-        PlanCase{"hosts", Hosts("10.0.0.0/24", {{"sales", 100}, {"", 50}}), "Block 10.0.0.0/24, 2 subnets"},
+        PlanCase{"ipv6_prefix", Prefix("2001:db8::/32", 64), "Block 2001:db8::/32 (Documentation), new prefix /64, 4294967296 of"},
+        PlanCase{"hosts", Hosts("10.0.0.0/24", {{"sales", 100}, {"", 50}}), "Block 10.0.0.0/24 (Private-Use), 2 subnets"},
         PlanCase{"bad_block", Count("10.0.0.0/33", UInt128{2}), "\"block\": \"10.0.0.0/33\": expected a prefix length"},
         PlanCase{"hosts_around_taken",
                  WithTaken(Hosts("10.0.0.0/24", {{"lan", 0, 25}, {"", 20}}), {"10.0.0.0/26", "10.0.0.64/27"}),
-                 "Block 10.0.0.0/24, 2 subnets, 160 of 256 addresses used, 0 unused, 96 taken"},
+                 "Block 10.0.0.0/24 (Private-Use), 2 subnets, 160 of 256 addresses used, 0 unused, 96 taken"},
         PlanCase{"taken_outside", WithTaken(Count("10.0.0.0/24", UInt128{2}), {"10.0.0.0/26", "10.1.0.0/26"}),
                  "\"taken[1]\": the taken block 10.1.0.0/26 is not inside 10.0.0.0/24"},
         PlanCase{"taken_not_a_block", WithTaken(Count("10.0.0.0/24", UInt128{2}), {"10.0.0"}),
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"hosts_on_ipv6", Hosts("2001:db8::/32", {{"", 0, 48}, {"lab", 5}}),
                  "\"requests\": request 2 (\"lab\") asks for 5 hosts; give IPv6 subnets a prefix length such as /64"},
         PlanCase{"ipv6_by_prefix", Hosts("2001:db8::/32", {{"core", 0, 48}, {"vlan10", 0, 64}, {"vlan20", 0, 64}}),
-                 "Block 2001:db8::/32, 3 subnets, 1208962713102776593809408 of 79228162514264337593543950336 "
+                 "Block 2001:db8::/32 (Documentation), 3 subnets, 1208962713102776593809408 of 79228162514264337593543950336 "
                  "addresses used"},
         PlanCase{"ipv6_around_taken",
                  WithTaken(Hosts("2001:db8::/32", {{"core", 0, 48}, {"", 0, 64}}), {"2001:db8::/40", "10.0.0.0/8"}),

@@ -136,7 +136,8 @@ public:
         std::string NewPrefix, Mask, Available, UsableHosts, AddressesUsed, AddressesUnused;
     };
     Figures Summary() const;
-    // The first line of the text listing: "Block 10.0.0.0/24, new prefix /26, ...".
+    // The first line of the text listing: "Block 10.0.0.0/24 (Private-Use), new prefix
+    // /26, ...", the block's registry entry named.
     std::string Heading() const;
 
     // The text listing line by line, without line ends: the heading, the

@@ -244,7 +244,7 @@ std::string WritePlanTree(const PlanTree& tree);
 struct TreePrinting {
     std::size_t Depth = kMostTreeDepth;  // levels below the first node printed
     NodePath From;                       // the node printed with what is under it
-    bool ReverseZones = false;           // CSV and JSON: each row's reverse_zone
+    bool ReverseZones = false;           // each row's reverse zones, a last column
 };
 
 // The tree from a node down, depth first in address order, each node's rows

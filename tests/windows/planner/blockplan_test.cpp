@@ -730,14 +730,14 @@ void BlockPlanTest::pdfHoldsTheRows() {
     text.start("pdftotext", {"-layout", path, "-"});
     QVERIFY(text.waitForFinished());
     const QString pages = QString::fromUtf8(text.readAllStandardOutput());
-    for (const char* expected : {"Block 10.0.0.0/24, 2 subnets", "sales", "10.0.0.128/26", "Unused blocks:", "10.0.0.192/26"})
+    for (const char* expected : {"Block 10.0.0.0/24 (Private-Use), 2 subnets", "sales", "10.0.0.128/26", "Unused blocks:", "10.0.0.192/26"})
         QVERIFY2(pages.contains(expected), expected);
     // The map is the first page, the rows follow it.
     const QStringList sheets = pages.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     QVERIFY(sheets.size() >= 2);
     QVERIFY2(sheets[0].contains("sales") && sheets[0].contains("free") && !sheets[0].contains("Unused blocks:"),
              qPrintable(sheets[0]));
-    QVERIFY(sheets[1].contains("Block 10.0.0.0/24, 2 subnets"));
+    QVERIFY(sheets[1].contains("Block 10.0.0.0/24 (Private-Use), 2 subnets"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.pdf"});
 }
 
