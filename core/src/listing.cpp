@@ -235,7 +235,12 @@ struct JsonRow {
     }
 };
 
-std::string JsonText(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string JsonText(std::string_view text) {
+    // Appended, not added: GCC 12 at -O3 warns falsely of an overlap in "\"" + string.
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    return quoted.append(1, '"').append(text).append(1, '"');
+}
 
 std::string Padded(std::string_view text, std::size_t width) {
     std::string padded(text);
