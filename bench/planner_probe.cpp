@@ -9,7 +9,6 @@
 // digit, which leaves another plan (10.0.0.0/2 plans its network 0.0.0.0/2)
 // or an input that cannot be planned (10.0.0.0/), and typing it back plans
 // the whole block again, so both ways are timed.
-#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
@@ -18,6 +17,7 @@
 
 #include "planner/blockplan.h"
 #include "paint_probe.h"
+#include "planner_setup.h"
 #include "planner/subnet_table_model.h"
 
 using namespace maskcraft;
@@ -38,11 +38,7 @@ int main(int argc, char* argv[]) {
 
     const long long start = MonotonicNs();
     BlockPlan plan;
-    plan.resize(1000, 700);
-    plan.findChild<QComboBox*>(QStringLiteral("planBy"))->setCurrentIndex(int(BlockPlan::PlanBy::Prefix));
-    plan.findChild<QLineEdit*>(QStringLiteral("sizeEdit"))->setText(QString::fromLocal8Bit(argv[2]));
-    auto* blockEdit = plan.findChild<QLineEdit*>(QStringLiteral("blockEdit"));
-    blockEdit->setText(block);
+    QLineEdit* blockEdit = PlanByPrefix(plan, block, QString::fromLocal8Bit(argv[2]));
     plan.show();
     QApplication::processEvents();
     auto* table = plan.findChild<QTableView*>(QStringLiteral("subnetTable"));

@@ -3,8 +3,8 @@ a million random IPv4 prefixes against iprange (and the first 20,000 of them
 against aggregate, which takes quadratic time: hours for a million), `free` of
 10.0.0.0/8 less a million prefixes inside it against iprange --except, the
 memory each input block costs, and the same for IPv6, which has no peer;
-`aggregate` of a million random ranges against iprange, and `free` less a
-million-row IPAM CSV export.
+`aggregate` of a million random ranges against iprange, `free` less a
+million-row IPAM CSV export, and the planner importing it as taken space.
 
 Times are the CPU time (user + system) of the child, the median of paired
 runs in alternating order; inputs come from fixed seeds.
@@ -94,6 +94,30 @@ def measure_lists(row, tool, work):
     row("free 10.0.0.0/8 less a 1M-row IPAM CSV export (CPU)",
         statistics.median(_usage([tool, "free", "10.0.0.0/8", "--taken-file", export])[0] for _ in range(3)) * 1000,
         None, "ms", 1000)
+    return export
+
+
+def measure_import(row, build, export, work):
+    """The planner's File > Import Taken of the export and of its first
+    100,000 rows: the longest the window's thread went without answering,
+    and the time to the plan around the rows."""
+    head = os.path.join(work, "export-100k.csv")
+    with open(export) as f, open(head, "w") as out:
+        out.writelines(line for _, line in zip(range(100_001), f))
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    for label, path, rows in (("100k", head, 100_001), ("1M", export, COUNT + 1)):
+        runs = []
+        for _ in range(5):
+            out = subprocess.run([os.path.join(build, "bench", "import_probe"), path, "10.0.0.0/8"],
+                                 capture_output=True, text=True, check=True, env=env).stdout
+            fields = dict(kv.split("=", 1) for kv in out.split())
+            if int(fields["rows"]) != rows:
+                raise SystemExit(f"import_probe took {fields['rows']} rows of {path}, not {rows}")
+            runs.append((int(fields["total_ns"]) / 1e6, int(fields["longest_stall_ns"]) / 1e6))
+        row(f"planner: import a {label}-row IPAM CSV as taken, to the plan shown",
+            statistics.median(r[0] for r in runs), None, "ms", 1000 if label == "100k" else 5000)
+        row(f"planner: import a {label}-row IPAM CSV as taken, longest the window's thread is held",
+            statistics.median(r[1] for r in runs), None, "ms", 100)
 
 
 def measure(row, run, build):
@@ -128,7 +152,7 @@ def measure(row, run, build):
                 raise SystemExit("aggregate and maskcraft-report aggregate disagree")
             (a, b), ratio = _paired([[tool, "aggregate", "--file", head], theirs], 3)
             row("aggregate 20k IPv4 prefixes vs aggregate -q (CPU)", a * 1000, b * 1000, "ms", 1.0, ratio)
-        measure_lists(row, tool, work)
+        measure_import(row, build, measure_lists(row, tool, work), work)
         free = [tool, "free", "10.0.0.0/8", "--taken-file", inside]
         if shutil.which("iprange"):
             theirs = ["iprange", whole, "--except", inside]

@@ -1140,29 +1140,33 @@ void BlockPlan::importTaken() {
 }
 
 void BlockPlan::importTakenFile(const QString& path) {
-    auto entries = std::make_shared<QStringList>();
+    // Read on the job's thread too: a million rows would hold the window.
+    auto rows = std::make_shared<std::vector<EditableListModel::Row>>();
     StartJob(
         this, {tr("Importing %1").arg(QFileInfo(path).fileName()), tr("bytes")},
-        [path, entries](JobControl& control) {
+        [path, rows](JobControl& control) {
             std::string bytes;
             const JobResult result = ReadBytes(path, &bytes, control);
             if (result.state != JobResult::State::Done) return result;
             const auto split = SplitSpanList(bytes);
             if (!split) return JobResult::Failure(FromStd(split.Error()));
-            for (const std::string& entry : split->Entries) *entries << FromStd(entry);
+            QStringList entries;
+            entries.reserve(static_cast<qsizetype>(split->Entries.size()));
+            for (const std::string& entry : split->Entries) entries << FromStd(entry);
+            *rows = TakenListModel::readLines(entries);
             return JobResult{};
         },
-        [this, path, entries](const JobResult& result) {
+        [this, path, rows](const JobResult& result) {
             if (result.state == JobResult::State::Failed) {
                 ShowFailureNotice(QStringLiteral("importNotice"), QStringLiteral("Maskcraft"),
                                   tr("%1 could not be imported: %2").arg(QDir::toNativeSeparators(path), result.error));
                 return;
             }
-            if (result.state != JobResult::State::Done || entries->isEmpty()) return;
+            if (result.state != JobResult::State::Done || rows->empty()) return;
             // After the last row that holds anything: nothing typed is replaced.
             int row = taken_->rowCount();
             while (row > 0 && taken_->index(row - 1, 0).data().toString().trimmed().isEmpty()) --row;
-            const int after = taken_->pasteLines(row, entries->join(QLatin1Char('\n')));
+            const int after = taken_->pasteRows(row, std::move(*rows));
             ui_->takenList->setCurrentIndex(taken_->index(std::min(after, taken_->rowCount() - 1), 0));
         });
 }

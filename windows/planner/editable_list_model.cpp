@@ -5,7 +5,14 @@
 namespace maskcraft {
 namespace {
 
-// Changes kept to take back: a paste of 200,000 rows keeps them all.
+// The rows [first, end) of `rows`, those there are.
+std::shared_ptr<const std::vector<EditableListModel::Row>> Slice(const std::vector<EditableListModel::Row>& rows,
+                                                                  std::size_t first, std::size_t end) {
+    const std::size_t last = std::min(end, rows.size());
+    if (first >= last) return std::make_shared<const std::vector<EditableListModel::Row>>();
+    return std::make_shared<const std::vector<EditableListModel::Row>>(rows.begin() + static_cast<std::ptrdiff_t>(first),
+                                                                       rows.begin() + static_cast<std::ptrdiff_t>(last));
+}
 
 }  // namespace
 
@@ -86,22 +93,32 @@ void EditableListModel::changed() {
 }
 
 int EditableListModel::paste(int row, const std::vector<QStringList>& lines) {
-    const std::size_t first = static_cast<std::size_t>(std::clamp(row, 0, rowCount()));
-    if (lines.empty()) return static_cast<int>(first);
-    Change change = begin(first, first + lines.size());
-    beginResetModel();
-    if (rows_.size() < first + lines.size()) rows_.resize(first + lines.size());
+    std::vector<Row> rows(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        Row& target = rows_[first + i];
-        for (std::size_t c = 0; c < target.cells.size(); ++c)
-            target.cells[c] = c < static_cast<std::size_t>(lines[i].size()) ? lines[i][static_cast<int>(c)] : QString();
-        read(target);
+        for (std::size_t c = 0; c < rows[i].cells.size(); ++c)
+            if (c < static_cast<std::size_t>(lines[i].size())) rows[i].cells[c] = lines[i][static_cast<int>(c)];
+        read(rows[i]);
     }
+    return pasteRows(row, std::move(rows));
+}
+
+int EditableListModel::pasteRows(int row, std::vector<Row> rows) {
+    const std::size_t first = static_cast<std::size_t>(std::clamp(row, 0, rowCount()));
+    if (rows.empty()) return static_cast<int>(first);
+    Change change = begin(first, first + rows.size());
+    beginResetModel();
+    // Over the rows there are, the rest added with room for the blank row:
+    // a million rows are neither made twice nor moved again.
+    const std::size_t over = std::min(rows.size(), rows_.size() - first);
+    const auto from = rows.begin() + static_cast<std::ptrdiff_t>(over);
+    std::move(rows.begin(), from, rows_.begin() + static_cast<std::ptrdiff_t>(first));
+    rows_.reserve(first + rows.size() + 1);
+    rows_.insert(rows_.end(), std::make_move_iterator(from), std::make_move_iterator(rows.end()));
     endResetModel();
     settleEnd();
-    keep(std::move(change), first + lines.size());
+    keep(std::move(change), first + rows.size());
     changed();
-    return static_cast<int>(first + lines.size());
+    return static_cast<int>(first + rows.size());
 }
 
 void EditableListModel::clear(const QItemSelection& selection) {
@@ -158,16 +175,13 @@ EditableListModel::Change EditableListModel::begin(std::size_t first, std::size_
     Change change;
     change.first = first;
     change.sizeBefore = rows_.size();
-    const std::size_t last = std::min(end, rows_.size());
-    if (first < last) change.before.assign(rows_.begin() + static_cast<std::ptrdiff_t>(first), rows_.begin() + static_cast<std::ptrdiff_t>(last));
+    change.before = Slice(rows_, first, end);
     return change;
 }
 
 void EditableListModel::keep(Change change, std::size_t end) {
     change.sizeAfter = rows_.size();
-    const std::size_t last = std::min(end, rows_.size());
-    if (change.first < last)
-        change.after.assign(rows_.begin() + static_cast<std::ptrdiff_t>(change.first), rows_.begin() + static_cast<std::ptrdiff_t>(last));
+    change.after = Slice(rows_, change.first, end);
     lastChange_ = std::move(change);
     emit changeKept();
 }
@@ -192,13 +206,13 @@ void EditableListModel::restore(std::size_t first, const std::vector<Row>& rows,
 
 bool EditableListModel::put(const Change& change, bool back) {
     // The rows it left must be there, or it would land on others.
-    const std::vector<Row>& was = back ? change.after : change.before;
+    const std::vector<Row>& was = back ? *change.after : *change.before;
     const std::size_t size = back ? change.sizeAfter : change.sizeBefore;
     if (rows_.size() != size || change.first + was.size() > size) return false;
     const auto same = [](const Row& a, const Row& b) { return a.cells == b.cells; };
     if (!std::equal(was.begin(), was.end(), rows_.begin() + static_cast<std::ptrdiff_t>(change.first), same)) return false;
-    if (back) restore(change.first, change.before, change.sizeBefore);
-    else restore(change.first, change.after, change.sizeAfter);
+    if (back) restore(change.first, *change.before, change.sizeBefore);
+    else restore(change.first, *change.after, change.sizeAfter);
     return true;
 }
 

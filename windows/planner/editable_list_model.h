@@ -9,6 +9,8 @@
 #include <QItemSelection>
 #include <QStringList>
 #include <array>
+#include <memory>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -51,13 +53,19 @@ public:
         std::array<QString, kMostColumns> cells;
         Value value;      // when the row reads as one
         QString problem;  // when it does not and is not blank
+        std::string text;  // the cell trimmed, as plans keep what was typed, where a list wants it
     };
+    // As paste, with rows already read (a large import reads them off the
+    // window's thread).
+    int pasteRows(int row, std::vector<Row> rows);
     // A change: the rows from `first` on that it may have touched, before
     // and after it, and the list's length then. Rows past those were left
     // as they were, or were blank ones added or taken off at the end.
     struct Change {
         std::size_t first = 0;
-        std::vector<Row> before, after;
+        // Shared: the change is kept both here and on the undo stack, and
+        // an import's may hold a million rows.
+        std::shared_ptr<const std::vector<Row>> before, after;
         std::size_t sizeBefore = 0, sizeAfter = 0;
     };
     // The last change the user made, to be taken back or put back later.

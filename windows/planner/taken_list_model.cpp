@@ -7,22 +7,32 @@ namespace maskcraft {
 
 TakenListModel::TakenListModel(QObject* parent) : EditableListModel({tr("Taken block")}, parent) {}
 
-void TakenListModel::read(Row& row) const {
+void TakenListModel::readRow(Row& row) {
     row.value = std::monostate{};
     row.problem.clear();
-    const auto block = ParseSpanLine(ToStd(row.cells[0]));
+    // Kept for the plan's inputs: converted once, not at every re-plan.
+    const QString trimmed = row.cells[0].trimmed();
+    row.text = ToStd(trimmed);
+    const auto block = ParseSpanLine(trimmed.size() == row.cells[0].size() ? row.text : ToStd(row.cells[0]));
     if (!block) row.problem = FromStd(block.Error());
     else if (*block) row.value = **block;
 }
 
-int TakenListModel::pasteLines(int row, const QString& text) {
-    std::vector<QStringList> lines;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
+std::vector<TakenListModel::Row> TakenListModel::readLines(const QStringList& lines) {
+    std::vector<Row> rows;
+    rows.reserve(static_cast<std::size_t>(lines.size()));
+    for (const QString& line : lines) {
         const QString trimmed = line.trimmed();
         // Blank lines and comments hold nothing, as in a file of blocks.
-        if (!trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('#'))) lines.push_back({trimmed});
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#'))) continue;
+        rows.emplace_back().cells[0] = trimmed;
+        readRow(rows.back());
     }
-    return paste(row, lines);
+    return rows;
+}
+
+int TakenListModel::pasteLines(int row, const QString& text) {
+    return pasteRows(row, readLines(text.split(QLatin1Char('\n'))));
 }
 
 void TakenListModel::setBlocks(const std::vector<std::string>& blocks) {
@@ -38,7 +48,7 @@ const TakenListModel::Taken& TakenListModel::taken() const {
     Taken result;
     std::tie(result.problemRow, result.problem) = readValues<Span>([&](const Span& span, const Row& row) {
         list->push_back(span);
-        typed->push_back(ToStd(row.cells[0].trimmed()));
+        typed->push_back(row.text);
     });
     result.list = std::move(list);
     result.typed = std::move(typed);

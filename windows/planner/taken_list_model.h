@@ -20,6 +20,8 @@ public:
     // Fills the rows from `row` on with the lines of `text`, one block a
     // line; returns the row after the last one filled.
     int pasteLines(int row, const QString& text);
+    // The rows pasteLines would fill from `lines`, read: safe on any thread.
+    static std::vector<Row> readLines(const QStringList& lines);
     void setBlocks(const std::vector<std::string>& blocks);
 
     // The blocks, ranges and addresses of the rows that hold one, in order, with the text each
@@ -33,7 +35,8 @@ public:
     const Taken& taken() const;
 
 private:
-    void read(Row& row) const override;
+    static void readRow(Row& row);
+    void read(Row& row) const override { readRow(row); }
     void invalidate() override { taken_.reset(); }
     mutable std::optional<Taken> taken_;
 };

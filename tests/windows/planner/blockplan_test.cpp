@@ -249,6 +249,7 @@ private slots:
     void addressSpaceIsNamed_data();
     void addressSpaceIsNamed();
     void takenComesFromIpamTables();
+    void pasteOverRowsAndPastTheEnd();
 
 private:
     void Enter(const Inputs& in) {
@@ -2026,6 +2027,29 @@ void BlockPlanTest::takenComesFromIpamTables() {
              qPrintable(notice->text()));
     notice->close();
     QCOMPARE(rows(), (QStringList{"10.0.1.0/24", "10.0.2.5-10.0.2.9"}));
+}
+
+// A paste landing on typed rows and running past the last: each row where
+// it was pasted, one blank row after, and one step back and forth.
+void BlockPlanTest::pasteOverRowsAndPastTheEnd() {
+    maskcraft::TakenListModel list;
+    list.setBlocks({"10.0.0.0/24", "10.0.1.0/24", "10.0.2.0/24"});
+    const auto rows = [&list] {
+        QStringList cells;
+        for (int row = 0; row < list.rowCount(); ++row) cells << list.index(row, 0).data().toString();
+        return cells;
+    };
+    const QStringList before = rows();
+    QCOMPARE(list.pasteLines(1, "10.1.0.0/24\n# a comment\n\n  10.2.0.0/24\n10.3.0.0-10.3.0.9\n2001:db8::/48"), 5);
+    const QStringList after{"10.0.0.0/24", "10.1.0.0/24", "10.2.0.0/24", "10.3.0.0-10.3.0.9", "2001:db8::/48", ""};
+    QCOMPARE(rows(), after);
+    QCOMPARE(*list.taken().typed,
+             (std::vector<std::string>{"10.0.0.0/24", "10.1.0.0/24", "10.2.0.0/24", "10.3.0.0-10.3.0.9", "2001:db8::/48"}));
+    const maskcraft::EditableListModel::Change change = list.lastChange();
+    QVERIFY(list.put(change, true));
+    QCOMPARE(rows(), before);
+    QVERIFY(list.put(change, false));
+    QCOMPARE(rows(), after);
 }
 
 #include "blockplan_test.moc"
