@@ -214,11 +214,12 @@ Parsed<std::shared_ptr<const TakenSpace>> TakenInside(const AnyBlock& block, con
     if (taken.empty()) return std::shared_ptr<const TakenSpace>();
     TakenSpace::Gatherer gathered;
     for (std::size_t i = 0; i < taken.size(); ++i) {
-        const std::string path = at + "taken[" + std::to_string(i) + "]";
+        // The key path only for a refusal: a list may hold a million entries.
+        const auto path = [&] { return at + "taken[" + std::to_string(i) + "]"; };
         const auto read = ParseSpanLine(taken[i]);
-        if (!read) return KeyRefused(path, read.Error());
-        if (!*read) return KeyRefused(path, "expected a block such as \"10.20.0.0/24\"");
-        if (auto outside = TakenOutside(block, **read)) return KeyRefused(path, *outside);
+        if (!read) return KeyRefused(path(), read.Error());
+        if (!*read) return KeyRefused(path(), "expected a block such as \"10.20.0.0/24\"");
+        if (auto outside = TakenOutside(block, **read)) return KeyRefused(path(), *outside);
         gathered.Add(**read);
     }
     return std::make_shared<const TakenSpace>(std::move(gathered).Merged());
