@@ -10,13 +10,6 @@
 #include "maskcraft/text.h"
 
 namespace maskcraft {
-namespace {
-
-// Far longer than any block with blanks around it; a longer line is no list.
-constexpr std::size_t kLongestLine = 4096;
-
-}  // namespace
-
 Checked ReadBlockFile(const std::string& path, const BlockSink& take) {
     const bool stdinput = path == "-";
     const std::string name = InputName(path);
@@ -31,8 +24,6 @@ Checked ReadBlockFile(const std::string& path, const BlockSink& take) {
     const auto line = [&](std::string_view text) -> Checked {
         ++number;
         const std::string where = name + ":" + std::to_string(number);
-        if (text.size() > kLongestLine)
-            return Refusal(where + ": the line is longer than " + std::to_string(kLongestLine) + " characters");
         const auto block = reader.Read(text);
         if (!block) return Refusal(where + ": " + block.Error());
         if (!*block) return kDone;
@@ -44,8 +35,9 @@ Checked ReadBlockFile(const std::string& path, const BlockSink& take) {
         while (!data.empty()) {
             const std::size_t end = data.find('\n');
             if (end == std::string_view::npos) {
-                if (pending.size() + data.size() > kLongestLine + 1) pending.resize(kLongestLine + 1);
-                else pending.append(data);
+                // Held only as far as the reader would refuse it.
+                const std::size_t most = SpanListReader::kLongestRow + 1;
+                pending.append(data.substr(0, most - std::min(most, pending.size())));
                 break;
             }
             if (!pending.empty()) pending.append(data.substr(0, end));

@@ -9,8 +9,6 @@
 namespace maskcraft {
 namespace {
 
-constexpr std::string_view kColumns = "prefix, network, cidr or subnet";
-
 // Takes the first cell off `rest`, unquoted into `scratch` when it is
 // quoted, blanks around it trimmed; `rest` is left after its separator, or
 // empty with `more` false after the last cell.
@@ -41,26 +39,57 @@ std::string Lower(std::string_view text) {
     return lower;
 }
 
+// A column beside the address giving its mask or prefix length, as
+// Infoblox ("netmask"), phpIPAM ("mask") and our own CSV ("prefix_length") name it.
+bool IsMaskColumn(std::string_view lower) {
+    for (std::string_view name : {"netmask", "mask", "subnet mask", "subnet_mask", "prefix length", "prefix_length",
+                                  "prefixlen", "bits", "mask bits"})
+        if (lower == name) return true;
+    return false;
+}
+
+// The row a quoted cell opened in, as a message names it: its first line, cut short.
+std::string Opening(std::string_view row) {
+    std::string_view first = Trimmed(row.substr(0, row.find('\n')));
+    if (first.size() <= 60) return QuoteArgument(first);
+    std::size_t cut = 60;
+    while (cut > 0 && (static_cast<unsigned char>(first[cut]) & 0xC0) == 0x80) --cut;
+    return QuoteArgument(std::string(first.substr(0, cut)) + "...");
+}
+
 }  // namespace
 
 Parsed<std::optional<std::string_view>> SpanListReader::Entry(std::string_view line) {
     using Result = Parsed<std::optional<std::string_view>>;
-    switch (kind_) {
-    case Kind::Lines:
-        return std::optional<std::string_view>(line);
-    case Kind::Unknown:
-        return Header(line);
-    case Kind::Table:
-        break;
+    if (line.size() > Longest())
+        return Result::Refused("the line is longer than " + std::to_string(Longest()) + " characters");
+    if (kind_ == Kind::Lines) return std::optional<std::string_view>(line);
+    if (kind_ == Kind::Unknown && pending_.empty()) {
+        line = WithoutByteOrderMark(line);
+        const std::string_view text = Trimmed(line);
+        if (text.empty() || text.front() == '#') return std::optional<std::string_view>();
+        if (ParseSpanLine(text)) {
+            kind_ = Kind::Lines;
+            return std::optional<std::string_view>(line);
+        }
+        // Copied from a spreadsheet, cells are split by tabs.
+        separator_ = text.find(',') == std::string_view::npos && text.find('\t') != std::string_view::npos ? '\t' : ',';
     }
-    if (pending_.empty() && line.find('"') == std::string_view::npos) return Row(line);
+    const auto whole = [this](std::string_view row) { return kind_ == Kind::Table ? Row(row) : Header(row); };
+    if (pending_.empty() && line.find('"') == std::string_view::npos) return whole(line);
+    const bool open = Scan(line);
     if (!pending_.empty()) pending_ += '\n';
     pending_.append(line);
-    // An odd number of quotes so far: a quoted cell goes on in the next line.
-    if (std::count(pending_.begin(), pending_.end(), '"') % 2 != 0) return std::optional<std::string_view>();
+    if (open) {
+        if (pending_.size() > kLongestRow)
+            return Result::Refused(Opening(pending_) + ": its quoted cell runs on past " + std::to_string(kLongestRow) +
+                                   " characters");
+        return std::optional<std::string_view>();
+    }
     const std::string row = std::move(pending_);
     pending_.clear();
-    Result entry = Row(row);
+    cellStart_ = true;
+    Result entry = whole(row);
     // The cell may be `row`'s own text, which is going away.
     if (entry && *entry && !(*entry)->empty() && (*entry)->data() != cell_.data()) {
         cell_.assign(**entry);
@@ -69,17 +98,29 @@ Parsed<std::optional<std::string_view>> SpanListReader::Entry(std::string_view l
     return entry;
 }
 
+bool SpanListReader::Scan(std::string_view line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted_) {
+            if (c != '"') continue;
+            if (i + 1 < line.size() && line[i + 1] == '"') ++i;
+            else quoted_ = false;
+        } else if (c == separator_) {
+            cellStart_ = true;
+        } else if (cellStart_ && c == '"') {
+            // Only as the cell's first character: 5" rack is a cell of its own.
+            quoted_ = true;
+            cellStart_ = false;
+        } else if (c != ' ' && c != '\t') {
+            cellStart_ = false;
+        }
+    }
+    return quoted_;
+}
+
 Parsed<std::optional<std::string_view>> SpanListReader::Header(std::string_view line) {
     using Result = Parsed<std::optional<std::string_view>>;
-    const std::string_view text = Trimmed(WithoutByteOrderMark(line));
-    if (text.empty() || text.front() == '#') return std::optional<std::string_view>();
-    const auto first = ParseSpanLine(text);
-    if (first) {
-        kind_ = Kind::Lines;
-        return std::optional<std::string_view>(line);
-    }
-    // Copied from a spreadsheet, cells are split by tabs.
-    separator_ = text.find(',') == std::string_view::npos && text.find('\t') != std::string_view::npos ? '\t' : ',';
+    const std::string_view text = Trimmed(line);
     std::vector<std::string> names;
     std::string scratch;
     for (std::string_view rest = text;;) {
@@ -87,21 +128,21 @@ Parsed<std::optional<std::string_view>> SpanListReader::Header(std::string_view 
         names.emplace_back(NextCell(rest, separator_, more, scratch));
         if (!more) break;
     }
-    std::optional<std::size_t> network, netmask, named;
+    std::optional<std::size_t> network, mask, named;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string name = Lower(names[i]);
         if (name == "network" && !network) network = i;
-        if (name == "netmask" && !netmask) netmask = i;
+        if (IsMaskColumn(name) && !mask) mask = i;
         if ((name == "prefix" || name == "network" || name == "cidr" || name == "subnet") && !named) named = i;
     }
     if (!named) {
-        if (names.size() < 2) return Result::Refused(first.Error());
+        if (names.size() < 2) return Result::Refused(ParseSpanLine(text).Error());
         return Result::Refused(QuoteArgument(text) + ": neither a block nor a header row naming a column " +
-                               std::string(kColumns));
+                               std::string(kSpanColumns));
     }
     kind_ = Kind::Table;
-    column_ = network && netmask ? *network : *named;
-    if (network && netmask) mask_ = netmask;
+    column_ = network && mask ? *network : *named;
+    mask_ = mask;
     name_ = names[column_];
     if (mask_) maskName_ = names[*mask_];
     return std::optional<std::string_view>();
@@ -113,28 +154,24 @@ Parsed<std::optional<std::string_view>> SpanListReader::Row(std::string_view row
     if (Trimmed(row).find_first_not_of(std::string{separator_, ' ', '\t', '"'}) == std::string_view::npos)
         return std::optional<std::string_view>();
     const std::size_t last = std::max(column_, mask_.value_or(0));
-    std::string_view cell, mask;
+    std::optional<std::string_view> cell, mask;
     std::string scratch;
     bool more = true;
-    std::size_t i = 0;
-    for (std::string_view rest = row; more && i <= last; ++i) {
+    std::string_view rest = row;
+    for (std::size_t i = 0; more && i <= last; ++i) {
         const std::string_view got = NextCell(rest, separator_, more, i == column_ ? cell_ : scratch);
         if (i == column_) cell = got;
-        if (mask_ && i == *mask_) {
-            maskCell_.assign(got);
-            mask = maskCell_;
-        }
+        if (mask_ && i == *mask_) mask = maskCell_.assign(got);
     }
-    if (i <= last) {
-        const std::string& missing = i <= column_ ? name_ : maskName_;
-        return Result::Refused(QuoteArgument(Trimmed(row)) + ": the row has no " + QuoteArgument(missing) + " cell");
-    }
-    if (cell.empty() || (mask_ && mask.empty()))
-        return Result::Refused(QuoteArgument(Trimmed(row)) + ": its " +
-                               QuoteArgument(cell.empty() ? name_ : maskName_) + " cell is empty");
-    if (!mask_) return std::optional<std::string_view>(cell);
-    std::string joined = std::string(cell) + "/" + std::string(mask);
-    cell_ = std::move(joined);
+    const auto refused = [&](const std::string& why) { return Result::Refused(QuoteArgument(Trimmed(row)) + ": " + why); };
+    if (!cell) return refused("the row has no " + QuoteArgument(name_) + " cell");
+    if (cell->empty()) return refused("its " + QuoteArgument(name_) + " cell is empty");
+    // The mask beside an address that has none; a cell with its own length keeps it.
+    if (!mask_ || cell->find_first_of("/-") != std::string_view::npos) return cell;
+    if (!mask) return refused("the row has no " + QuoteArgument(maskName_) + " cell");
+    if (mask->empty()) return refused("its " + QuoteArgument(maskName_) + " cell is empty");
+    if (mask->front() == '/') mask->remove_prefix(1);
+    cell_ = std::string(*cell) + "/" + std::string(*mask);
     return std::optional<std::string_view>(cell_);
 }
 
@@ -146,15 +183,16 @@ Parsed<std::optional<Span>> SpanListReader::Read(std::string_view line) {
 }
 
 Checked SpanListReader::End() const {
-    if (!pending_.empty()) return Refusal(std::string("the list ends inside a quoted cell"));
+    if (!pending_.empty()) return Refusal(Opening(pending_) + ": its quoted cell never closes");
     return kDone;
 }
 
-Parsed<SpanListTexts> SplitSpanList(std::string_view text) {
+Parsed<SpanListTexts> SplitSpanList(std::string_view text, bool* table) {
     SpanListReader reader;
     SpanListTexts texts;
     std::size_t number = 0;
     const auto refused = [&](const std::string& why) {
+        if (table) *table = reader.Table();
         return Parsed<SpanListTexts>::Refused("line " + std::to_string(number) + ": " + why);
     };
     while (!text.empty()) {
@@ -169,6 +207,7 @@ Parsed<SpanListTexts> SplitSpanList(std::string_view text) {
     }
     if (const Checked ended = reader.End(); !ended) return refused(ended.Error());
     texts.Table = reader.Table();
+    if (table) *table = texts.Table;
     return texts;
 }
 

@@ -367,13 +367,26 @@ TEST(SpanListReader, ReadsListsAndTables) {
          "line 4: \"10.0.0.9-10.0.0.5\": the range ends before it starts"},
         {"empty cell", "status,prefix\nactive,\n", "line 2: \"active,\": its \"prefix\" cell is empty"},
         {"short row", "status,prefix\nactive\n", "line 2: \"active\": the row has no \"prefix\" cell"},
-        {"quote left open", "prefix\n\"10.0.0.0/24\n", "end: the list ends inside a quoted cell"},
+        {"quote left open", "prefix\n\"10.0.0.0/24\n", "end: \"\\\"10.0.0.0/24\": its quoted cell never closes"},
+        // A quote opens a quoted cell only as the cell's first character.
+        {"quotes inside cells", "prefix,description\n10.0.0.0/24,5\" rack\n10.0.1.0/24,core\n10.0.2.0/24,7\" rack\n",
+         "10.0.0.0/24; 10.0.1.0/24; 10.0.2.0/24"},
+        {"a quoted header name over two lines", "prefix,\"desc\nription\"\n10.0.0.0/24,y\n", "10.0.0.0/24"},
+        {"mask as a prefix length", "Subnet,Mask,Description\n10.0.0.0,24,office\n10.0.4.0,/22,lab\n",
+         "10.0.0.0/24; 10.0.4.0/22"},
+        {"our own CSV", "number,network,prefix_length,subnet_mask\n1,10.1.0.0,25,255.255.255.128\n",
+         "10.1.0.0/25"},
+        {"a length in the cell wins", "prefix,mask\n10.2.0.0/16,\n", "10.2.0.0/16"},
+        {"mask cell empty", "network,mask\n10.3.0.0,\n", "line 2: \"10.3.0.0,\": its \"mask\" cell is empty"},
+        {"longer than a list's line", "prefix,notes\n10.0.0.0/24,@LONG\n", "10.0.0.0/24"},
+        {"no list line so long", "10.0.0.0/24 @LONG\n", "line 1: the line is longer than 4096 characters"},
         {"bad list line", "10.0.0.0/24\nprefix\n", "line 2: \"prefix\": octet \"prefix\" is not a decimal number"},
     };
     for (const Case& c : cases) {
         SpanListReader reader;
-        std::string got;
-        std::string_view text = c.text;
+        std::string got, whole = c.text;
+        if (const auto at = whole.find("@LONG"); at != std::string::npos) whole.replace(at, 5, std::string(5000, 'x'));
+        std::string_view text = whole;
         for (int line = 1; !text.empty() && got.find("line") != 0; ++line) {
             const std::size_t end = std::min(text.find('\n'), text.size());
             const auto read = reader.Read(text.substr(0, end));
@@ -399,7 +412,7 @@ TEST(SplitSpanList, GivesTheEntriesAsTyped) {
     EXPECT_EQ(list->Entries, (std::vector<std::string>{"10.0.0.0/24", "# a comment", "10.0.1.5 - 10.0.1.9"}));
     const auto open = SplitSpanList("prefix\n10.0.0.0/24\n\"10.0.1.0/24\n");
     ASSERT_FALSE(open);
-    EXPECT_EQ(open.Error(), "line 3: the list ends inside a quoted cell");
+    EXPECT_EQ(open.Error(), "line 3: \"\\\"10.0.1.0/24\": its quoted cell never closes");
 }
 
 }  // namespace
