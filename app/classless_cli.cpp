@@ -209,13 +209,13 @@ int RunClasslessTool(int argc, const char* const* argv, std::ostream& out, std::
         if (args.terraform)
             return Deliver(args.output, *out.rdbuf(), err, [&](std::streambuf& sink) {
                 StreamOutput output(sink);
-                TerraformWriter(file->Tree, file->Printing.From).WriteAll(output);
+                TerraformWriter(file->Tree, file->Printing.From, file->Printing.Depth).WriteAll(output);
                 output.Flush();
             });
         if (args.netbox)
             return Deliver(args.output, *out.rdbuf(), err, [&](std::streambuf& sink) {
                 StreamOutput output(sink);
-                NetBoxWriter(file->Tree, file->Printing.From).WriteAll(output);
+                NetBoxWriter(file->Tree, file->Printing.From, file->Printing.Depth).WriteAll(output);
                 output.Flush();
             });
         // A plan without plans inside prints as split and vlsm print it.

@@ -4,6 +4,7 @@
 // which exist already or are nobody's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -24,7 +25,10 @@ public:
         bool HoldsPlan() const noexcept { return Info && Info->Child; }
     };
 
-    void Push(const PlanListing& listing, const PlanNode* node) { stack_.push_back({&listing, node, {}}); }
+    // `levels`: how many levels of plans inside subnets are walked below this one.
+    void Push(const PlanListing& listing, const PlanNode* node, std::size_t levels = kMostTreeDepth) {
+        stack_.push_back({&listing, node, {}, levels});
+    }
     bool Done() const noexcept { return stack_.empty(); }
     // Rows looked at so far, of every plan.
     std::uint64_t Looked() const noexcept { return looked_; }
@@ -48,7 +52,8 @@ public:
         const PlanNode* node = frame.Node;
         const std::string* named = node ? node->NameOf(row) : row.Name;
         Subnet subnet{row, frame.Listing, node, node ? node->Info(row.Block) : nullptr, named ? std::string_view(*named) : std::string_view()};
-        if (subnet.HoldsPlan()) Push(*subnet.Info->Child->Listing(), subnet.Info->Child.get());
+        if (subnet.HoldsPlan() && frame.Levels > 0)
+            Push(*subnet.Info->Child->Listing(), subnet.Info->Child.get(), frame.Levels - 1);
         return subnet;
     }
 
@@ -57,6 +62,7 @@ private:
         const PlanListing* Listing;
         const PlanNode* Node;
         UInt128 Next;
+        std::size_t Levels;
     };
     std::vector<Frame> stack_;
     std::uint64_t looked_ = 0;

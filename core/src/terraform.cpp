@@ -200,8 +200,8 @@ struct TerraformWriter::Names {
     }
 };
 
-TerraformWriter::TerraformWriter(PlanTree tree, NodePath from)
-    : tree_(std::move(tree)), from_(std::move(from)), names_(std::make_unique<Names>()),
+TerraformWriter::TerraformWriter(PlanTree tree, NodePath from, std::size_t depth)
+    : tree_(std::move(tree)), from_(std::move(from)), depth_(depth), names_(std::make_unique<Names>()),
       walk_(std::make_unique<SubnetWalk>()) {}
 
 TerraformWriter::TerraformWriter(const PlanListing& listing)
@@ -222,7 +222,7 @@ void TerraformWriter::Begin(OutputBuffer& out) {
     } else if (const PlanNode* node = tree_.Find(from_)) {
         names_->Gather(*node);
         whole = node->Listing()->Whole();
-        walk_->Push(*node->Listing(), node);
+        walk_->Push(*node->Listing(), node, depth_);
     }
     std::string head = Comment("Subnets of " + BlockText(whole) + ", planned with Maskcraft.") +
                        Comment("Taken blocks and free space are not resources.");

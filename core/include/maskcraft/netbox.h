@@ -1,7 +1,8 @@
 // A plan's subnets as a NetBox prefix import (CSV with the header
 // prefix,status,description): one row a subnet in address order, a subnet
 // that holds a plan as a "container" followed by its plan's subnets, the
-// others "active". Taken blocks and unused space are not listed.
+// others "active". Taken blocks and unused space are not listed. The
+// description is the name and note, cut to the 200 characters NetBox keeps.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,9 @@ class SubnetWalk;
 
 class NetBoxWriter {
 public:
-    // The tree from a node down, or a plan alone (which must outlive the writer).
-    explicit NetBoxWriter(PlanTree tree, NodePath from = {});
+    // The tree from a node down, `depth` levels of plans below it, or a plan
+    // alone (which must outlive the writer).
+    explicit NetBoxWriter(PlanTree tree, NodePath from = {}, std::size_t depth = kMostTreeDepth);
     explicit NetBoxWriter(const PlanListing& listing);
     ~NetBoxWriter();
     NetBoxWriter(const NetBoxWriter&) = delete;

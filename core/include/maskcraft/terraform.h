@@ -45,8 +45,9 @@ std::string TerraformName(std::string_view name, const AnyBlock& block);
 // only the names are counted before writing: the subnets are not held.
 class TerraformWriter {
 public:
-    // The tree from a node down, or a plan alone (which must outlive the writer).
-    explicit TerraformWriter(PlanTree tree, NodePath from = {});
+    // The tree from a node down, `depth` levels of plans below it, or a plan
+    // alone (which must outlive the writer).
+    explicit TerraformWriter(PlanTree tree, NodePath from = {}, std::size_t depth = kMostTreeDepth);
     explicit TerraformWriter(const PlanListing& listing);
     ~TerraformWriter();
     TerraformWriter(const TerraformWriter&) = delete;
@@ -62,6 +63,7 @@ private:
     PlanTree tree_;
     const PlanListing* listing_ = nullptr;
     NodePath from_;
+    std::size_t depth_ = kMostTreeDepth;  // levels of plans below from_
     bool begun_ = false;
     std::unique_ptr<Names> names_;
     std::unique_ptr<SubnetWalk> walk_;

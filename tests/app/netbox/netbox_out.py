@@ -51,6 +51,8 @@ tree = {
         "10.0.128.0/18": {"note": "backup only"},
     },
 }
+# NetBox keeps 200 characters of a description and refuses an import over a longer one.
+LONG_NOTE = ARABIC * 100
 expected = [
     ["10.0.0.0/18", "container", 'eu, "west": racks 1,2'],
     ["10.0.0.0/26", "active", "web"],
@@ -71,9 +73,19 @@ with tempfile.TemporaryDirectory() as work:
     got = rows("plan", path, "--netbox-csv")
     check(got[:1] == [["prefix", "status", "description"]], f"header {got[:1]}")
     check(got[1:] == expected, "tree rows:\n" + "\n".join(map(repr, got[1:])))
-    # --node starts at a plan inside, its own subnets as they are.
+    # --node starts at a plan inside, its own subnets as they are; --depth stops below.
     got = rows("plan", path, "--node", "10.0.64.0/18", "--netbox-csv")
     check(got[1:] == expected[4:10], f"--node rows {got[1:]}")
+    got = rows("plan", path, "--depth", "1", "--netbox-csv")
+    check(got[1:] == expected[:6] + expected[8:], f"--depth 1 rows {got[1:]}")
+    got = rows("plan", path, "--depth", "0", "--netbox-csv")
+    check(got[1:] == [expected[0], expected[3], expected[10]], f"--depth 0 rows {got[1:]}")
+
+    tree["subnets"]["10.0.128.0/18"]["note"] = LONG_NOTE
+    with open(path, "w", encoding="utf-8") as file:
+        json.dump(tree, file, ensure_ascii=False)
+    got = rows("plan", path, "--depth", "0", "--netbox-csv")
+    check(got[3] == ["10.0.128.0/18", "active", LONG_NOTE[:199] + "\u2026"], f"a long note: {got[3]}")
 
 # split and vlsm: a plan alone, without the taken or unused space.
 got = rows("split", "192.0.2.0/24", "4", "--taken", "192.0.2.64/26", "--netbox-csv")
