@@ -21,7 +21,7 @@ codes=("${PIPESTATUS[@]}")
 [ "${codes[0]}" -eq 141 ] || fail "with SIGPIPE as the shell leaves it: exit ${codes[0]}, expected 141"
 # The whole space straddles every special-purpose entry, noted before the
 # first line; nothing is written about the reader leaving.
-[ "$(cat "$err")" = "maskcraft-report: 0.0.0.0/0 straddles This network, Private-Use, Shared Address Space, Loopback, Link-Local, IETF Protocol Assignments, Documentation, 6to4 Relay Anycast (deprecated), Benchmarking, Multicast, Reserved, Limited Broadcast and Global Unicast" ] ||
+[ "$(cat "$err")" = "maskcraft-report: 0.0.0.0/0 straddles This network, Private-Use, Shared Address Space, Loopback, Link-Local, IETF Protocol Assignments, Documentation, AS112-v4, AMT, Deprecated (6to4 Relay Anycast), Direct Delegation AS112 Service, Benchmarking, Multicast, Reserved and Global Unicast" ] ||
   fail "stderr after SIGPIPE: $(cat "$err")"
 
 (

@@ -18,7 +18,12 @@ TEST(AddressSpace, NamesTheEntryAndWarnsWhereAPlanDoesNotBelong) {
         {"192.0.2.64/26", "Documentation", ""},
         {"198.19.0.0/16", "Benchmarking", ""},
         {"8.8.8.0/24", "Global Unicast", ""},
-        {"192.0.0.0/24", "IETF Protocol Assignments", ""},
+        {"192.0.0.64/26", "IETF Protocol Assignments", ""},
+        {"192.0.0.0/24", "IETF Protocol Assignments",
+         "192.0.0.0/24 straddles IPv4 Service Continuity Prefix, IPv4 dummy address, Port Control Protocol Anycast, "
+         "Traversal Using Relays around NAT Anycast, NAT64/DNS64 Discovery and IETF Protocol Assignments"},
+        {"192.31.196.0/24", "AS112-v4", ""},
+        {"0.0.0.0/8", "This network", "0.0.0.0/8 lies in This network, which holds no hosts"},
         {"10.0.0.0/7", "Global Unicast", "10.0.0.0/7 straddles Private-Use and Global Unicast"},
         {"172.0.0.0/8", "Global Unicast", "172.0.0.0/8 straddles Private-Use and Global Unicast"},
         {"192.0.0.0/22", "Global Unicast",
@@ -27,7 +32,8 @@ TEST(AddressSpace, NamesTheEntryAndWarnsWhereAPlanDoesNotBelong) {
         {"127.0.0.0/8", "Loopback", "127.0.0.0/8 lies in Loopback, which holds no hosts"},
         {"255.255.255.255/32", "Limited Broadcast",
          "255.255.255.255/32 lies in Limited Broadcast, which holds no hosts"},
-        {"240.0.0.0/4", "Reserved", "240.0.0.0/4 straddles Limited Broadcast and Reserved"},
+        // Inside space no host may have, what is nested there changes nothing.
+        {"240.0.0.0/4", "Reserved", "240.0.0.0/4 lies in Reserved, which holds no hosts"},
         {"2001:db8:1::/48", "Documentation", ""},
         {"3fff:100::/24", "Documentation", ""},
         {"fd00:1::/48", "Unique-Local", ""},
@@ -36,10 +42,13 @@ TEST(AddressSpace, NamesTheEntryAndWarnsWhereAPlanDoesNotBelong) {
         {"2001:100::/24", "IETF Protocol Assignments", ""},
         {"ff02::/16", "Multicast", "ff02::/16 lies in Multicast, which holds no hosts"},
         {"::/128", "Unspecified", "::/128 lies in Unspecified, which holds no hosts"},
-        {"4000::/3", "Reserved", "4000::/3 lies in Reserved, which holds no hosts"},
+        {"6000::/3", "Reserved", "6000::/3 lies in Reserved, which holds no hosts"},
+        {"5f00:1::/32", "Segment Routing (SRv6) SIDs", ""},
+        {"4000::/3", "Reserved", "4000::/3 straddles Segment Routing (SRv6) SIDs and Reserved"},
         {"2000::/7", "Global Unicast",
-         "2000::/7 straddles IETF Protocol Assignments, TEREDO, Benchmarking, ORCHIDv2, Documentation, 6to4 and "
-         "Global Unicast"},
+         "2000::/7 straddles IETF Protocol Assignments, Documentation, 6to4 and Global Unicast"},
+        // Named by the entries it crosses, not all they hold.
+        {"2001::/22", "Global Unicast", "2001::/22 straddles IETF Protocol Assignments and Global Unicast"},
     };
     for (const auto& c : cases) {
         const AddressSpace space = AddressSpaceOf(*ParseBlock(c.block));
