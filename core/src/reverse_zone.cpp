@@ -42,7 +42,7 @@ std::string ReverseZones::At(std::uint32_t i) const {
 std::string ReverseZoneCell(const AnyBlock& block, ListingFormat format) {
     const ReverseZones zones(block);
     const std::uint32_t count = zones.Count();
-    if (format == ListingFormat::Text && count > 4)
+    if (format == ListingFormat::Text && count > kReverseZonesListed)
         return zones.At(0) + " \u2026 " + zones.At(count - 1) + " (" + std::to_string(count) + " zones)";
     const bool json = format == ListingFormat::Json;
     std::string cell = json ? "[" : "";

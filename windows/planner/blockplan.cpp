@@ -587,7 +587,15 @@ void BlockPlan::pasteHosts(const QString& text) {
 
 void BlockPlan::pasteTaken(const QString& text) {
     QString lines = text;
-    if (const auto split = SplitSpanList(ToStd(text)); split && split->Table) {
+    bool table = false;
+    const auto split = SplitSpanList(ToStd(text), &table);
+    if (!split && table) {
+        // Its header read, a bad row is the table's: its rows as text would hide why.
+        ShowFailureNotice(QStringLiteral("pasteNotice"), QStringLiteral("Maskcraft"),
+                          tr("The pasted table could not be read: %1").arg(FromStd(split.Error())));
+        return;
+    }
+    if (split && split->Table) {
         QStringList entries;
         for (const std::string& entry : split->Entries) entries << FromStd(entry);
         lines = entries.join(QLatin1Char('\n'));
@@ -1162,7 +1170,12 @@ void BlockPlan::importTakenFile(const QString& path) {
                                   tr("%1 could not be imported: %2").arg(QDir::toNativeSeparators(path), result.error));
                 return;
             }
-            if (result.state != JobResult::State::Done || rows->empty()) return;
+            if (result.state != JobResult::State::Done) return;
+            if (rows->empty()) {
+                ShowFailureNotice(QStringLiteral("importNotice"), QStringLiteral("Maskcraft"),
+                                  tr("%1 holds no blocks to import.").arg(QDir::toNativeSeparators(path)));
+                return;
+            }
             // After the last row that holds anything: nothing typed is replaced.
             int row = taken_->rowCount();
             while (row > 0 && taken_->index(row - 1, 0).data().toString().trimmed().isEmpty()) --row;

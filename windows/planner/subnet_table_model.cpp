@@ -16,8 +16,6 @@ namespace {
 // A VLSM plan's rows looked at for its widest cells; past them a cell may
 // be elided, and its tooltip holds it whole.
 constexpr std::uint64_t kLookedAtRows = 16384;
-// Zones a cell lists whole; past them it gives the first, the last and their number.
-constexpr int kZonesShown = 4;
 
 QString ZonesText(const AnyBlock& block) { return QString::fromStdString(ReverseZoneCell(block, ListingFormat::Text)); }
 
@@ -150,7 +148,8 @@ QVector<ColumnFit::Widest> SubnetTableModel::widestCells() const {
             return Block::Containing(whole.Last(), whole.Network.kBits);
         },
         listing_->Whole());
-    const QStringList widest(kZonesShown, ZonesText(last));
+    // As wide as the most zones a cell lists whole, the widest there are.
+    const QStringList widest(static_cast<int>(kReverseZonesListed), ZonesText(last));
     columns[ReverseColumn] = {{widest.join(QLatin1Char(' '))}};
     return columns;
 }

@@ -35,6 +35,8 @@ private:
 // last of more ("0.10.in-addr.arpa … 127.10.in-addr.arpa (128 zones)"), as
 // a /9's 128 would push every other row off the screen.
 std::string ReverseZoneCell(const AnyBlock& block, ListingFormat format);
+// The zones a text cell lists whole.
+inline constexpr std::uint64_t kReverseZonesListed = 4;
 // The most bytes a cell takes: 128 IPv4 zones or 8 IPv6 ones.
 inline constexpr std::size_t kReverseZoneCellRoom = 128 * 32;
 

@@ -2027,6 +2027,20 @@ void BlockPlanTest::takenComesFromIpamTables() {
              qPrintable(notice->text()));
     notice->close();
     QCOMPARE(rows(), (QStringList{"10.0.1.0/24", "10.0.2.5-10.0.2.9"}));
+
+    const QString empty = written("header.csv", "Prefix,Status\n");
+    plan_->importTakenFile(empty);
+    QTRY_VERIFY(Shown("importNotice"));
+    QCOMPARE(qobject_cast<QMessageBox*>(Shown("importNotice"))->text(),
+                 QDir::toNativeSeparators(empty) + " holds no blocks to import.");
+    Shown("importNotice")->close();
+    // A table with a bad row is told by that row, and nothing lands.
+    plan_->pasteTaken("Prefix,Description\n10.0.3.0/24,a\n,b\n");
+    QTRY_VERIFY(Shown("pasteNotice"));
+    auto* pasteNotice = qobject_cast<QMessageBox*>(Shown("pasteNotice"));
+    QCOMPARE(pasteNotice->text(), QString("The pasted table could not be read: line 3: \",b\": its \"Prefix\" cell is empty"));
+    pasteNotice->close();
+    QCOMPARE(rows(), (QStringList{"10.0.1.0/24", "10.0.2.5-10.0.2.9"}));
 }
 
 // A paste landing on typed rows and running past the last: each row where
