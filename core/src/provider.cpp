@@ -27,9 +27,13 @@ const ProviderRules detail::kRules[5] = {
 namespace {
 
 std::string Lengths(int widest, int narrowest, int step) {
-    if (widest == narrowest) return "/" + std::to_string(widest);
-    return "/" + std::to_string(widest) + " to /" + std::to_string(narrowest) +
-           (step > 1 ? " in steps of " + std::to_string(step) : std::string());
+    // Appended, not added: GCC 12 at -O3 warns falsely of an overlap in "/" + string.
+    std::string lengths = "/";
+    lengths += std::to_string(widest);
+    if (widest == narrowest) return lengths;
+    lengths.append(" to /").append(std::to_string(narrowest));
+    if (step > 1) lengths.append(" in steps of ").append(std::to_string(step));
+    return lengths;
 }
 
 }  // namespace

@@ -48,7 +48,10 @@ std::string ReverseZoneCell(const AnyBlock& block, ListingFormat format) {
     std::string cell = json ? "[" : "";
     for (std::uint32_t i = 0; i < count; ++i) {
         if (i > 0) cell += json ? "," : " ";
-        cell += json ? "\"" + zones.At(i) + "\"" : zones.At(i);
+        // Appended, not added: GCC 12 at -O3 warns falsely of an overlap in "\"" + string.
+        if (json) cell += '"';
+        cell += zones.At(i);
+        if (json) cell += '"';
     }
     return json ? cell + "]" : cell;
 }
