@@ -202,7 +202,8 @@ int RunClasslessTool(int argc, const char* const* argv, std::ostream& out, std::
         const auto file = ReadPlan(args, *provider, notes);
         if (!file) return Refuse(err, file.Error());
         if (args.terraform)
-            if (const auto why = TerraformRefused(file->Tree, "--provider", file->Printing.From)) return Refuse(err, "--terraform: " + *why);
+            if (const auto why = TerraformRefused(file->Tree, "--provider", file->Printing.From, file->Printing.Depth))
+                return Refuse(err, "--terraform: " + *why);
         if (const PlanNode* node = file->Tree.Find(file->Printing.From); node && node->Listing())
             notes += SpaceNote(*node->Listing());
         err << notes << std::flush;

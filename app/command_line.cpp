@@ -161,10 +161,10 @@ Prints what TAKEN leaves of BLOCK as the fewest aligned blocks, in address
 order. A taken block with host bits set counts as its network. Taken space
 may be blocks (10.0.0.0/24, 10.0.0.0/255.255.255.0), single addresses
 (10.0.0.7) or ranges (10.0.0.5-10.0.0.20), one a line with # comments, or a
-CSV table such as an IPAM's export whose header names a column )" +
-                                   std::string(kSpanColumns) + R"(,
-with its mask or prefix length beside it (netmask, mask, prefix_length) where
-the address has none. A refused line of a file is named by the file and its
+CSV table such as an IPAM's export whose header names a column
+)" + std::string(kSpanColumns) + R"(, with its mask or prefix length beside
+it (netmask, mask, prefix_length) where the address has none, or Infoblox's
+address* and netmask*. A refused line of a file is named by the file and its
 line number.
 )" + OutputNote();
     return text;

@@ -128,13 +128,19 @@ Parsed<std::optional<std::string_view>> SpanListReader::Header(std::string_view 
         names.emplace_back(NextCell(rest, separator_, more, scratch));
         if (!more) break;
     }
-    std::optional<std::size_t> network, mask, named;
+    std::optional<std::size_t> network, mask, named, address;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string name = Lower(names[i]);
+        std::string name = Lower(names[i]);
+        // Infoblox marks the columns an import requires: "address*", "netmask*".
+        if (name.ends_with('*')) name.pop_back();
         if (name == "network" && !network) network = i;
+        if (name == "address" && !address) address = i;
         if (IsMaskColumn(name) && !mask) mask = i;
         if ((name == "prefix" || name == "network" || name == "cidr" || name == "subnet") && !named) named = i;
     }
+    // An address column is a network's only with its mask beside it; alone it
+    // may be a host's, as in an export of addresses.
+    if (!named && address && mask) named = address;
     if (!named) {
         if (names.size() < 2) return Result::Refused(ParseSpanLine(text).Error());
         return Result::Refused(QuoteArgument(text) + ": neither a block nor a header row naming a column " +

@@ -22,6 +22,7 @@ public:
         const PlanNode* Node;     // null for a plan alone
         const SubnetInfo* Info;   // null when the subnet carries nothing
         std::string_view Name;
+        bool Descends = false;  // its plan's subnets come next; not so below the levels walked
         bool HoldsPlan() const noexcept { return Info && Info->Child; }
     };
 
@@ -52,8 +53,8 @@ public:
         const PlanNode* node = frame.Node;
         const std::string* named = node ? node->NameOf(row) : row.Name;
         Subnet subnet{row, frame.Listing, node, node ? node->Info(row.Block) : nullptr, named ? std::string_view(*named) : std::string_view()};
-        if (subnet.HoldsPlan() && frame.Levels > 0)
-            Push(*subnet.Info->Child->Listing(), subnet.Info->Child.get(), frame.Levels - 1);
+        subnet.Descends = subnet.HoldsPlan() && frame.Levels > 0;
+        if (subnet.Descends) Push(*subnet.Info->Child->Listing(), subnet.Info->Child.get(), frame.Levels - 1);
         return subnet;
     }
 

@@ -58,14 +58,15 @@ std::string NodeWhere(const PlanNode& node, bool root) {
     return root ? "the plan " : "the plan of " + node.Inputs().Block + " ";
 }
 
-std::optional<std::string> TreeRefused(const PlanNode& node, bool root, std::string_view chooser) {
+// Down `levels` levels of plans inside subnets: those below are not written.
+std::optional<std::string> TreeRefused(const PlanNode& node, bool root, std::string_view chooser, std::size_t levels) {
     if (!node.Listing()) return NodeWhere(node, root) + "makes no plan yet: " + node.Listing().Error();
     if (auto why = PlanRefused(node.Inputs().Provider, node.Listing()->Whole(), NodeWhere(node, root), chooser))
         return why;
-    if (!node.HoldsPlans()) return std::nullopt;
+    if (!node.HoldsPlans() || levels == 0) return std::nullopt;
     for (const auto& [block, info] : node.Subnets())
         if (info.Child)
-            if (auto why = TreeRefused(*info.Child, false, chooser)) return why;
+            if (auto why = TreeRefused(*info.Child, false, chooser, levels - 1)) return why;
     return std::nullopt;
 }
 
@@ -162,10 +163,11 @@ std::string TerraformName(std::string_view name, const AnyBlock& block) {
     return base.empty() ? "subnet-" + BlockSlug(block) : base;
 }
 
-std::optional<std::string> TerraformRefused(const PlanTree& tree, std::string_view chooser, const NodePath& from) {
+std::optional<std::string> TerraformRefused(const PlanTree& tree, std::string_view chooser, const NodePath& from,
+                                            std::size_t depth) {
     const PlanNode* node = tree.Find(from);
     if (!node) return "the tree holds no such plan";
-    return TreeRefused(*node, from.empty(), chooser);
+    return TreeRefused(*node, from.empty(), chooser, depth);
 }
 
 std::optional<std::string> TerraformRefused(const PlanListing& listing, std::string_view chooser) {
@@ -180,13 +182,14 @@ struct TerraformWriter::Names {
     void Count(std::string_view name) {
         if (const std::string base = BaseName(name); !base.empty()) ++Given[base];
     }
-    void Gather(const PlanNode& node) {
+    // The plans written: `levels` levels of plans inside subnets below `node`.
+    void Gather(const PlanNode& node, std::size_t levels) {
         if (std::find(Providers.begin(), Providers.end(), node.Inputs().Provider) == Providers.end())
             Providers.push_back(node.Inputs().Provider);
         for (const HostRequest& request : node.Inputs().Requests) Count(request.Name);
         for (const auto& [block, info] : node.Subnets()) {
             Count(info.Name);
-            if (info.Child) Gather(*info.Child);
+            if (info.Child && levels > 0) Gather(*info.Child, levels - 1);
         }
     }
     // The resource's name: its base, told apart by its block when another has it too.
@@ -220,7 +223,7 @@ void TerraformWriter::Begin(OutputBuffer& out) {
         whole = listing_->Whole();
         walk_->Push(*listing_, nullptr);
     } else if (const PlanNode* node = tree_.Find(from_)) {
-        names_->Gather(*node);
+        names_->Gather(*node, depth_);
         whole = node->Listing()->Whole();
         walk_->Push(*node->Listing(), node, depth_);
     }
@@ -251,9 +254,11 @@ bool TerraformWriter::WriteSome(OutputBuffer& out, std::uint64_t rows) {
         const std::string_view name = subnet->Name;
         const std::string cidr = BlockText(row.Block);
         text.clear();
-        if (subnet->HoldsPlan()) {
-            text += "\n" + Comment(cidr + (name.empty() ? "" : " (" + HclString(name) + ")") +
-                                   " holds a plan of its own; its subnets follow.");
+        if (subnet->Descends) {
+            // Appended, not added: GCC 12 at -O3 warns falsely of an overlap in "\n" + string.
+            text += '\n';
+            text += Comment(cidr + (name.empty() ? "" : " (" + HclString(name) + ")") +
+                            " holds a plan of its own; its subnets follow.");
             out.Write(text);
             continue;
         }

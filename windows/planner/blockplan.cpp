@@ -595,6 +595,11 @@ void BlockPlan::pasteTaken(const QString& text) {
                           tr("The pasted table could not be read: %1").arg(FromStd(split.Error())));
         return;
     }
+    if (split && split->Table && split->Entries.empty()) {
+        ShowFailureNotice(QStringLiteral("pasteNotice"), QStringLiteral("Maskcraft"),
+                          tr("The pasted table holds no blocks."));
+        return;
+    }
     if (split && split->Table) {
         QStringList entries;
         for (const std::string& entry : split->Entries) entries << FromStd(entry);

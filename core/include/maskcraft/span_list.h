@@ -3,7 +3,7 @@
 // column that holds them, as IPAM exports and spreadsheets are: "prefix",
 // "network", "cidr" or "subnet", with the mask or prefix length beside it
 // where the address column has none ("netmask", "mask", "prefix_length",
-// "bits"). A table is CSV (RFC 4180 quoting: a quote opens a quoted cell
+// "bits"), or Infoblox's "address*" with "netmask*". A table is CSV (RFC 4180 quoting: a quote opens a quoted cell
 // only as the cell's first character), or tab-separated as a spreadsheet
 // copies its cells.
 #pragma once

@@ -27,7 +27,8 @@ inline constexpr const char* kTerraformExtension = "tf";
 // (`chooser`: "--provider", "Provider"): a plan under the standard rules, or
 // of IPv6 for a provider that gives subnets their IPv6 range itself.
 // Nothing when it can be.
-std::optional<std::string> TerraformRefused(const PlanTree& tree, std::string_view chooser, const NodePath& from = {});
+std::optional<std::string> TerraformRefused(const PlanTree& tree, std::string_view chooser, const NodePath& from = {},
+                                            std::size_t depth = kMostTreeDepth);
 std::optional<std::string> TerraformRefused(const PlanListing& listing, std::string_view chooser);
 
 // A quoted HCL string: quotes, backslashes, control characters and the

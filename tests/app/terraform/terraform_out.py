@@ -133,10 +133,14 @@ with tempfile.TemporaryDirectory() as work:
     inner = read_hcl(planned("plan", path, "--node", "10.0.64.0/18", "--terraform"))
     check(set(inner["resource"]) == {"google_compute_subnetwork"} and set(inner["variable"]) == VARIABLES["gcp"],
           "--node: the plan inside alone")
-    # --depth 0: the top plan's own subnets, those with plans named in comments.
-    top = read_hcl(planned("plan", path, "--depth", "0", "--terraform"))
-    check({r[0]["cidr_block"] for r in top["resource"]["aws_subnet"].values()} == {"10.0.128.0/18"}
-          and "google_compute_subnetwork" not in top["resource"], "--depth 0: the top plan alone")
+    # --depth 0: the top plan's own subnets, those holding plans as subnets too,
+    # for what is inside them is not written.
+    text = planned("plan", path, "--depth", "0", "--terraform")
+    top = read_hcl(text)
+    check({r[0]["cidr_block"] for r in top["resource"]["aws_subnet"].values()}
+          == {"10.0.0.0/18", "10.0.64.0/18", "10.0.128.0/18"}
+          and "google_compute_subnetwork" not in top["resource"] and set(top["variable"]) == VARIABLES["aws"]
+          and "holds a plan" not in text, "--depth 0: the top plan alone")
 
 # Refusals name what to choose.
 for args, message in [

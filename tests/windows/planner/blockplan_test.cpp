@@ -2041,6 +2041,10 @@ void BlockPlanTest::takenComesFromIpamTables() {
     QCOMPARE(pasteNotice->text(), QString("The pasted table could not be read: line 3: \",b\": its \"Prefix\" cell is empty"));
     pasteNotice->close();
     QCOMPARE(rows(), (QStringList{"10.0.1.0/24", "10.0.2.5-10.0.2.9"}));
+    plan_->pasteTaken("Prefix,Status\r\n");
+    QTRY_VERIFY(Shown("pasteNotice"));
+    QCOMPARE(qobject_cast<QMessageBox*>(Shown("pasteNotice"))->text(), QString("The pasted table holds no blocks."));
+    Shown("pasteNotice")->close();
 }
 
 // A paste landing on typed rows and running past the last: each row where
