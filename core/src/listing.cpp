@@ -896,16 +896,18 @@ char* ListingWriter::Format(char* p, const Row& row, const UInt128& i, const Tre
     }
     switch (format_) {
     case ListingFormat::Text: {
+        // Blanks to the zones' column, counted in columns from the row's start, then the zones.
+        const auto putZones = [&](const char* start, char* at) {
+            const std::size_t columns = DisplayWidth({start, static_cast<std::size_t>(at - start)});
+            return Put(Spaces(at, at + (zoneColumn_ - std::min(zoneColumn_, columns))), ReverseZoneCell(row.Block, format_));
+        };
         p = Spaces(p, p + indent);
         if (row.Kind == RowKind::Unused) {
             p = TextRow::Unused(p, row);
         } else if (!tree_) {
             char* start = p;
             p = TextRow::Subnet(p, row, listing_, layout.NumberWidth, layout.NameWidth, listing_.Vlsm());
-            if (reverse_) {
-                const std::size_t columns = DisplayWidth({start, static_cast<std::size_t>(p - start)});
-                p = Put(Spaces(p, p + (zoneColumn_ - std::min(zoneColumn_, columns))), ReverseZoneCell(row.Block, format_));
-            }
+            if (reverse_) p = putZones(start, p);
         } else {
             const std::size_t nameWidth = std::max(layout.NameWidth, tree_->NameWidth);
             char* start = p;
@@ -918,10 +920,7 @@ char* ListingWriter::Format(char* p, const Row& row, const UInt128& i, const Tre
                 if (added.Vlan != 0) p = PutNumber(p, static_cast<std::uint64_t>(added.Vlan));
                 if (added.Note || reverse_) p = Spaces(p, vlan + 6);
                 if (added.Note) p = Put(p, IsolatedName(*added.Note));
-                if (reverse_) {
-                    const std::size_t used = DisplayWidth({start, static_cast<std::size_t>(p - start)});
-                    p = Put(Spaces(p, p + (zoneColumn_ - std::min(zoneColumn_, used))), ReverseZoneCell(row.Block, format_));
-                }
+                if (reverse_) p = putZones(start, p);
             }
         }
         *p++ = '\n';

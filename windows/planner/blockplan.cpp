@@ -586,7 +586,6 @@ void BlockPlan::pasteHosts(const QString& text) {
 }
 
 void BlockPlan::pasteTaken(const QString& text) {
-    QString lines = text;
     bool table = false;
     const auto split = SplitSpanList(ToStd(text), &table);
     if (!split && table) {
@@ -600,12 +599,10 @@ void BlockPlan::pasteTaken(const QString& text) {
                           tr("The pasted table holds no blocks."));
         return;
     }
-    if (split && split->Table) {
-        QStringList entries;
-        for (const std::string& entry : split->Entries) entries << FromStd(entry);
-        lines = entries.join(QLatin1Char('\n'));
-    }
-    const int after = taken_->pasteLines(qMax(0, ui_->takenList->currentIndex().row()), lines);
+    const int at = qMax(0, ui_->takenList->currentIndex().row());
+    // A first line that is neither a block nor a table's header: the lines as
+    // they are, each row saying what is wrong with it.
+    const int after = split ? taken_->pasteRows(at, TakenListModel::readLines(split->Entries)) : taken_->pasteLines(at, text);
     ui_->takenList->setCurrentIndex(taken_->index(std::min(after, taken_->rowCount() - 1), 0));
 }
 
@@ -1163,10 +1160,7 @@ void BlockPlan::importTakenFile(const QString& path) {
             if (result.state != JobResult::State::Done) return result;
             const auto split = SplitSpanList(bytes);
             if (!split) return JobResult::Failure(FromStd(split.Error()));
-            QStringList entries;
-            entries.reserve(static_cast<qsizetype>(split->Entries.size()));
-            for (const std::string& entry : split->Entries) entries << FromStd(entry);
-            *rows = TakenListModel::readLines(entries);
+            *rows = TakenListModel::readLines(split->Entries);
             return JobResult{};
         },
         [this, path, rows](const JobResult& result) {

@@ -13,21 +13,32 @@ void TakenListModel::readRow(Row& row) {
     // Kept for the plan's inputs: converted once, not at every re-plan.
     const QString trimmed = row.cells[0].trimmed();
     row.text = ToStd(trimmed);
-    const auto block = ParseSpanLine(trimmed.size() == row.cells[0].size() ? row.text : ToStd(row.cells[0]));
+    std::string untrimmed;
+    if (trimmed.size() != row.cells[0].size()) untrimmed = ToStd(row.cells[0]);
+    const auto block = ParseSpanLine(untrimmed.empty() ? row.text : untrimmed);
     if (!block) row.problem = FromStd(block.Error());
     else if (*block) row.value = **block;
+}
+
+void TakenListModel::addLine(std::vector<Row>& rows, const QString& line) {
+    const QString trimmed = line.trimmed();
+    // Blank lines and comments hold nothing, as in a file of blocks.
+    if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#'))) return;
+    rows.emplace_back().cells[0] = trimmed;
+    readRow(rows.back());
 }
 
 std::vector<TakenListModel::Row> TakenListModel::readLines(const QStringList& lines) {
     std::vector<Row> rows;
     rows.reserve(static_cast<std::size_t>(lines.size()));
-    for (const QString& line : lines) {
-        const QString trimmed = line.trimmed();
-        // Blank lines and comments hold nothing, as in a file of blocks.
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#'))) continue;
-        rows.emplace_back().cells[0] = trimmed;
-        readRow(rows.back());
-    }
+    for (const QString& line : lines) addLine(rows, line);
+    return rows;
+}
+
+std::vector<TakenListModel::Row> TakenListModel::readLines(const std::vector<std::string>& lines) {
+    std::vector<Row> rows;
+    rows.reserve(lines.size());
+    for (const std::string& line : lines) addLine(rows, FromStd(line));
     return rows;
 }
 

@@ -22,6 +22,7 @@ public:
     int pasteLines(int row, const QString& text);
     // The rows pasteLines would fill from `lines`, read: safe on any thread.
     static std::vector<Row> readLines(const QStringList& lines);
+    static std::vector<Row> readLines(const std::vector<std::string>& lines);
     void setBlocks(const std::vector<std::string>& blocks);
 
     // The blocks, ranges and addresses of the rows that hold one, in order, with the text each
@@ -36,6 +37,8 @@ public:
 
 private:
     static void readRow(Row& row);
+    // Adds the row of one line, unless it is blank or a comment.
+    static void addLine(std::vector<Row>& rows, const QString& line);
     void read(Row& row) const override { readRow(row); }
     void invalidate() override { taken_.reset(); }
     mutable std::optional<Taken> taken_;

@@ -252,7 +252,8 @@ public:
     // Without a tree, or with one whose rows hold no plans.
     void WriteAll(OutputBuffer& out);
     // Adds a last column, reverse_zone, of the reverse DNS zones of each
-    // subnet and taken block (not in a tree's text). Before the first write.
+    // subnet and taken block; a tree's text has it after the notes. Before
+    // the first write.
     void ShowReverseZones();
     // The rows written so far.
     const UInt128& Written() const noexcept { return next_; }

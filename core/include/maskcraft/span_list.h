@@ -3,9 +3,9 @@
 // column that holds them, as IPAM exports and spreadsheets are: "prefix",
 // "network", "cidr" or "subnet", with the mask or prefix length beside it
 // where the address column has none ("netmask", "mask", "prefix_length",
-// "bits"), or Infoblox's "address*" with "netmask*". A table is CSV (RFC 4180 quoting: a quote opens a quoted cell
-// only as the cell's first character), or tab-separated as a spreadsheet
-// copies its cells.
+// "bits"), or Infoblox's "address*" with "netmask*". A table is CSV (RFC
+// 4180 quoting: a quote opens a quoted cell only as the cell's first
+// character), or tab-separated as a spreadsheet copies its cells.
 #pragma once
 
 #include <cstddef>
@@ -52,7 +52,7 @@ private:
     Kind kind_ = Kind::Unknown;
     char separator_ = ',';
     std::size_t column_ = 0;
-    std::optional<std::size_t> mask_;  // the netmask column beside a network column
+    std::optional<std::size_t> mask_;  // the mask or prefix-length column beside the address
     std::string name_, maskName_;     // as the header has them, for messages
     std::string pending_;             // a row whose quoted cell is still open
     bool quoted_ = false, cellStart_ = true;  // where Scan left the row
